@@ -31,11 +31,21 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_RPATH "$ORIGIN")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
-# vx_library(NAME SOURCES...): a shared library lib<NAME>.so that exports only
-# what its sources mark with VX_EXPORT.
+# vx_library(NAME SOURCES...): the shared library lib<NAME>.so, which exports
+# only what its sources mark with VX_EXPORT / VX_API, built from the static
+# archive NAME_impl. Set include folders and links on NAME_impl; a test that
+# needs the library's internal routines links NAME_impl instead of NAME.
+file(WRITE ${CMAKE_BINARY_DIR}/vx_empty.cpp "")
 function(vx_library name)
-  add_library(${name} SHARED ${ARGN})
-  target_compile_options(${name} PRIVATE ${VX_WARNINGS} -fvisibility=hidden)
+  add_library(${name}_impl STATIC ${ARGN})
+  target_compile_options(${name}_impl PRIVATE ${VX_WARNINGS})
+  set_target_properties(${name}_impl PROPERTIES CXX_VISIBILITY_PRESET hidden
+                        C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_library(${name} SHARED ${CMAKE_BINARY_DIR}/vx_empty.cpp)
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_impl>")
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_include_directories(${name} INTERFACE
+    $<TARGET_PROPERTY:${name}_impl,INTERFACE_INCLUDE_DIRECTORIES>)
   set_target_properties(${name} PROPERTIES PREFIX "lib")
 endfunction()
 
