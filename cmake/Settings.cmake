@@ -37,7 +37,11 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN")
 # needs the library's internal routines links NAME_impl instead of NAME.
 file(WRITE ${CMAKE_BINARY_DIR}/vx_empty.cpp "")
 function(vx_library name)
-  add_library(${name}_impl STATIC ${ARGN})
+  set(srcs ${ARGN})
+  if(NOT srcs)
+    set(srcs ${CMAKE_BINARY_DIR}/vx_empty.cpp)
+  endif()
+  add_library(${name}_impl STATIC ${srcs})
   target_compile_options(${name}_impl PRIVATE ${VX_WARNINGS})
   set_target_properties(${name}_impl PROPERTIES CXX_VISIBILITY_PRESET hidden
                         C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
