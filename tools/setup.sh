@@ -10,10 +10,15 @@ command -v make >/dev/null 2>&1 || need="$need make"
 [ -f /usr/src/googletest/CMakeLists.txt ] || need="$need googletest"
 command -v valgrind >/dev/null 2>&1 || need="$need valgrind"
 rm -f /tmp/vx_m32_probe.cpp /tmp/vx_m32_probe
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+# The benchmarks link the 32-bit Google Benchmark library, from the i386 architecture.
+if [ ! -f /usr/lib/i386-linux-gnu/libbenchmark.so ]; then
+  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+  need="$need libbenchmark-dev:i386"
+fi
 if [ -n "$need" ]; then
   echo "setup: installing$need"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $need >/dev/null
 fi
