@@ -1,0 +1,92 @@
+// The controller factory: one row per controller type code with the family
+// constructor that builds it and the name text that parameter 150 shows.
+// A family's constructor joins its rows when that family is built; until then
+// its codes build nothing.
+#include "core/manager.h"
+
+namespace {
+
+// The GigE device search run before the camera-head constructors (types 27 to
+// 36); null while discovery is not built.
+using Gige_finder = int32_t (*)(void* argument);
+constexpr Gige_finder kGigeFinder = nullptr;  // Find_gige_devices
+
+struct Controller_type_row {
+  Controller_constructor constructor;
+  bool gige_first;   // run the GigE device search first
+  const char* name;  // parameter 150's text, or null
+};
+
+// Rows 1 to 36; row 0 serves every other code. The comments name the
+// constructor of each row.
+Controller_type_row g_types[37] = {
+    /* other */ {nullptr, false, nullptr},         // Create_controller_KX133
+    /*  1 */ {nullptr, false, "Gorvenn"},          // Create_controller_KX133
+    /*  2 */ {nullptr, false, "KX130"},            // Create_controller_KX130
+    /*  3 */ {nullptr, false, "KX138"},            // Create_controller_KX138
+    /*  4 */ {nullptr, false, "Sarnel Box"},       // Create_controller_KX133
+    /*  5 */ {nullptr, false, "Quorlen"},          // Create_controller_FV131
+    /*  6 */ {nullptr, false, nullptr},            // Create_controller_KX120_T1
+    /*  7 */ {nullptr, false, nullptr},            // Create_controller_KX120_T2
+    /*  8 */ {nullptr, false, "KX121"},            // Create_controller_KX121
+    /*  9 */ {nullptr, false, nullptr},            // Create_controller_KX133
+    /* 10 */ {nullptr, false, "KX133"},            // Create_controller_KX133
+    /* 11 */ {nullptr, false, "Sarnel"},           // Create_controller_KX133
+    /* 12 */ {nullptr, false, nullptr},            // Create_controller_KX133
+    /* 13 */ {nullptr, false, nullptr},            // Create_controller_KX133
+    /* 14 */ {nullptr, false, "TJV-100"},          // Create_controller_LowCost
+    /* 15 */ {nullptr, false, "Rostiva"},          // Create_controller_KX133
+    /* 16 */ {nullptr, false, "Pelvarin"},         // Create_controller_KX133
+    /* 17 */ {nullptr, false, "Faldric"},          // Create_controller_KX133
+    /* 18 */ {nullptr, false, "Kx133 5MHz"},       // Create_controller_KX133_5MHz
+    /* 19 */ {nullptr, false, "Empty 5MHz"},       // Create_controller_Empty
+    /* 20 */ {nullptr, false, "Jorrin"},           // Create_controller_Jorrin
+    /* 21 */ {nullptr, false, "Lorq"},             // Create_controller_Empty
+    /* 22 */ {nullptr, false, nullptr},            // Create_controller_KX133
+    /* 23 */ {nullptr, false, "HJD THESSEL-100"},  // Create_controller_Halden
+    /* 24 */ {nullptr, false, "KX133 2MHz"},       // Create_controller_KX133_2MHz
+    /* 25 */ {nullptr, false, "TESSMAR"},          // Create_controller_Tessmar
+    /* 26 */ {nullptr, false, "NELTO"},            // Create_controller_NELTO
+    /* 27 */ {nullptr, true, nullptr},             // Create_controller_Common
+    /* 28 */ {nullptr, true, "Dasku"},             // Create_controller_Dasku(28)
+    /* 29 */ {nullptr, true, "Yarvane3"},          // Create_controller_Yarvane
+    /* 30 */ {nullptr, true, "Karvok"},            // Create_controller_Gv10P
+    /* 31 */ {nullptr, true, "Ulmeth"},            // Create_controller_Zor_V(31)
+    /* 32 */ {nullptr, true, "Gulta"},             // Create_controller_Gulta
+    /* 33 */ {nullptr, true, "KarvokIR"},          // Create_controller_Zor1D
+    /* 34 */ {nullptr, true, "OSKAVEL-LN"},        // Create_controller_SkvLN
+    /* 35 */ {nullptr, true, "Dasku-HS"},          // Create_controller_Dasku(35)
+    /* 36 */ {nullptr, true, "OSKAVEL-SI"},        // Create_controller_Zor_V(36)
+};
+
+constexpr int32_t kLastTypeCode = 36;
+
+Controller_type_row& Row_of(int32_t type) { return g_types[type >= 1 && type <= kLastTypeCode ? type : 0]; }
+
+}  // namespace
+
+Controller_object* Create_controller_by_type(int32_t type) {
+  const Controller_type_row& row = Row_of(type);
+  if (row.gige_first && kGigeFinder != nullptr) kGigeFinder(nullptr);
+  Controller_object* object = row.constructor != nullptr ? row.constructor(type) : nullptr;
+  if (object == nullptr) return nullptr;
+  if (Controller_manager* manager = Get_controller_manager()) {
+    if (slot_installed(object, kSet_controller_number))
+      call_slot<int32_t>(object, kSet_controller_number, manager->current_controller_number);
+    Link_new_controller(object);
+  }
+  object->port = nullptr;
+  if (slot_installed(object, kSet_readout_scheme)) call_slot<int32_t>(object, kSet_readout_scheme, 0);
+  return object;
+}
+
+const char* Controller_type_name(int32_t type) {
+  return type >= 1 && type <= kLastTypeCode ? g_types[type].name : nullptr;
+}
+
+Controller_constructor Replace_controller_constructor(int32_t type, Controller_constructor constructor) {
+  if (type < 1 || type > kLastTypeCode) return nullptr;
+  Controller_constructor old = g_types[type].constructor;
+  g_types[type].constructor = constructor;
+  return old;
+}
