@@ -40,6 +40,11 @@ struct Registry {
   std::map<DeviceHandle, OpenHandle> handles;
   DeviceHandle next = 0x100;
   SystemVersion version;
+  struct IoRange {
+    uint32_t count;
+    std::shared_ptr<IoPortHandler> handler;
+  };
+  std::map<uint32_t, IoRange> io;  // by base address
 };
 
 Registry& registry() {
@@ -163,6 +168,47 @@ int open_device_handles(const std::string& name) {
   std::lock_guard<std::mutex> g(r.lock);
   return static_cast<int>(std::count_if(r.handles.begin(), r.handles.end(),
                                         [&](const auto& e) { return e.second.name == key; }));
+}
+
+IoPortHandler::~IoPortHandler() = default;
+
+void register_io_ports(uint32_t base, uint32_t count, std::shared_ptr<IoPortHandler> handler) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  if (handler && count)
+    r.io[base] = Registry::IoRange{count, std::move(handler)};
+  else
+    r.io.erase(base);
+}
+
+void unregister_io_ports(uint32_t base) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.io.erase(base);
+}
+
+namespace {
+std::shared_ptr<IoPortHandler> io_handler(uint32_t address) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = r.io.upper_bound(address);
+  if (it == r.io.begin()) return nullptr;
+  --it;
+  if (address - it->first >= it->second.count) return nullptr;
+  return it->second.handler;
+}
+uint32_t width_mask(uint32_t width) { return width == 1 ? 0xFFu : width == 2 ? 0xFFFFu : 0xFFFFFFFFu; }
+}  // namespace
+
+uint32_t io_port_read(uint32_t address, uint32_t width) {
+  auto handler = io_handler(address);
+  if (!handler) return width_mask(width);
+  return handler->read(address, width) & width_mask(width);
+}
+
+void io_port_write(uint32_t address, uint32_t value, uint32_t width) {
+  auto handler = io_handler(address);
+  if (handler) handler->write(address, value & width_mask(width), width);
 }
 
 SystemVersion system_version() {

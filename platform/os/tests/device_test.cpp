@@ -94,6 +94,32 @@ TEST_F(DeviceTest, ReadAndWriteWithoutDriverSupportFail) {
   os::close_device(h);
 }
 
+struct IoLog : os::IoPortHandler {
+  std::vector<std::string> log;
+  uint32_t read(uint32_t address, uint32_t width) override {
+    log.push_back("r " + std::to_string(address) + "/" + std::to_string(width));
+    return 0x12345678;
+  }
+  void write(uint32_t address, uint32_t value, uint32_t width) override {
+    log.push_back("w " + std::to_string(address) + "=" + std::to_string(value) + "/" + std::to_string(width));
+  }
+};
+
+TEST(IoPorts, ARegisteredRangeAnswersAndTheEmptyBusReadsAllOnes) {
+  auto dev = std::make_shared<IoLog>();
+  os::register_io_ports(0x300, 8, dev);
+  EXPECT_EQ(os::io_port_read(0x302, 2), 0x5678u) << "cut to the access width";
+  os::io_port_write(0x307, 0x1FF, 1);
+  EXPECT_EQ(os::io_port_read(0x308, 1), 0xFFu) << "past the range";
+  EXPECT_EQ(os::io_port_read(0x2FF, 2), 0xFFFFu) << "below the range";
+  os::io_port_write(0x308, 1, 1);
+  ASSERT_EQ(dev->log.size(), 2u);
+  EXPECT_EQ(dev->log[0], "r 770/2");
+  EXPECT_EQ(dev->log[1], "w 775=255/1");
+  os::unregister_io_ports(0x300);
+  EXPECT_EQ(os::io_port_read(0x302, 4), 0xFFFFFFFFu);
+}
+
 TEST(SystemVersion, DefaultsToNtAndCanBeReplaced) {
   os::SystemVersion saved = os::system_version();
   EXPECT_EQ(saved.platform, os::kPlatformNt);

@@ -64,6 +64,21 @@ VX_API bool write_device(DeviceHandle handle, const void* buffer, uint32_t size,
 VX_API int open_device_handles();
 VX_API int open_device_handles(const std::string& name);
 
+// ---- I/O space ----------------------------------------------------------------
+// Port I/O (in/out instructions) at an address, 1, 2 or 4 bytes wide. A range
+// of addresses is answered by whoever registered it; a read that nobody
+// answers gives all ones, as an empty bus does.
+class VX_API IoPortHandler {
+ public:
+  virtual ~IoPortHandler();
+  virtual uint32_t read(uint32_t address, uint32_t width) = 0;
+  virtual void write(uint32_t address, uint32_t value, uint32_t width) = 0;
+};
+VX_API void register_io_ports(uint32_t base, uint32_t count, std::shared_ptr<IoPortHandler> handler);
+VX_API void unregister_io_ports(uint32_t base);
+VX_API uint32_t io_port_read(uint32_t address, uint32_t width);
+VX_API void io_port_write(uint32_t address, uint32_t value, uint32_t width);
+
 // ---- System version ---------------------------------------------------------
 // GetVersionEx's answer: platform 1 is the Windows 9x family, 2 Windows NT.
 enum SystemPlatform : uint32_t { kPlatformWin9x = 1, kPlatformNt = 2 };

@@ -1,0 +1,44 @@
+// The ECP parallel port (port type 16): registers reached through the ECP
+// port's virtual device driver, which exists on Windows 9x only.
+#include "driver.h"
+
+namespace dorvik {
+namespace {
+
+const char* classname(P) { return "ECP PORT"; }
+u32 input(P p, u32 reg) { return driver_read_register(p, reg, kWidthWord); }
+u32 output(P p, u32 reg, u32 value) { return driver_write_register(p, reg, value, kWidthWord); }
+u32 input_byte(P p, u32 reg) { return driver_read_register(p, reg, kWidthByte); }
+u32 output_byte(P p, u32 reg, u32 value) { return driver_write_register(p, reg, value, kWidthByte); }
+
+u32 destroy(P p) {
+  close_card_device(p);
+  return destroy_record(p);
+}
+
+}  // namespace
+
+Physical_port* create_ecp_port() {
+  Physical_port* p = allocate_port(sizeof(Card_port));
+  if (!p) return nullptr;
+  Dorvik_HookGenericFcns(p);
+  p->device_handle = os::kInvalidDeviceHandle;
+  card(p)->os_kind = current_os_kind();
+  install_driver_family(p);
+  install<kGetClassname>(p, classname);
+  install<kDestroy>(p, destroy);
+  install<kInput>(p, input);
+  install<kOutput>(p, output);
+  install<kInputByte>(p, input_byte);
+  install<kOutputByte>(p, output_byte);
+  p->device_count = 1;
+  // No kernel driver exists for this port: without the virtual driver it cannot be built.
+  if (card(p)->os_kind != kOsWin9x || !open_card_device(p, kEcpVxd)) {
+    free_port(p);
+    return nullptr;
+  }
+  card(p)->selected_board = 1;
+  return p;
+}
+
+}  // namespace dorvik
