@@ -85,8 +85,8 @@ const char* Controller_type_name(int32_t type) {
 }
 
 Controller_constructor Replace_controller_constructor(int32_t type, Controller_constructor constructor) {
-  if (type < 1 || type > kLastTypeCode) return nullptr;
-  Controller_constructor old = g_types[type].constructor;
-  g_types[type].constructor = constructor;
+  Controller_type_row& row = Row_of(type);
+  Controller_constructor old = row.constructor;
+  row.constructor = constructor;
   return old;
 }

@@ -19,11 +19,7 @@ class ManagerTest : public ManagerFixture {
   }
   static std::vector<int> Indexes(const std::vector<Controller_object*>& objects) {
     std::vector<int> v;
-    for (Controller_object* o : objects) {
-      int i = 0;
-      while (i < static_cast<int>(record().built.size()) && record().built[i] != o) ++i;
-      v.push_back(i);
-    }
+    for (Controller_object* o : objects) v.push_back(Test_id(o));
     return v;
   }
 };
@@ -86,7 +82,7 @@ TEST_P(LinkingTest, ReplacesByNumberInPlaceAndCurrentFollowsTheHead) {
   Create_manager();
   Build_under(c.numbers);
   EXPECT_EQ(Indexes(List()), c.list);
-  EXPECT_EQ(Indexes(record().destroyed), c.destroyed);
+  EXPECT_EQ(record().destroyed_ids, c.destroyed);
   EXPECT_EQ(Indexes({Get_current_controller()}), std::vector<int>{c.current});
   EXPECT_EQ(Count_controllers(), static_cast<int32_t>(c.list.size()));
   std::vector<int32_t> numbers;
@@ -145,7 +141,7 @@ TEST_F(ManagerTest, DestroyingTheManagerDestroysEveryListedObject) {
   Build_under({1, 2, 3});
   long blocks = os::heap_live_blocks();
   EXPECT_EQ(Destroy_controllermanager_export(), 1);
-  EXPECT_EQ(Indexes(record().destroyed), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(record().destroyed_ids, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(Get_controller_manager(), nullptr);
   EXPECT_EQ(Get_current_controller(), nullptr);
   EXPECT_EQ(os::heap_live_blocks(), blocks - 4);  // three objects and the record

@@ -84,8 +84,9 @@ Controller_object* Create_controller_by_type(int32_t type);
 void Link_new_controller(Controller_object* object);
 // Name text of a controller type code (parameter 150), or null.
 const char* Controller_type_name(int32_t type);
-// Test seam: replaces the constructor of a type code (1 to 36) and returns
-// the one it replaced. Production code never calls it.
+// Test seam: replaces the constructor of a type code (1 to 36; any other code
+// replaces the one row that serves every other code) and returns the one it
+// replaced. Production code never calls it.
 Controller_constructor Replace_controller_constructor(int32_t type, Controller_constructor constructor);
 
 // ---- The chip database ----------------------------------------------------------

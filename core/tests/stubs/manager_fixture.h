@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace vx_test {
 struct Record {
   std::vector<Controller_object*> built;      // in construction order
   std::vector<Controller_object*> destroyed;  // in destruction order
+  std::vector<int> destroyed_ids;             // construction index of each destroyed object
   std::vector<int32_t> types_built;           // type code passed to the constructor
   std::vector<int32_t> slot276_args;
   std::vector<std::string> fatal_texts;
@@ -41,8 +44,12 @@ inline int32_t Test_set_number(Controller_object* o, int32_t number) {
   o->controller_number = number;
   return 1;
 }
+// Each test object carries its construction index in its name text (the
+// heap may hand a freed object's address to the next one).
+inline int Test_id(const Controller_object* o) { return o != nullptr ? std::atoi(o->name) : -1; }
 inline int32_t Test_destroy(Controller_object* o) {
   record().destroyed.push_back(o);
+  record().destroyed_ids.push_back(Test_id(o));
   Unlink_controller(o);
   Free_memory(o);
   return 1;
@@ -88,6 +95,7 @@ inline Controller_object* Test_constructor(int32_t type) {
   set_slot(o, kGetEnumParam, &Test_get_enum);
   o->controller_type = type;
   o->port = kStalePort;
+  std::snprintf(o->name, sizeof o->name, "%d", static_cast<int>(r.built.size()));
   r.built.push_back(o);
   return o;
 }

@@ -1,0 +1,89 @@
+// Version texts and numbers by system-wide selector: Vantix32's own texts,
+// the ones it asks the other libraries for, the intrapixel data files, the
+// selectors nobody answers, and the dotted-number rule.
+#include <cstring>
+#include <string>
+
+#include "stubs/manager_fixture.h"
+
+using namespace vx_test;
+
+class VersionsTest : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    Create_manager();  // binds the stub chip database ("9.8.7.6")
+  }
+};
+
+struct AnsweredCase {
+  int32_t selector;
+  const char* text;
+};
+
+TEST_F(VersionsTest, AnsweredSelectorsGiveTheirTextAndNumber) {
+  for (const AnsweredCase& c : {AnsweredCase{1, "2.6.24.0"}, AnsweredCase{2, "2.6.24.0"},
+                                AnsweredCase{25, "9.8.7.6"}, AnsweredCase{26, "9.8.7.6"}}) {
+    char buffer[32];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(Get_DLLVersionString_export(c.selector, buffer), static_cast<int32_t>(std::strlen(c.text))) << c.selector;
+    EXPECT_STREQ(buffer, c.text);
+    uint32_t number = 123;
+    EXPECT_EQ(Get_DLLVersion_export(c.selector, &number), static_cast<int32_t>(std::strlen(c.text)));
+    EXPECT_EQ(number, Fold_version_text(c.text));
+  }
+  uint32_t number = 0;
+  Get_DLLVersion_export(1, &number);
+  EXPECT_EQ(number, 2062400u);
+  Get_DLLVersion_export(26, &number);
+  EXPECT_EQ(number, 9080706u);
+}
+
+// Selectors of libraries that are not part of this build answer "N.A.", 0.
+TEST_F(VersionsTest, UnavailableLibrariesAnswerNotAvailable) {
+  for (int32_t selector : {3, 4, 5, 6, 7, 10, 11, 14, 15, 16, 22, 29}) {
+    char buffer[20];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(Get_DLLVersionString_export(selector, buffer), 0) << selector;
+    EXPECT_STREQ(buffer, "N.A.") << selector;
+    uint32_t number = 123;
+    EXPECT_EQ(Get_DLLVersion_export(selector, &number), 0);
+    EXPECT_EQ(number, 0u);
+  }
+}
+
+TEST_F(VersionsTest, UnansweredSelectorsLeaveTheBuffer) {
+  for (int32_t selector : {0, 8, 9, 12, 13, 17, 18, 19, 20, 21, 23, 24, 27, 28, 30, 31, -1, 1000}) {
+    char buffer[20];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(Get_DLLVersionString_export(selector, buffer), 0) << selector;
+    EXPECT_EQ(buffer[0], '#') << selector;
+    uint32_t number = 123;
+    EXPECT_EQ(Get_DLLVersion_export(selector, &number), 0);
+    EXPECT_EQ(number, 0u);
+  }
+}
+
+TEST_F(VersionsTest, NullBuffersAreRefused) {
+  EXPECT_EQ(Get_DLLVersionString_export(1, nullptr), 0);
+  EXPECT_EQ(Get_DLLVersion_export(1, nullptr), 0);
+}
+
+TEST(VersionNumberTest, EachDottedPartAddsTwoDigits) {
+  const struct {
+    const char* text;
+    uint32_t number;
+  } cases[] = {
+      {"2.6.24.0", 2062400u},
+      {"2,6,24,0", 2062400u},
+      {"2.5.22.1", 2052201u},
+      {"7", 7u},
+      {"3.7", 307u},
+      {"", 0u},
+      {"1..2", 102u},     // an empty part adds nothing
+      {"2.x.3", 20003u},  // a part without digits counts 0
+      {"4.12b.1", 41201u},
+      {"1.2.3.4.5", 1020304u * 100u + 5u},  // wraps at 32 bits as the number does
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fold_version_text(c.text), c.number) << c.text;
+}
