@@ -6,6 +6,7 @@
 
 #include "core/exports.h"
 #include "core/manager.h"
+#include "texts/vantixtxt.h"
 
 const Export_ordinal kExportOrdinals[] = {
     {"Create_controllermanager_export", 1},
@@ -40,11 +41,6 @@ constexpr int32_t kControllerTypeCount = sizeof kControllerTypeList / sizeof kCo
 constexpr int32_t kInterfaceTypeList[] = {20, 11, 15};
 constexpr int32_t kInterfaceTypeCount = sizeof kInterfaceTypeList / sizeof kInterfaceTypeList[0];
 
-// The message-text library's enumeration texts (parameter, value, buffer,
-// size) -> non-zero when the value has a text; null while that library is
-// not part of the build.
-using Enum_string_fn = int16_t (*)(int32_t parameter, int32_t value, char* buffer, int32_t size);
-constexpr Enum_string_fn kEnumString = nullptr;  // VantixTXT_GetEnumString
 
 // Data-collection parameters of the common buffer.
 constexpr int32_t kDatacollectBufferAddress = 10;
@@ -120,8 +116,7 @@ VX_EXPORT int32_t Marvale_GetEnumParam(Controller_object* object, int32_t parame
 VX_EXPORT int32_t Marvale_GetEnumString(int32_t parameter, int32_t value, char* buffer, int32_t size) {
   if (buffer == nullptr) return 0;
   if (parameter != kParamControllerType) {
-    if (kEnumString == nullptr) return 0;
-    return kEnumString(parameter, value, buffer, size) != 0 ? 1 : 0;
+    return VantixTXT_GetEnumString(parameter, value, buffer, size) != 0 ? 1 : 0;
   }
   const char* name = Controller_type_name(value);
   if (name == nullptr) return 0;

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "core/manager.h"
+#include "intrapixel/brisk.h"
+#include "port/dorvik.h"
+#include "texts/vantixtxt.h"
 
 namespace {
 
@@ -38,15 +41,10 @@ int32_t Forward(int32_t selector, char* buffer) {
   return static_cast<int32_t>(F(selector, buffer));
 }
 
-// The data-file version call of the intrapixel library (file name, out major,
-// out minor) -> non-zero on success; null while that library is not built.
-using Data_file_version_fn = int32_t (*)(const char* file, int32_t* major, int32_t* minor);
-constexpr Data_file_version_fn kDataFileVersion = nullptr;  // Brisk_Get_DataFileVersion
-
 // The version of an intrapixel data file, written "major.minor".
 int32_t Data_file_version(const char* file, char* buffer) {
   int32_t major = 0, minor = 0;
-  if (kDataFileVersion == nullptr || !kDataFileVersion(file, &major, &minor) || (major == 0 && minor == 0))
+  if (!Brisk_Get_DataFileVersion(file, &major, &minor) || (major == 0 && minor == 0))
     return Not_available(buffer);
   // The numbers come from the file: keep the text within the version size.
   int n = std::snprintf(buffer, kVersionTextSize, "%i.%i", major, minor);
@@ -73,13 +71,13 @@ int32_t Own_version(int32_t, char* buffer) { return Copy_version_text(kOwnVersio
 const Version_row kVersionTable[] = {
     {1, Own_version, nullptr},
     {2, Own_version, nullptr},
-    {3, nullptr, nullptr},  // VantixTXT_Get_DLLVersionString
-    {4, nullptr, nullptr},  // Brisk_Get_DLLVersionString
+    {3, Forward<VantixTXT_Get_DLLVersionString>, nullptr},
+    {4, Forward<Brisk_Get_DLLVersionString>, nullptr},
     {5, nullptr, "BRISKB.DAT"},
     {6, nullptr, nullptr},   // Kelda_Get_DLLVersionString
     {7, nullptr, nullptr},   // Kelda_Get_DLLVersionString
-    {10, nullptr, nullptr},  // Dorvik_Get_DLLVersionString
-    {11, nullptr, nullptr},  // Dorvik_Get_DLLVersionString
+    {10, Forward<Dorvik_Get_DLLVersionString>, nullptr},
+    {11, Forward<Dorvik_Get_DLLVersionString>, nullptr},
     {14, nullptr, nullptr},  // Murrel_Get_DLLVersionString
     {15, nullptr, nullptr},  // Murrel_Get_DLLVersionString
     {16, nullptr, "BRISKB5.DAT"},

@@ -8,6 +8,7 @@
 
 #include "chipdb/wendel.h"
 #include "stubs/manager_fixture.h"
+#include "texts/vantixtxt.h"
 
 using namespace vx_test;
 
@@ -173,6 +174,22 @@ TEST_F(EnumExportsTest, EnumStringGivesTheControllerTypeNames) {
   EXPECT_EQ(Marvale_GetEnumString(150, 10, nullptr, 5), 0);
   EXPECT_EQ(Marvale_GetEnumString(150, 10, buffer, 0), 1);
   EXPECT_EQ(buffer[0], 'K');
+}
+
+TEST_F(EnumExportsTest, EnumStringOfOtherParametersComesFromTheTexts) {
+  for (int32_t parameter : {99, 95, 110, 155}) {
+    for (int32_t value = -1; value < 30; ++value) {
+      char expected[64], buffer[64];
+      std::memset(expected, '#', sizeof expected);
+      std::memset(buffer, '#', sizeof buffer);
+      int32_t own = VantixTXT_GetEnumString(parameter, value, expected, sizeof expected) != 0 ? 1 : 0;
+      EXPECT_EQ(Marvale_GetEnumString(parameter, value, buffer, sizeof buffer), own) << parameter << " " << value;
+      EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(expected, sizeof expected));
+    }
+  }
+  char buffer[64] = {};
+  ASSERT_EQ(Marvale_GetEnumString(99, 15, buffer, sizeof buffer), 1);  // the demo interface has a name
+  EXPECT_GT(std::strlen(buffer), 0u);
 }
 
 TEST_F(EnumExportsTest, LongParamGoesToSlot13) {

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "intrapixel/brisk.h"
+#include "port/dorvik.h"
 #include "stubs/manager_fixture.h"
+#include "texts/vantixtxt.h"
 
 using namespace vx_test;
 
@@ -39,9 +42,49 @@ TEST_F(VersionsTest, AnsweredSelectorsGiveTheirTextAndNumber) {
   EXPECT_EQ(number, 9080706u);
 }
 
+// The selectors of the linked libraries give what the library itself gives.
+TEST_F(VersionsTest, ForwardedSelectorsGiveTheOwningLibrarysText) {
+  struct Case {
+    int32_t selector;
+    int32_t (*own)(int32_t, char*);
+  };
+  auto dorvik = [](int32_t s, char* b) { return static_cast<int32_t>(Dorvik_Get_DLLVersionString(s, b)); };
+  for (const Case& c : {Case{3, VantixTXT_Get_DLLVersionString}, Case{4, Brisk_Get_DLLVersionString},
+                        Case{10, +dorvik}, Case{11, +dorvik}}) {
+    char expected[32] = {}, buffer[32] = {};
+    int32_t own = c.own(c.selector, expected);
+    ASSERT_GT(own, 0) << c.selector;
+    EXPECT_EQ(Get_DLLVersionString_export(c.selector, buffer), own) << c.selector;
+    EXPECT_STREQ(buffer, expected);
+    uint32_t number = 123;
+    EXPECT_EQ(Get_DLLVersion_export(c.selector, &number), own);
+    EXPECT_EQ(number, Fold_version_text(expected));
+    EXPECT_GT(number, 0u);
+  }
+}
+
+// 5, 16 and 29: "major.minor" of the intrapixel data files, "N.A." and 0
+// when a file is missing or unversioned.
+TEST_F(VersionsTest, DataFileSelectorsGiveTheFileVersion) {
+  const struct {
+    int32_t selector;
+    const char* file;
+  } cases[] = {{5, "BRISKB.DAT"}, {16, "BRISKB5.DAT"}, {29, "BRISKB2.DAT"}};
+  for (const auto& c : cases) {
+    int32_t major = 0, minor = 0;
+    bool versioned = Brisk_Get_DataFileVersion(c.file, &major, &minor) != 0 && (major != 0 || minor != 0);
+    std::string expected = versioned ? std::to_string(major) + "." + std::to_string(minor) : "N.A.";
+    char buffer[20];
+    std::memset(buffer, '#', sizeof buffer);
+    int32_t result = Get_DLLVersionString_export(c.selector, buffer);
+    EXPECT_EQ(buffer, expected) << c.file;
+    EXPECT_EQ(result, versioned ? static_cast<int32_t>(expected.size()) : 0) << c.file;
+  }
+}
+
 // Selectors of libraries that are not part of this build answer "N.A.", 0.
 TEST_F(VersionsTest, UnavailableLibrariesAnswerNotAvailable) {
-  for (int32_t selector : {3, 4, 5, 6, 7, 10, 11, 14, 15, 16, 22, 29}) {
+  for (int32_t selector : {6, 7, 14, 15, 22}) {
     char buffer[20];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(Get_DLLVersionString_export(selector, buffer), 0) << selector;
