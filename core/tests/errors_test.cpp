@@ -67,13 +67,13 @@ class ErrorsTest : public ::testing::Test {
   // The usual pattern of a routine that rejects its argument.
   int32_t Reject(int32_t category, int32_t number) {
     Report_routine_error(object_.get(), category, number);
-    object_->status = kStatusInvalidValue;
+    object_->status = kObjStatusInvalidValue;
     return 0;
   }
   // The usual pattern of a failed operation.
   int32_t Fail(int32_t number) {
     Set_controller_error(object_.get(), number);
-    object_->status = kStatusFailure;
+    object_->status = kObjStatusFailure;
     return 0;
   }
   std::unique_ptr<Controller_object> object_;
@@ -103,7 +103,7 @@ TEST_F(ErrorsTest, RejectedValueReachesTheCallbackWithTheRoutinesNumberNeverTheC
 
 TEST_F(ErrorsTest, FailedOperationRecordsAndReports) {
   Vantix_Initialize_Error_CallBacks(&On_id, nullptr, nullptr);
-  object_->status = kStatusRunning;
+  object_->status = kObjStatusRunning;
   EXPECT_EQ(Fail(135), 0);
   ASSERT_EQ(g_id_calls.size(), 1u);
   EXPECT_EQ(g_id_calls[0].severity, 3);

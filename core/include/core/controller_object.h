@@ -176,6 +176,23 @@ constexpr int kBSerialNumberText = 28788;  // 25 bytes, words 7197..
 constexpr int kBHeadIdText = 28813;        // 25 bytes
 constexpr int kIdentityTextBytes = 25;
 constexpr int kWHeadWord7424 = 7424;
+// Words of the generic one-value accessor slots.
+constexpr int kWFlagBits = 7210;
+constexpr int kWKineticsWindowSize = 7211;
+constexpr int kWTimingCountB = 7212;
+constexpr int kWTimingCountD = 7213;
+constexpr int kWTimingDoubles = 7220;    // four doubles
+constexpr int kWTimingCountE = 7228;
+constexpr int kWTimingCountF = 7229;
+constexpr int kWTimingWordE = 7230;
+constexpr int kWTimingWordF = 7231;
+constexpr int kWDoubledY = 7234;
+constexpr int kWControllerVersion = 7236;
+constexpr int kWGainOption = 7237;
+constexpr int kWGainSelection = 7238;
+constexpr int kWRunCode = 7246;
+constexpr int kWDatacollectMode = 7262;
+constexpr int kWReadoutPreset = 7263;
 
 // DMA and data block.
 constexpr int kWUnlockArgument = 7470;
@@ -186,14 +203,14 @@ constexpr int kWSlot124 = 7474;
 constexpr int kWDatacollect = 7475;      // Datacollect_object
 
 // ---- Status word bits ---------------------------------------------------------
-constexpr uint32_t kStatusRunning = 0x1;
-constexpr uint32_t kStatusNewFrame = 0x10;
-constexpr uint32_t kStatusFrame40 = 0x40;
-constexpr uint32_t kStatusPortReinit = 0x100;
-constexpr uint32_t kStatusProgrammed = 0x2000;
-constexpr uint32_t kStatusRunClearBits = 0xFAC;
-constexpr int32_t kStatusInvalidValue = 8;  // a rejected argument
-constexpr int32_t kStatusFailure = 32;      // a failed operation
+constexpr uint32_t kObjStatusRunning = 0x1;
+constexpr uint32_t kObjStatusNewFrame = 0x10;
+constexpr uint32_t kObjStatusFrame40 = 0x40;
+constexpr uint32_t kObjStatusPortReinit = 0x100;
+constexpr uint32_t kObjStatusProgrammed = 0x2000;
+constexpr uint32_t kObjStatusRunClearBits = 0xFAC;
+constexpr int32_t kObjStatusInvalidValue = 8;  // a rejected argument
+constexpr int32_t kObjStatusFailure = 32;      // a failed operation
 
 // Default interface type and device address of a fresh object.
 constexpr int32_t kDemoInterfaceType = 15;
@@ -349,7 +366,45 @@ struct Controller_object {
   char serial_number_text[kIdentityTextBytes];  // bytes 28788..28812
   char head_id_text[kIdentityTextBytes];        // bytes 28813..28837
   char spare_text_pad[2];                        // bytes 28838..28839
-  VX_W_PAD(7210, 7469);
+  // Words of the generic one-value accessor slots.
+  int32_t flag_bits;                       // 7210 (slots 51/52, bit 0)
+  int32_t kinetics_window_size;            // 7211 (slots 55/56)
+  int32_t timing_count_b;                  // 7212 (slots 66/65)
+  int32_t timing_count_d;                  // 7213 (slots 68/67)
+  double slot71_value;                     // 7214-7215 (slots 71/70)
+  double slot73_value;                     // 7216-7217 (slots 73/72)
+  int32_t slot74_word;                     // 7218 (slots 74/75)
+  int32_t spare_7219;                      // 7219
+  double timing_doubles[4];                // 7220..7227 (slots 78, 79, 82, 83)
+  int32_t timing_count_e;                  // 7228 (slots 84/85)
+  int32_t timing_count_f;                  // 7229 (slots 86/87)
+  int32_t timing_word_e;                   // 7230 (slots 88/89)
+  int32_t timing_word_f;                   // 7231 (slots 90/91)
+  double slot93_value;                     // 7232-7233 (slots 93/92)
+  int32_t doubled_y;                       // 7234 (slots 94/95)
+  int32_t slot150_word;                    // 7235 (slots 150/151)
+  int32_t controller_version;              // 7236 (slots 193/192)
+  int32_t gain_option;                     // 7237 (slots 198/199)
+  int32_t gain_selection;                  // 7238 (slots 200/201)
+  int32_t kept_status;                     // 7239 (slots 204/205)
+  int32_t slot206_word;                    // 7240 (slots 206/207)
+  int32_t slot216_word;                    // 7241 (slots 216/215)
+  int32_t slot234_word;                    // 7242 (slots 234/235)
+  int32_t slot248_word;                    // 7243 (slots 248/249)
+  int32_t slot272_word;                    // 7244 (slots 272/273)
+  int32_t slot306_word;                    // 7245 (slots 306/307)
+  int32_t run_code;                        // 7246 (slots 322/321)
+  int32_t slot328_336_words[5];            // 7247..7251 (slots 328, 330, 332, 334, 336)
+  int32_t slot352_word;                    // 7252 (slots 352/351)
+  int32_t slot369_flag;                    // 7253 (slots 369/370)
+  double slot371_377_values[4];            // 7254..7261 (slots 371, 373, 375, 377)
+  int32_t datacollect_mode;                // 7262 (slot 383)
+  int32_t readout_preset;                  // 7263 (slots 384/385)
+  int32_t slot386_word;                    // 7264 (slots 386/387)
+  int32_t spare_7265;                      // 7265
+  double slot388_value;                    // 7266-7267 (slots 388/389)
+  int32_t slot391_word;                    // 7268 (slots 391/392)
+  VX_W_PAD(7269, 7469);
   int32_t unlock_argument;                 // 7470
   int32_t dma_channel1;                    // 7471
   int32_t dma_channel2;                    // 7472
@@ -432,6 +487,18 @@ VX_AT(run_text, kWRunText);
 VX_AT(frame_marked, kWFrameMarked);
 VX_AT(param201, kWParam201);
 VX_AT(param221, kWParam221);
+VX_AT(flag_bits, kWFlagBits);
+VX_AT(timing_count_d, kWTimingCountD);
+VX_AT(timing_doubles, kWTimingDoubles);
+VX_AT(timing_word_f, kWTimingWordF);
+VX_AT(doubled_y, kWDoubledY);
+VX_AT(controller_version, kWControllerVersion);
+VX_AT(gain_selection, kWGainSelection);
+VX_AT(run_code, kWRunCode);
+VX_AT(datacollect_mode, kWDatacollectMode);
+VX_AT(readout_preset, kWReadoutPreset);
+VX_AT(slot388_value, 7266);
+VX_AT(slot391_word, 7268);
 VX_AT(unlock_argument, kWUnlockArgument);
 VX_AT(dma_channel1, kWDmaChannel1);
 VX_AT(datacollect, kWDatacollect);

@@ -1,0 +1,76 @@
+#pragma once
+// The generic base of every controller: the install routine that fills the
+// method table of a fresh object with the generic routines, the generic data
+// defaults, the parameter dispatchers and their description record.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/controller_object.h"
+
+// Description of a parameter, filled by slot 20 (the family) and slot 21.
+struct Parameter_info {
+  int32_t count;       // 1 for a numeric value, the item count of an enumeration
+  int32_t value_type;  // kValueType*
+  double minimum;
+  double maximum;
+  double default_value;
+  double current;
+  double increment;
+  int32_t access;      // 1 read only, 2 read and write, 3 action
+  int32_t spare;       // keeps the record a whole number of doubles
+};
+static_assert(sizeof(Parameter_info) == 56, "Parameter_info layout");
+static_assert(offsetof(Parameter_info, minimum) == 8 && offsetof(Parameter_info, access) == 48,
+              "Parameter_info layout");
+
+// Value type codes of Parameter_info.
+constexpr int32_t kValueTypeLong = 1;
+constexpr int32_t kValueTypeCount = 2;
+constexpr int32_t kValueTypeDouble = 4;
+constexpr int32_t kValueTypeGeometry = 6;
+constexpr int32_t kValueTypeEnum = 9;
+constexpr int32_t kValueTypeAction = 10;
+constexpr int32_t kValueTypeBool = 11;
+constexpr int32_t kAccessReadOnly = 1;
+constexpr int32_t kAccessReadWrite = 2;
+
+// Parameter codes the generic dispatchers answer themselves.
+constexpr int32_t kParamMessageBoxSwitch = 240;
+constexpr int32_t kParamCleanscans = 97;
+constexpr int32_t kParamExposureTime = 127;  // seconds, a double
+constexpr int32_t kParamHeadSerialText = 533;
+constexpr int32_t kParamHeadIdText = 542;
+
+// Fills the method table of a zeroed object with the generic routines, runs
+// Set_defaults_Generic, sets the further defaults and clears the message-box
+// switch. Every family constructor calls it first.
+void Install_methods_Generic(Controller_object* object);
+// The generic data defaults.
+void Set_defaults_Generic(Controller_object* object);
+
+// A slot whose routine is stored by the code that owns its role (the
+// lifecycle, the acquisition setters, the interface set-up, the readout
+// regions, the register access). Until that code is part of the build the
+// slot stays null; the install routine keeps the list so that none is lost.
+struct Generic_slot_owner {
+  int slot;
+  const char* role;
+};
+// The slots of that list, and how many there are.
+const Generic_slot_owner* Generic_slots_installed_elsewhere(size_t* count);
+
+// One readout region, linked into three lists at once: by first row, by
+// first column and by insertion. Coordinates are 1-based and inclusive, in
+// sensor orientation.
+struct Access_rect_node {
+  int32_t x_start, y_start;
+  int32_t x_end, y_end;
+  int32_t group_y, group_x;
+  Access_rect_node* y_prev;
+  Access_rect_node* y_next;
+  Access_rect_node* x_prev;
+  Access_rect_node* x_next;
+  Access_rect_node* older;
+  Access_rect_node* newer;
+};
+static_assert(sizeof(void*) != 4 || sizeof(Access_rect_node) == 48, "Access_rect_node is 12 words");

@@ -1,0 +1,93 @@
+// The sensor slots of the generic base: the sensor (chip) type with its
+// geometry from the sensor-chip database, the sensor mode, and the chip
+// geometry and timing look-ups.
+#include "chipdb/wendel.h"
+#include "core/errors.h"
+#include "core/manager.h"
+#include "generic_internal.h"
+
+namespace {
+
+using O = Controller_object;
+
+const Chip_info_record* Find_chip(int32_t chip) {
+  const Chip_database* db = Get_chip_database();
+  if (db == nullptr || db->get_cur_chip_info == nullptr) return nullptr;
+  const Chip_info_record* record = nullptr;
+  if (db->get_cur_chip_info(chip, &record) == 0) return nullptr;
+  return record;
+}
+
+// Keeps every region inside rows 1..rows after the row count changed.
+void Clip_regions_to_rows(O* o, int32_t rows) {
+  for (auto* r = static_cast<Access_rect_node*>(o->first_region); r != nullptr; r = r->newer) {
+    if (r->y_start > rows) r->y_start = rows;
+    if (r->y_end > rows) r->y_end = rows;
+  }
+  if (o->first_region != nullptr) o->Readout_update_mask |= 0x4;
+}
+
+}  // namespace
+
+int32_t Set_sensor_type_Generic(O* o, int32_t chip) {
+  const Chip_info_record* c = Find_chip(chip);
+  if (c == nullptr) {
+    o->status = kObjStatusInvalidValue;
+    return 0;
+  }
+  const bool changed = o->sensor_type != chip;
+  o->sensor_type = chip;
+  o->sensor_rows = c->active_lines;
+  o->sensor_columns = c->active_pixels;
+  o->col_predummy = c->pre_pixels;
+  o->col_postdummy = c->post_pixels;
+  o->row_predummy = c->pre_lines;
+  o->row_postdummy = c->post_lines;
+  o->param59 = c->ft_dummies;
+  o->serial_length = c->active_pixels + c->pre_pixels + c->post_pixels;
+  // Image and frame sizes: the whole sensor.
+  o->image_height = o->image_height2 = c->active_lines;
+  o->image_width = o->image_width2 = c->active_pixels;
+  if (changed && slot_installed(o, kClear_access_pattern)) call_slot<int32_t>(o, kClear_access_pattern);
+  return 1;
+}
+
+int32_t Set_ContSetup_sensorMode_Generic(O* o, int32_t mode) {
+  if (!((mode >= 1 && mode <= 4) || mode == 8)) {
+    Report_routine_error(o, kCategoryOutOfRange, 137);
+    o->status = kObjStatusInvalidValue;
+    return 0;
+  }
+  const int32_t old = o->sensorMode;
+  o->sensorMode = mode;
+  if (!o->custom_geometry && old != mode) {
+    // Frame transfer reads half the rows.
+    if (mode == 2) o->sensor_rows /= 2;
+    else if (old == 2) o->sensor_rows *= 2;
+  }
+  Clip_regions_to_rows(o, o->sensor_rows);
+  return 1;
+}
+
+int32_t Get_ContSetup_sensorMode_Generic(O* o) { return o->sensorMode; }
+
+int32_t Get_chip_geometry_Generic(O*, int32_t chip, int32_t* rows, int32_t* columns) {
+  const Chip_info_record* c = Find_chip(chip);
+  if (c == nullptr) return 0;
+  if (rows != nullptr) *rows = c->active_lines;
+  if (columns != nullptr) *columns = c->active_pixels;
+  return 1;
+}
+
+int32_t Get_chip_timing_Generic(O*, int32_t chip, int32_t, int32_t, double* times) {
+  const Chip_database* db = Get_chip_database();
+  if (db == nullptr || db->get_cur_chip_timing_info == nullptr) return 0;
+  const Chip_timing_record* t = nullptr;
+  if (db->get_cur_chip_timing_info(chip, &t) == 0 || t == nullptr) return 0;
+  if (times != nullptr) {
+    times[0] = t->time_a;
+    times[1] = t->time_b;
+    times[2] = t->extra_time;
+  }
+  return 1;
+}
