@@ -60,6 +60,7 @@ void SccHead::end_frame() {
 uint32_t SccHead::read(uint32_t reg) {
   if (reg == status_reg_) {
     ++status_reads_;
+    if (forced_status_) return *forced_status_;
     if (stuck_) return kStatusBusy;
     if (pending_) {
       if (busy_left_ > 0) {

@@ -11,6 +11,7 @@
 // status register shows "busy" for a configurable number of reads, then the
 // byte is taken and acknowledged. Faults are injected per byte.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sim::scc {
@@ -84,6 +85,9 @@ class SccHead {
   // Raises an error flag at once, as a head that fails between bytes does.
   void raise_error_code(uint32_t code);
   void raise_error();
+  // The status register reads this value, whatever the head does, until
+  // called with nullopt.
+  void force_status(std::optional<uint32_t> value) { forced_status_ = value; }
   // Forgets a half-received frame.
   void reset_frame();
 
@@ -129,6 +133,7 @@ class SccHead {
   uint32_t data_out_ = 0;    // what the data register reads
 
   // Faults.
+  std::optional<uint32_t> forced_status_;
   SccFault fault_ = SccFault::kNone;
   int fault_after_ = 0;
   int fault_times_ = 0;
