@@ -9,13 +9,13 @@
 namespace os {
 
 DeviceDriver::~DeviceDriver() = default;
-bool DeviceDriver::open(const std::string&, const DeviceOpen&) { return true; }
-void DeviceDriver::close(const std::string&) {}
-bool DeviceDriver::read(const std::string&, void*, uint32_t, uint32_t* got) {
+bool DeviceDriver::open(DeviceHandle, const std::string&, const DeviceOpen&) { return true; }
+void DeviceDriver::close(DeviceHandle, const std::string&) {}
+bool DeviceDriver::read(DeviceHandle, const std::string&, void*, uint32_t, uint32_t* got) {
   if (got) *got = 0;
   return false;
 }
-bool DeviceDriver::write(const std::string&, const void*, uint32_t, uint32_t* put) {
+bool DeviceDriver::write(DeviceHandle, const std::string&, const void*, uint32_t, uint32_t* put) {
   if (put) *put = 0;
   return false;
 }
@@ -95,12 +95,19 @@ DeviceHandle open_device(const char* name, const DeviceOpen& how) {
     if (it == r.drivers.end()) return kInvalidDeviceHandle;
     driver = it->second;
   }
-  if (!driver->open(key, how)) return kInvalidDeviceHandle;
+  DeviceHandle h;
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    do {
+      h = r.next;
+      r.next += 4;
+      if (r.next < 0x100 || r.next >= 0xFFFFFF00u) r.next = 0x100;
+    } while (r.handles.count(h));
+  }
+  if (!driver->open(h, key, how)) return kInvalidDeviceHandle;
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  DeviceHandle h = r.next;
-  r.next += 4;
-  if (r.next == kInvalidDeviceHandle || r.next < 0x100) r.next = 0x100;
   r.handles[h] = OpenHandle{key, driver};
   return h;
 }
@@ -115,7 +122,7 @@ bool close_device(DeviceHandle handle) {
     entry = it->second;
     r.handles.erase(it);
   }
-  entry.driver->close(entry.name);
+  entry.driver->close(handle, entry.name);
   return true;
 }
 
@@ -129,7 +136,7 @@ bool device_io_control(DeviceHandle handle, uint32_t code, const void* in, uint3
   // A size without a buffer is the caller's fault, not the driver's to read.
   if (!in) in_size = 0;
   if (!out) out_size = 0;
-  bool ok = entry.driver->ioctl(entry.name, code, in, in_size, out, out_size, returned);
+  bool ok = entry.driver->ioctl(handle, entry.name, code, in, in_size, out, out_size, returned);
   if (*returned > out_size) *returned = out_size;
   return ok;
 }
@@ -140,7 +147,7 @@ bool read_device(DeviceHandle handle, void* buffer, uint32_t size, uint32_t* got
   *got = 0;
   OpenHandle entry;
   if (!find_handle(handle, &entry) || (!buffer && size)) return false;
-  bool ok = entry.driver->read(entry.name, buffer, size, got);
+  bool ok = entry.driver->read(handle, entry.name, buffer, size, got);
   if (*got > size) *got = size;
   return ok;
 }
@@ -151,7 +158,7 @@ bool write_device(DeviceHandle handle, const void* buffer, uint32_t size, uint32
   *put = 0;
   OpenHandle entry;
   if (!find_handle(handle, &entry) || (!buffer && size)) return false;
-  bool ok = entry.driver->write(entry.name, buffer, size, put);
+  bool ok = entry.driver->write(handle, entry.name, buffer, size, put);
   if (*put > size) *put = size;
   return ok;
 }

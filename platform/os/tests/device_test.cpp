@@ -14,13 +14,13 @@ struct RecordingDriver : os::DeviceDriver {
   bool refuse = false;
   uint32_t claim = 0;  // bytes the driver claims to answer
 
-  bool open(const std::string& name, const os::DeviceOpen& how) override {
+  bool open(os::DeviceHandle, const std::string& name, const os::DeviceOpen& how) override {
     events.push_back("open " + name);
     last_open = how;
     return !refuse;
   }
-  void close(const std::string& name) override { events.push_back("close " + name); }
-  bool ioctl(const std::string& name, uint32_t code, const void* in, uint32_t in_size, void* out,
+  void close(os::DeviceHandle, const std::string& name) override { events.push_back("close " + name); }
+  bool ioctl(os::DeviceHandle, const std::string& name, uint32_t code, const void* in, uint32_t in_size, void* out,
              uint32_t out_size, uint32_t* returned) override {
     events.push_back("ioctl " + std::to_string(code) + " " + std::to_string(in_size) + " " +
                      std::to_string(out_size));

@@ -32,19 +32,21 @@ struct DeviceOpen {
 };
 
 // What answers a device name. One driver object serves every handle opened on
-// its names; it is told which name was opened. Calls may come from any thread
-// (never under the registry's lock).
+// its names; each call tells which handle and which name (folded to lower
+// case) it is for. Calls may come from any thread (never under the
+// registry's lock).
 class VX_API DeviceDriver {
  public:
   virtual ~DeviceDriver();
   // false refuses the open (the caller gets kInvalidDeviceHandle).
-  virtual bool open(const std::string& name, const DeviceOpen& how);
-  virtual void close(const std::string& name);
+  virtual bool open(DeviceHandle handle, const std::string& name, const DeviceOpen& how);
+  virtual void close(DeviceHandle handle, const std::string& name);
   // out_size is the caller's answer buffer; *returned receives the bytes answered.
-  virtual bool ioctl(const std::string& name, uint32_t code, const void* in, uint32_t in_size,
-                     void* out, uint32_t out_size, uint32_t* returned) = 0;
-  virtual bool read(const std::string& name, void* buffer, uint32_t size, uint32_t* got);
-  virtual bool write(const std::string& name, const void* buffer, uint32_t size, uint32_t* put);
+  virtual bool ioctl(DeviceHandle handle, const std::string& name, uint32_t code, const void* in,
+                     uint32_t in_size, void* out, uint32_t out_size, uint32_t* returned) = 0;
+  virtual bool read(DeviceHandle handle, const std::string& name, void* buffer, uint32_t size, uint32_t* got);
+  virtual bool write(DeviceHandle handle, const std::string& name, const void* buffer, uint32_t size,
+                     uint32_t* put);
 };
 
 // Registry of device names. Registering a name again replaces its driver.

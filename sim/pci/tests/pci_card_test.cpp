@@ -1,0 +1,152 @@
+#include "sim/pci_card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/os.h"
+
+namespace {
+
+// A controller that keeps what it is written and answers it back.
+struct EchoController : sim::ControllerLink {
+  std::map<uint32_t, uint32_t> regs;
+  void write_register(uint32_t reg, uint32_t value, uint32_t) override { regs[reg] = value; }
+  uint32_t read_register(uint32_t reg, uint32_t) override { return regs.count(reg) ? regs[reg] : 0x1234; }
+};
+
+class SimPciTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os::use_virtual_clock(true, 0);
+    h = os::open_device("\\\\.\\zypci0", {});
+    ASSERT_NE(h, os::kInvalidDeviceHandle);
+  }
+  void TearDown() override {
+    os::close_device(h);
+    os::use_virtual_clock(false);
+  }
+  bool write(uint32_t code, uint32_t reg, uint32_t value, uint32_t bytes) {
+    uint8_t block[8];
+    memcpy(block, &reg, 4);
+    memcpy(block + 4, &value, bytes);
+    return os::device_io_control(h, code, block, 4 + bytes, nullptr, 0, nullptr);
+  }
+  uint32_t read(uint32_t code, uint32_t reg, uint32_t bytes, bool* ok = nullptr) {
+    uint32_t v = 0, got = 0;
+    bool r = os::device_io_control(h, code, &reg, 4, &v, bytes, &got);
+    if (ok) *ok = r && got == bytes;
+    return v;
+  }
+  sim::SimPciSystem sys{2};
+  os::DeviceHandle h = os::kInvalidDeviceHandle;
+};
+
+TEST_F(SimPciTest, ControllerRegistersGoThroughTheMailboxAndCardRegistersStayOnTheCard) {
+  EchoController ctl;
+  sys.card(0).attach(&ctl);
+  ASSERT_TRUE(write(0xC350A484, 0x22, 0x7E, 2));
+  EXPECT_EQ(ctl.regs[0x22], 0x7Eu);
+  EXPECT_EQ(read(0xC3506444, 0x22, 2), 0x7Eu);
+  ASSERT_TRUE(write(0xC350A488, sim::kCardIrqEnable, 0xFF, 4));
+  EXPECT_EQ(read(0xC3506448, sim::kCardId, 4), sim::kCardIdentity);
+  EXPECT_EQ(sys.card(0).mailbox().log().lines(), (std::vector<std::string>{"W 0x22=0x7e/2", "R 0x22=0x7e/2"}));
+  EXPECT_EQ(sys.card(0).registers().log().lines(),
+            (std::vector<std::string>{"W 0x22=0x7e/2", "R 0x22=0x7e/2", "W 0x20c=0xff/4", "R 0x200=0x5a50c001/4"}));
+  // A block of the wrong size for its code is refused.
+  uint8_t short_block[5] = {};
+  EXPECT_FALSE(os::device_io_control(h, 0xC350A484, short_block, 5, nullptr, 0, nullptr));
+}
+
+TEST_F(SimPciTest, WithoutAControllerReadsAnswerOnesAndRaiseTheLinkError) {
+  EXPECT_EQ(read(0xC3506444, 0x40, 2), 0xFFFFu);
+  EXPECT_EQ(read(0xC3506448, sim::kCardStatus, 4), sim::kStatusIdle | sim::kStatusLinkError);
+  write(0xC350A488, sim::kCardStatus, 0xFF, 4);  // write 1s to clear
+  EXPECT_EQ(read(0xC3506448, sim::kCardStatus, 4), sim::kStatusIdle);
+  // A link that times out behaves the same, after its time.
+  EchoController ctl;
+  sys.card(0).attach(&ctl);
+  sys.card(0).mailbox().faults().time_out(0x40, 25);
+  uint32_t t0 = os::tick_count();
+  EXPECT_EQ(read(0xC3506444, 0x40, 2), 0xFFFFu);
+  EXPECT_EQ(os::tick_count() - t0, 25u);
+  EXPECT_EQ(read(0xC3506444, 0x40, 2), 0x1234u);
+}
+
+TEST_F(SimPciTest, DmaFillsTheRingGroupByGroupAndProtectsWhatItFilled) {
+  sim::PciCard& card = sys.card(0);
+  // Two groups of two 8-byte pieces in the driver buffer.
+  const uint32_t phys = sys.buffer_physical();
+  const uint32_t flags[4] = {0, 6, 0, 134};
+  for (uint32_t e = 0; e < 4; ++e) {
+    write(0xC350A488, sim::kCardDescSelect, e, 4);
+    write(0xC350A488, sim::kCardDescAddress, phys + 8 * e, 4);
+    write(0xC350A488, sim::kCardDescLength, 8, 4);
+    write(0xC350A488, sim::kCardDescFlags, flags[e], 4);
+  }
+  uint8_t frame[16];
+  for (int i = 0; i < 16; ++i) frame[i] = static_cast<uint8_t>(i + 1);
+  EXPECT_EQ(sys.deliver(0, frame, 16), 0) << "DMA is off";
+  write(0xC350A488, sim::kCardDmaControl, 1, 4);
+  EXPECT_EQ(sys.deliver(0, frame, 16), 1);
+  EXPECT_EQ(memcmp(sys.buffer(), frame, 16), 0);
+  EXPECT_TRUE(card.descriptor(1).done);
+  EXPECT_EQ(read(0xC3506448, sim::kCardLastGroup, 4), 0u);
+  EXPECT_EQ(read(0xC3506448, sim::kCardStatus, 4) & sim::kStatusNewFrame, sim::kStatusNewFrame);
+  write(0xC350A488, sim::kCardDescSelect, 1, 4);
+  EXPECT_EQ(read(0xC3506448, sim::kCardDescFlags, 4), 7u) << "flags 6 and the done bit";
+
+  EXPECT_EQ(sys.deliver(0, frame, 16), 1);
+  EXPECT_EQ(read(0xC3506448, sim::kCardLastGroup, 4), 1u);
+  EXPECT_EQ(read(0xC3506448, sim::kCardRingIndex, 4), 0u) << "wrapped after flags 134";
+  // The ring is full and nothing was handed back: the next frame is an overrun.
+  EXPECT_EQ(sys.deliver(0, frame, 16), 0);
+  EXPECT_TRUE(card.overrun);
+  EXPECT_EQ(card.counter_b, 1u);
+  // Handing group 0 back makes room again.
+  write(0xC350A488, sim::kCardWpFirst, 0, 4);
+  write(0xC350A488, sim::kCardWpCount, 2, 4);
+  write(0xC350A488, sim::kCardWpCommand, 0, 4);
+  EXPECT_EQ(sys.deliver(0, frame, 16), 1);
+
+  uint32_t report[8] = {};
+  uint32_t got = 0;
+  ASSERT_TRUE(os::device_io_control(h, 0xC350A504, nullptr, 0, report, 32, &got));
+  EXPECT_EQ(got, 32u);
+  EXPECT_EQ(report[2], 3u) << "groups done";
+  EXPECT_EQ(report[3], 1u) << "overrun";
+  EXPECT_EQ(report[4], 3u) << "groups pending";
+  ASSERT_TRUE(os::device_io_control(h, 0xC350A504, nullptr, 0, report, 32, &got));
+  EXPECT_EQ(report[2], 0u) << "done counts since the last report";
+}
+
+TEST_F(SimPciTest, BufferQueryTakesBothBlockSizes) {
+  for (uint32_t size : {316u, 24u}) {
+    std::vector<uint32_t> in(size / 4, 0), out(size / 4, 0);
+    uint32_t got = 0;
+    ASSERT_TRUE(os::device_io_control(h, 0xC350644C, in.data(), size, out.data(), size, &got)) << size;
+    EXPECT_EQ(got, size);
+    EXPECT_EQ(out[0], sys.buffer_physical());
+    EXPECT_EQ(out[3], sys.buffer_pages());
+  }
+  uint32_t in[8] = {}, out[8] = {};
+  EXPECT_FALSE(os::device_io_control(h, 0xC350644C, in, 32, out, 32, nullptr));
+  EXPECT_EQ(sys.requests(0xC350644C).size(), 3u);
+  EXPECT_EQ(sys.requests(0xC350644C)[1].in.size(), 24u);
+}
+
+TEST_F(SimPciTest, FaultsFailRequestsAndRemovalRefusesOpens) {
+  sys.faults().fail(0xC3506544);
+  uint32_t v = 0;
+  EXPECT_FALSE(os::device_io_control(h, 0xC3506544, nullptr, 0, &v, 4, nullptr));
+  EXPECT_TRUE(os::device_io_control(h, 0xC3506544, nullptr, 0, &v, 4, nullptr));
+  EXPECT_EQ(v, 36u);
+  sys.faults().remove();
+  EXPECT_EQ(os::open_device("\\\\.\\zypci1", {}), os::kInvalidDeviceHandle);
+  EXPECT_FALSE(os::device_io_control(h, 0xC3506544, nullptr, 0, &v, 4, nullptr));
+  sys.faults().restore();
+  EXPECT_EQ(os::open_device("\\\\.\\zypci2", {}), os::kInvalidDeviceHandle) << "only two cards";
+}
+
+}  // namespace
