@@ -24,7 +24,7 @@ const char kDatabaseHead[] =
     "LDB CCDListWS[] =\n{\n";
 const char kDatabaseTail[] = "\n\n};\n\n";
 
-struct ChipList : ::testing::Test {
+struct ChipdbList : ::testing::Test {
   TempFolder dir;
   std::string saved;
   void SetUp() override {
@@ -47,7 +47,7 @@ struct ChipList : ::testing::Test {
   }
 };
 
-TEST_F(ChipList, TessmarMaskWithoutOptionsGivesNumbersAndNames) {
+TEST_F(ChipdbList, TessmarMaskWithoutOptionsGivesNumbersAndNames) {
   const std::string expected = std::string(kDatabaseHead) +
                                "  {  /*--   1 ----------*/\n"
                                "     /* Enum Value      */   16 /* 0x0010 */,\n"
@@ -65,7 +65,7 @@ TEST_F(ChipList, TessmarMaskWithoutOptionsGivesNumbersAndNames) {
   EXPECT_EQ(generate(0x200, 0), expected);
 }
 
-TEST_F(ChipList, EveryInitialiserLineOfTheFourContentOptions) {
+TEST_F(ChipdbList, EveryInitialiserLineOfTheFourContentOptions) {
   const std::string expected = std::string(kDatabaseHead) +
                                "  {  /*--   1 ----------*/\n"
                                "     /* Enum Value      */   16 /* 0x0010 */,\n"
@@ -122,7 +122,7 @@ TEST_F(ChipList, EveryInitialiserLineOfTheFourContentOptions) {
   EXPECT_EQ(generate(0x200, 0x0F), expected);
 }
 
-TEST_F(ChipList, DefinitionBlocksLegacyNameAndStatistics) {
+TEST_F(ChipdbList, DefinitionBlocksLegacyNameAndStatistics) {
   const std::string expected =
       "//=====================================================\n"
       "//  Definition of Supported Cameras\n"
@@ -179,7 +179,7 @@ TEST_F(ChipList, DefinitionBlocksLegacyNameAndStatistics) {
   EXPECT_EQ(generate(0x200, 0xF4), expected);
 }
 
-TEST_F(ChipList, StructureDefinitionWithEveryMember) {
+TEST_F(ChipdbList, StructureDefinitionWithEveryMember) {
   const std::string text = generate(0x800, 0x2F);
   const std::string expected =
       "//=====================================================\n"
@@ -206,7 +206,7 @@ TEST_F(ChipList, StructureDefinitionWithEveryMember) {
   EXPECT_EQ(text, expected);
 }
 
-TEST_F(ChipList, MasksThatSelectNothingGiveAnEmptyArray) {
+TEST_F(ChipdbList, MasksThatSelectNothingGiveAnEmptyArray) {
   const std::string empty = std::string(kDatabaseHead) + kDatabaseTail;
   struct Case {
     uint32_t mask, options;
@@ -229,7 +229,7 @@ TEST_F(ChipList, MasksThatSelectNothingGiveAnEmptyArray) {
                                        "=====================================================*/\n");
 }
 
-TEST_F(ChipList, MaskZeroListsEveryNewerFamilySortedWithoutTessmarOnlyChips) {
+TEST_F(ChipdbList, MaskZeroListsEveryNewerFamilySortedWithoutTessmarOnlyChips) {
   const std::string text = generate(0, 0);
   std::vector<int> chips = listed_chips(text);
   std::vector<int> expected;
@@ -247,7 +247,7 @@ TEST_F(ChipList, MaskZeroListsEveryNewerFamilySortedWithoutTessmarOnlyChips) {
   EXPECT_EQ(read_text(dir.file("ccdlistWS.db")).size(), text.size());
 }
 
-TEST_F(ChipList, DaskuRowsShowEveryFamilyAndCountMultipleOnce) {
+TEST_F(ChipdbList, DaskuRowsShowEveryFamilyAndCountMultipleOnce) {
   const std::string text = generate(0x20, 0x1C);
   EXPECT_EQ(listed_chips(text), (std::vector<int>{135, 136, 144, 151, 152, 156, 157, 158, 160, 161, 178}));
   EXPECT_NE(text.find("     /* Enum Value      */  135 /* 0x0087 */,\n"
@@ -280,7 +280,7 @@ TEST_F(ChipList, DaskuRowsShowEveryFamilyAndCountMultipleOnce) {
   EXPECT_EQ(text.substr(text.size() - stats.size()), stats);
 }
 
-TEST_F(ChipList, FullFrameWinsOverFrameTransferAndUnknownIsNotCounted) {
+TEST_F(ChipdbList, FullFrameWinsOverFrameTransferAndUnknownIsNotCounted) {
   // Nelto: chip 104 has both readout bits.
   const std::string text = generate(0x100, 0x18);
   EXPECT_NE(text.find("     /* Enum Value      */  104 /* 0x0068 */,\n"
@@ -294,7 +294,7 @@ TEST_F(ChipList, FullFrameWinsOverFrameTransferAndUnknownIsNotCounted) {
             std::string::npos);
 }
 
-TEST_F(ChipList, LegacyMaskWithTheLegacyOptionSelectsTheOlderControllers) {
+TEST_F(ChipdbList, LegacyMaskWithTheLegacyOptionSelectsTheOlderControllers) {
   const std::string text = generate(0x400, 0x94);
   std::vector<int> chips = listed_chips(text);
   std::vector<int> expected;
@@ -315,7 +315,7 @@ TEST_F(ChipList, LegacyMaskWithTheLegacyOptionSelectsTheOlderControllers) {
   EXPECT_NE(text.find(std::string("    SpNELTO:  23\n    SpTssmr:   3\n") + legacy_line), std::string::npos);
 }
 
-TEST_F(ChipList, AnExistingFileIsReplaced) {
+TEST_F(ChipdbList, AnExistingFileIsReplaced) {
   {
     std::ofstream old(dir.file("ccdlistWS.db"));
     old << std::string(100000, 'x');
@@ -323,7 +323,7 @@ TEST_F(ChipList, AnExistingFileIsReplaced) {
   EXPECT_EQ(generate(0x800, 0), std::string(kDatabaseHead) + kDatabaseTail);
 }
 
-TEST_F(ChipList, AFileThatCannotBeCreatedGivesNonZeroAndWritesNothing) {
+TEST_F(ChipdbList, AFileThatCannotBeCreatedGivesNonZeroAndWritesNothing) {
   // A folder stands where the file would be.
   ASSERT_EQ(mkdir(dir.file("ccdlistWS.db").c_str(), 0755), 0);
   EXPECT_NE(Wendel_GenCleanedUpChipDB(0, 0x7F), 0);
@@ -336,13 +336,13 @@ TEST_F(ChipList, AFileThatCannotBeCreatedGivesNonZeroAndWritesNothing) {
   EXPECT_FALSE(os::host_file_exists("ccdlistWS.db"));
 }
 
-TEST_F(ChipList, AFailedWriteIsNotReportedAsSuccess) {
+TEST_F(ChipdbList, AFailedWriteIsNotReportedAsSuccess) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(symlink("/dev/full", dir.file("ccdlistWS.db").c_str()), 0);
   EXPECT_NE(Wendel_GenCleanedUpChipDB(0, 0x7F), 0);
 }
 
-TEST(ChipListSelection, MaskBitsSelectTheirFamilies) {
+TEST(ChipdbListSelection, MaskBitsSelectTheirFamilies) {
   struct Case {
     uint32_t mask, options, selection;
   };

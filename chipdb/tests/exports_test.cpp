@@ -12,7 +12,7 @@ using namespace wendel;
 
 namespace {
 
-TEST(ExportTable, OrdinalsAreElevenToTwentyAndNamesAreUnique) {
+TEST(ChipdbExportTable, OrdinalsAreElevenToTwentyAndNamesAreUnique) {
   std::set<int> ordinals;
   std::set<std::string> names;
   for (const ExportOrdinal& e : kExportOrdinals) {
@@ -29,7 +29,7 @@ TEST(ExportTable, OrdinalsAreElevenToTwentyAndNamesAreUnique) {
   EXPECT_EQ(export_ordinal(nullptr), 0);
 }
 
-struct LoadedLibrary : ::testing::Test {
+struct ChipdbLoadedLibrary : ::testing::Test {
   void* lib = nullptr;
   void SetUp() override {
     static int anchor;
@@ -41,19 +41,16 @@ struct LoadedLibrary : ::testing::Test {
   }
 };
 
-TEST_F(LoadedLibrary, EveryNamedEntryPointIsExported) {
+TEST_F(ChipdbLoadedLibrary, EveryNamedEntryPointIsExported) {
   for (const ExportOrdinal& e : kExportOrdinals) EXPECT_NE(os::find_symbol(lib, e.name), nullptr) << e.name;
   // Internal routines stay hidden.
   EXPECT_EQ(os::find_symbol(lib, "_ZN6wendel9find_infoEs"), nullptr);
 }
 
-TEST_F(LoadedLibrary, EntryPointsAnswerThroughTheLoadedLibrary) {
-  using GetInfo = int16_t (*)(int32_t, const Chip_info_record**);
-  using IsSupported = int16_t (*)(int32_t, int32_t);
-  using GetVersion = int32_t (*)(int32_t, uint32_t*);
-  auto get_info = reinterpret_cast<GetInfo>(os::find_symbol(lib, "Wendel_GetCurChipInfo"));
-  auto supported = reinterpret_cast<IsSupported>(os::find_symbol(lib, "Wendel_IsChipSupportedBy"));
-  auto version = reinterpret_cast<GetVersion>(os::find_symbol(lib, "Wendel_Get_DLLVersion"));
+TEST_F(ChipdbLoadedLibrary, EntryPointsAnswerThroughTheLoadedLibrary) {
+  auto get_info = reinterpret_cast<Wendel_GetCurChipInfo_fn>(os::find_symbol(lib, "Wendel_GetCurChipInfo"));
+  auto supported = reinterpret_cast<Wendel_IsChipSupportedBy_fn>(os::find_symbol(lib, "Wendel_IsChipSupportedBy"));
+  auto version = reinterpret_cast<Wendel_Get_DLLVersion_fn>(os::find_symbol(lib, "Wendel_Get_DLLVersion"));
   ASSERT_NE(get_info, nullptr);
   ASSERT_NE(supported, nullptr);
   ASSERT_NE(version, nullptr);

@@ -10,7 +10,7 @@ using namespace wendel;
 
 namespace {
 
-TEST(ChipLookup, RecordsAreFoundByTheLow16BitsOfTheChip) {
+TEST(ChipdbLookup, RecordsAreFoundByTheLow16BitsOfTheChip) {
   struct Case {
     int32_t chip;
     int16_t found_chip;  // 0: not found
@@ -49,7 +49,7 @@ TEST(ChipLookup, RecordsAreFoundByTheLow16BitsOfTheChip) {
   }
 }
 
-TEST(ChipLookup, RecordsPointIntoTheTablesAndStayPut) {
+TEST(ChipdbLookup, RecordsPointIntoTheTablesAndStayPut) {
   const Chip_info_record* a = nullptr;
   const Chip_info_record* b = nullptr;
   ASSERT_EQ(Wendel_GetCurChipInfo(26, &a), 1);
@@ -59,13 +59,13 @@ TEST(ChipLookup, RecordsPointIntoTheTablesAndStayPut) {
   EXPECT_LT(a, &kChipInfo[0] + kChipInfoRows);
 }
 
-TEST(ChipLookup, NullOutPointerIsRefused) {
+TEST(ChipdbLookup, NullOutPointerIsRefused) {
   EXPECT_EQ(Wendel_GetCurChipInfo(135, nullptr), 0);
   EXPECT_EQ(Wendel_GetCurChipTimingInfo(135, nullptr), 0);
   EXPECT_EQ(Wendel_GetCurChipNameInfo(135, nullptr), 0);
 }
 
-TEST(ChipSupport, TypesMapToTheirBits) {
+TEST(ChipdbSupport, TypesMapToTheirBits) {
   struct Case {
     int32_t type;
     uint32_t bit;
@@ -83,7 +83,7 @@ TEST(ChipSupport, TypesMapToTheirBits) {
   for (const Case& c : cases) EXPECT_EQ(support_bit(c.type), c.bit) << "type " << c.type;
 }
 
-TEST(ChipSupport, IsChipSupportedByTakesTheFirstRowOfTheChip) {
+TEST(ChipdbSupport, IsChipSupportedByTakesTheFirstRowOfTheChip) {
   struct Case {
     int32_t type, chip;
     int16_t expected;
@@ -103,7 +103,7 @@ TEST(ChipSupport, IsChipSupportedByTakesTheFirstRowOfTheChip) {
   for (int type = -2; type <= 40; ++type) EXPECT_EQ(Wendel_IsChipSupportedBy(type, 82), 0) << type;
 }
 
-TEST(ChipSupport, TessmarListsItsThreeChipsInTableOrder) {
+TEST(ChipdbSupport, TessmarListsItsThreeChipsInTableOrder) {
   ASSERT_EQ(Wendel_GetNumOfSupportedCCD(25), 3);
   EXPECT_EQ(Wendel_GetEnumSupportedCCD(25, 0), 16);
   EXPECT_EQ(Wendel_GetEnumSupportedCCD(25, 1), 134);
@@ -113,7 +113,7 @@ TEST(ChipSupport, TessmarListsItsThreeChipsInTableOrder) {
   EXPECT_EQ(Wendel_GetEnumSupportedCCD(25, 0x10000), 0);  // the index counts in full
 }
 
-TEST(ChipSupport, EnumerationAgreesWithCountAndSupportForEveryType) {
+TEST(ChipdbSupport, EnumerationAgreesWithCountAndSupportForEveryType) {
   for (int type = -1; type <= 40; ++type) {
     SCOPED_TRACE(type);
     int16_t n = Wendel_GetNumOfSupportedCCD(type);
@@ -136,7 +136,7 @@ TEST(ChipSupport, EnumerationAgreesWithCountAndSupportForEveryType) {
   }
 }
 
-TEST(ChipReadout, HighSpeedPositionFollowsTheFrameTransferBit) {
+TEST(ChipdbReadout, HighSpeedPositionFollowsTheFrameTransferBit) {
   struct Case {
     int32_t chip;
     int16_t expected;

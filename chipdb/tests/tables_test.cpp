@@ -29,11 +29,11 @@ const int16_t kExpectedOrder[kChipInfoRows] = {
     22, 35, 23, 55, 54, 24, 56, 87, 70, 69, 123, 153, 179,
 };
 
-TEST(ChipTables, InformationRowsAreInTheirFixedOrder) {
+TEST(ChipdbTables, InformationRowsAreInTheirFixedOrder) {
   for (size_t i = 0; i < kChipInfoRows; ++i) EXPECT_EQ(kChipInfo[i].chip, kExpectedOrder[i]) << "row " << i;
 }
 
-TEST(ChipTables, EveryChipHasOneRowPerTableButChip82HasNoName) {
+TEST(ChipdbTables, EveryChipHasOneRowPerTableButChip82HasNoName) {
   std::set<int> info, names, timing;
   for (const auto& r : kChipInfo) EXPECT_TRUE(info.insert(r.chip).second) << "duplicate info " << r.chip;
   for (const auto& r : kChipNames) EXPECT_TRUE(names.insert(r.chip).second) << "duplicate name " << r.chip;
@@ -53,7 +53,7 @@ TEST(ChipTables, EveryChipHasOneRowPerTableButChip82HasNoName) {
   }
 }
 
-TEST(ChipTables, InformationRowsKeepTheLayoutRules) {
+TEST(ChipdbTables, InformationRowsKeepTheLayoutRules) {
   const std::set<int> readouts = {0x00, 0x01, 0x02, 0x03, 0x08, 0x82};
   const uint32_t known_bits = 0x0FFF7000u | 0x2Fu | 0x400u | 0x2000u;
   bool has_both_ff_and_ft = false;
@@ -98,7 +98,7 @@ TEST(ChipTables, InformationRowsKeepTheLayoutRules) {
   EXPECT_TRUE(has_both_ff_and_ft);
 }
 
-TEST(ChipTables, GivenRowsHoldTheirExactValues) {
+TEST(ChipdbTables, GivenRowsHoldTheirExactValues) {
   struct Row {
     int16_t chip, lines, pixels, pre_l, post_l, pre_p, post_p, ftd, tap_s, tap_p;
     double cx, cy;
@@ -137,14 +137,14 @@ TEST(ChipTables, GivenRowsHoldTheirExactValues) {
   }
 }
 
-TEST(ChipTables, SpareBitsAppearOnlyWhereTheDataHasThem) {
+TEST(ChipdbTables, SpareBitsAppearOnlyWhereTheDataHasThem) {
   for (const auto& r : kChipInfo) {
     EXPECT_EQ((r.support & kSpare400) != 0, r.chip == 74) << r.chip;
     EXPECT_EQ((r.support & kSpare2000) != 0, r.chip == 43 || r.chip == 44) << r.chip;
   }
 }
 
-TEST(ChipTables, NameTextsAreExactAndTerminated) {
+TEST(ChipdbTables, NameTextsAreExactAndTerminated) {
   struct Name {
     int16_t chip;
     const char* enum_string;
@@ -185,7 +185,7 @@ bool newer_head_only(const Chip_info_record& r) {
   return r.support != 0 && (r.support & ~newer) == 0;
 }
 
-TEST(ChipTables, TimingRowsKeepTheirValueRanges) {
+TEST(ChipdbTables, TimingRowsKeepTheirValueRanges) {
   const std::set<int> pipelines = {2024, 4072, 6120, 8168};
   for (size_t i = 0; i < kChipInfoRows; ++i) {
     const Chip_timing_record& t = kChipTiming[i];
@@ -224,7 +224,7 @@ TEST(ChipTables, TimingRowsKeepTheirValueRanges) {
 
 // Each family supports the sensors that its camera names, so that the
 // family's sensor setter accepts them.
-TEST(ChipTables, FamiliesSupportTheSensorsTheyName) {
+TEST(ChipdbTables, FamiliesSupportTheSensorsTheyName) {
   struct Family {
     int type;
     std::vector<int16_t> chips;

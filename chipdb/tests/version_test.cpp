@@ -10,7 +10,7 @@ using namespace wendel;
 
 namespace {
 
-TEST(Version, SelectorsOfThisLibraryGiveTheVersionText) {
+TEST(ChipdbVersion, SelectorsOfThisLibraryGiveTheVersionText) {
   for (int32_t selector : {25, 26}) {
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
@@ -22,7 +22,7 @@ TEST(Version, SelectorsOfThisLibraryGiveTheVersionText) {
   }
 }
 
-TEST(Version, OtherSelectorsLeaveTheBufferAlone) {
+TEST(ChipdbVersion, OtherSelectorsLeaveTheBufferAlone) {
   for (int32_t selector : {0, 3, 24, 27, 29, -25, 0x10019}) {
     char buffer[8] = "keepme";
     EXPECT_EQ(Wendel_Get_DLLVersionString(selector, buffer), 0) << selector;
@@ -33,12 +33,12 @@ TEST(Version, OtherSelectorsLeaveTheBufferAlone) {
   }
 }
 
-TEST(Version, NullArgumentsAreRefused) {
+TEST(ChipdbVersion, NullArgumentsAreRefused) {
   EXPECT_EQ(Wendel_Get_DLLVersionString(25, nullptr), 0);
   EXPECT_EQ(Wendel_Get_DLLVersion(25, nullptr), 0);
 }
 
-TEST(Version, FoldAppendsEachPartAsTwoDigits) {
+TEST(ChipdbVersion, FoldAppendsEachPartAsTwoDigits) {
   struct Case {
     const char* text;
     uint32_t number;
@@ -52,7 +52,7 @@ TEST(Version, FoldAppendsEachPartAsTwoDigits) {
   EXPECT_EQ(fold_version(nullptr), 0u);
 }
 
-TEST(Version, StringLoadCutsToTheBufferSize) {
+TEST(ChipdbVersion, StringLoadCutsToTheBufferSize) {
   char buffer[8];
   EXPECT_EQ(load_string(48, buffer, 4), 3);
   EXPECT_STREQ(buffer, "2.6");

@@ -119,4 +119,16 @@ WENDEL_C int16_t Wendel_IsChipSupportedBy(int32_t controller_type, int32_t chip)
 // could not be created or written.
 WENDEL_C int32_t Wendel_GenCleanedUpChipDB(uint32_t camera_mask, uint32_t options);
 
+// Pointer types of the entry points, for callers that bind them by name.
+typedef int16_t (*Wendel_CheckHighSpdPos_fn)(int32_t chip);
+typedef int16_t (*Wendel_GetCurChipInfo_fn)(int32_t chip, const Chip_info_record** record);
+typedef int16_t (*Wendel_GetCurChipTimingInfo_fn)(int32_t chip, const Chip_timing_record** record);
+typedef int16_t (*Wendel_GetCurChipNameInfo_fn)(int32_t chip, const Chip_name_record** record);
+typedef int32_t (*Wendel_GetEnumSupportedCCD_fn)(int32_t controller_type, int32_t index);
+typedef int16_t (*Wendel_GetNumOfSupportedCCD_fn)(int32_t controller_type);
+typedef int32_t (*Wendel_Get_DLLVersionString_fn)(int32_t selector, char* buffer);
+typedef int32_t (*Wendel_Get_DLLVersion_fn)(int32_t selector, uint32_t* number);
+typedef int16_t (*Wendel_IsChipSupportedBy_fn)(int32_t controller_type, int32_t chip);
+typedef int32_t (*Wendel_GenCleanedUpChipDB_fn)(uint32_t camera_mask, uint32_t options);
+
 #undef WENDEL_C
