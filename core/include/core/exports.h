@@ -8,21 +8,11 @@
 
 #include "core/controller_object.h"
 #include "core/errors.h"
+#include "core/generic.h"
 #include "platform/export.h"
 
-// Description of a parameter: the kind or item count, the value type, the
-// range, default, current value and increment, and the access code.
-struct Parameter_info {
-  int32_t count;
-  int32_t value_type;
-  double minimum;
-  double maximum;
-  double default_value;
-  double current;
-  double increment;
-  int32_t access;
-};
-static_assert(sizeof(void*) != 4 || sizeof(Parameter_info) == 52, "Parameter_info is 52 bytes");
+// Parameter_info, the description record Marvale_IsAvail fills, is the one
+// the generic dispatchers fill (core/generic.h).
 
 // The manager.
 VX_EXPORT int32_t Create_controllermanager_export();
