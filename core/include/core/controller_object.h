@@ -202,6 +202,31 @@ constexpr int kWPortParam80 = 7473;      // slot 121
 constexpr int kWSlot124 = 7474;
 constexpr int kWDatacollect = 7475;      // Datacollect_object
 
+// Words and bytes that the camera heads use beyond the generic fields (their
+// defaults and meaning belong to the head families).
+constexpr int kBScanKind = 27943;        // byte 3 of word 6985: the scan kind
+constexpr int kWHead6977 = 6977;         // 6977..6979
+constexpr int kWHead6987 = 6987;
+constexpr int kWHead6988 = 6988;
+constexpr int kWHead6993 = 6993;         // default 756
+constexpr int kWHead6994 = 6994;         // default 486
+constexpr int kWHead7000 = 7000;         // 7000..7001 (cleared with the readout-time double)
+constexpr int kWHeadDouble7004 = 7004;   // double 7004-7005
+constexpr int kBHead28024 = 28024;       // byte of word 7006
+constexpr int kWHead7020 = 7020;
+constexpr int kWHead7052 = 7052;
+constexpr int kWHead7055 = 7055;
+constexpr int kWHead7063 = 7063;
+constexpr int kWHeadDouble7066 = 7066;   // doubles 7066 and 7068
+constexpr int kWHeadDouble7068 = 7068;
+constexpr int kBHead28296 = 28296;       // bytes 28296/28297
+constexpr int kBHead28297 = 28297;
+constexpr int kWHeadDouble7076 = 7076;   // doubles 7076 and 7078
+constexpr int kWHeadDouble7078 = 7078;
+constexpr int kWHead7089 = 7089;
+constexpr int kWHead7109 = 7109;
+constexpr int kBSerialNumberEnd = 28808; // the serial text's terminator at most here
+
 // ---- Status word bits ---------------------------------------------------------
 constexpr uint32_t kObjStatusRunning = 0x1;
 constexpr uint32_t kObjStatusNewFrame = 0x10;
