@@ -197,7 +197,7 @@ int32_t IsAvail_Generic(O* o, int32_t code, Parameter_info* info) {
   }
   if (code == kParamExposureTime) {
     *info = Parameter_info{1, kValueTypeDouble, 0.0, kExposureMaximumSeconds, 0.1, Exposure_seconds(o), 0.001,
-                           kAccessReadWrite, 0};
+                           kAccessReadWrite};
     return 1;
   }
   const Long_param* p = Find_long(code);
@@ -214,8 +214,7 @@ int32_t IsAvail_Generic(O* o, int32_t code, Parameter_info* info) {
                          p->default_value,
                          static_cast<double>(current),
                          1.0,
-                         p->kind == Access_kind::ReadOnly ? kAccessReadOnly : kAccessReadWrite,
-                         0};
+                         p->kind == Access_kind::ReadOnly ? kAccessReadOnly : kAccessReadWrite};
   return 1;
 }
 

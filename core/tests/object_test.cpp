@@ -547,6 +547,17 @@ TEST_F(ObjectTest, ParameterDescriptions) {
   EXPECT_EQ(Call<int32_t>(kGetEnumParam, int32_t{196}, int32_t{5}, &item), 0);
 }
 
+TEST_F(ObjectTest, DescriptionStaysInsideTheHostsRecord) {
+  unsigned char record[sizeof(Parameter_info) + 8];
+  std::memset(record, 0xA5, sizeof record);
+  auto* info = reinterpret_cast<Parameter_info*>(record);
+  for (int32_t code : {99999, int32_t{kParamCleanscans}, int32_t{kParamExposureTime}}) {
+    Call<int32_t>(kIsAvail, code, info);
+    for (size_t i = sizeof(Parameter_info); i < sizeof record; ++i) ASSERT_EQ(record[i], 0xA5) << code;
+  }
+  EXPECT_EQ(sizeof(Parameter_info), 52u);
+}
+
 TEST_F(ObjectTest, SetParamByInfoChoosesTheSetterByValueType) {
   EXPECT_EQ(Call<int32_t>(kSet_param_by_info, kParamMessageBoxSwitch, 1.0), 1);
   EXPECT_EQ(Get_message_box_switch(), 1);

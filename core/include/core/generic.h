@@ -17,9 +17,9 @@ struct Parameter_info {
   double current;
   double increment;
   int32_t access;      // 1 read only, 2 read and write, 3 action
-  int32_t spare;       // keeps the record a whole number of doubles
 };
-static_assert(sizeof(Parameter_info) == 56, "Parameter_info layout");
+// 52 bytes: nothing is written past the access code of a host's record.
+static_assert(sizeof(Parameter_info) == 52, "Parameter_info layout");
 static_assert(offsetof(Parameter_info, minimum) == 8 && offsetof(Parameter_info, access) == 48,
               "Parameter_info layout");
 
