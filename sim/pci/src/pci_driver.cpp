@@ -35,9 +35,10 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
  public:
   explicit Driver(SimPciSystem* sys) : sys_(sys) {}
 
-  bool open(os::DeviceHandle h, const std::string& name, const os::DeviceOpen&) override {
-    if (sys_->faults_.removed()) return false;
+  bool open(os::DeviceHandle h, const std::string& name, const os::DeviceOpen& how) override {
     std::lock_guard<std::mutex> g(lock_);
+    opens_.push_back(SimPciSystem::Open{name, how});
+    if (sys_->faults_.removed()) return false;
     handles_[h] = Handle{name, card_of(name)};
     return true;
   }
@@ -76,6 +77,10 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
   std::vector<Request> requests() {
     std::lock_guard<std::mutex> g(lock_);
     return requests_;
+  }
+  std::vector<SimPciSystem::Open> opens() {
+    std::lock_guard<std::mutex> g(lock_);
+    return opens_;
   }
   void clear() {
     std::lock_guard<std::mutex> g(lock_);
@@ -417,6 +422,7 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
   std::mutex lock_;
   std::map<os::DeviceHandle, Handle> handles_;
   std::vector<Request> requests_;
+  std::vector<SimPciSystem::Open> opens_;
   std::map<uint32_t, uint32_t> vxd_registers_;
   uint8_t* host_buffer_ = nullptr;
   uint32_t host_bytes_ = 0;
@@ -454,5 +460,7 @@ int SimPciSystem::deliver(int i, const void* data, uint32_t bytes) {
 }
 
 int SimPciSystem::open_handles() const { return driver_->open_handles(); }
+
+std::vector<SimPciSystem::Open> SimPciSystem::opens() const { return driver_->opens(); }
 
 }  // namespace sim

@@ -179,6 +179,12 @@ class SimPciSystem {
   // The last user event the driver was handed (code, name address, handle).
   uint32_t event_code = 0, event_name = 0, event_handle = 0;
   int open_handles() const;
+  // Every open a driver was asked for: the name (lower case) and its arguments.
+  struct Open {
+    std::string device;
+    os::DeviceOpen how;
+  };
+  std::vector<Open> opens() const;
 
   class Driver;
 
