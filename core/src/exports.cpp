@@ -30,10 +30,6 @@ namespace {
 constexpr int32_t kParamControllerType = 150;
 constexpr int32_t kParamInterfaceType = 99;
 
-// Value type of an enumerated parameter and the read-only access code.
-constexpr int32_t kValueTypeEnum = 9;
-constexpr int32_t kAccessReadOnly = 2;
-
 // The controller types the host may choose from, in the host's list order.
 constexpr int32_t kControllerTypeList[] = {5, 32, 34, 36, 33, 31, 25, 28, 29, 26, 35, 30, 10, 10, 24, 24, 18};
 constexpr int32_t kControllerTypeCount = sizeof kControllerTypeList / sizeof kControllerTypeList[0];
@@ -54,7 +50,7 @@ void Describe_enum(Parameter_info* info, int32_t count, double maximum, double d
   info->default_value = default_value;
   info->current = 0.0;
   info->increment = 1.0;
-  info->access = kAccessReadOnly;
+  info->access = kAccessReadWrite;
 }
 
 }  // namespace

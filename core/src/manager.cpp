@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/manager.h"
 #include "core/memory.h"
+#include "platform/device.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ constexpr int32_t kDatacollectModeParam = 8;
 
 constexpr int32_t kAccessModeNormal = 1;
 constexpr int32_t kAccessModeSpecial = 9999;
-
-// The platform id GetVersionEx reports for the NT family.
-constexpr int32_t kPlatformWin32Nt = 2;
 
 }  // namespace
 
@@ -148,7 +146,7 @@ void Unlink_controller(Controller_object* object) {
   g_current = g_manager->list_head;
 }
 
-int32_t Get_os_platform() { return kPlatformWin32Nt; }
+int32_t Get_os_platform() { return static_cast<int32_t>(os::system_version().platform); }
 
 // ---- Linking a new object (the factory's step) ----------------------------------
 // Defined here, beside the list, so that the factory only chooses constructors.

@@ -7,6 +7,7 @@
 #include "core/manager.h"
 #include "intrapixel/brisk.h"
 #include "port/dorvik.h"
+#include "seriallink/murrel.h"
 #include "texts/vantixtxt.h"
 
 namespace {
@@ -78,8 +79,8 @@ const Version_row kVersionTable[] = {
     {7, nullptr, nullptr},   // Kelda_Get_DLLVersionString
     {10, Forward<Dorvik_Get_DLLVersionString>, nullptr},
     {11, Forward<Dorvik_Get_DLLVersionString>, nullptr},
-    {14, nullptr, nullptr},  // Murrel_Get_DLLVersionString
-    {15, nullptr, nullptr},  // Murrel_Get_DLLVersionString
+    {14, Forward<Murrel_Get_DLLVersionString>, nullptr},
+    {15, Forward<Murrel_Get_DLLVersionString>, nullptr},
     {16, nullptr, "BRISKB5.DAT"},
     {22, nullptr, nullptr},  // the outside nvram library's version call (ordinal 22)
     {25, Chip_database_version, nullptr},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/device.h"
 #include "stubs/manager_fixture.h"
 
 using namespace vx_test;
@@ -261,4 +262,10 @@ TEST_F(ManagerTest, DatacollectModeNeedsAListedObject) {
   EXPECT_TRUE(Set_datacollect_mode_all(3));
 }
 
-TEST_F(ManagerTest, OsPlatformIsTheNtFamily) { EXPECT_EQ(Get_os_platform(), 2); }
+TEST_F(ManagerTest, OsPlatformIsTheSystemVersionsPlatform) {
+  EXPECT_EQ(Get_os_platform(), 2);
+  os::SystemVersion old = os::system_version();
+  os::set_system_version(os::SystemVersion{os::kPlatformWin9x, 4, 10});
+  EXPECT_EQ(Get_os_platform(), 1);
+  os::set_system_version(old);
+}

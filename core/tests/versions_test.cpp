@@ -6,10 +6,16 @@
 
 #include "intrapixel/brisk.h"
 #include "port/dorvik.h"
+#include "seriallink/murrel.h"
 #include "stubs/manager_fixture.h"
 #include "texts/vantixtxt.h"
 
 using namespace vx_test;
+
+template <auto F>
+int32_t Forward(int32_t selector, char* buffer) {
+  return static_cast<int32_t>(F(selector, buffer));
+}
 
 class VersionsTest : public ManagerFixture {
  protected:
@@ -50,7 +56,8 @@ TEST_F(VersionsTest, ForwardedSelectorsGiveTheOwningLibrarysText) {
   };
   auto dorvik = [](int32_t s, char* b) { return static_cast<int32_t>(Dorvik_Get_DLLVersionString(s, b)); };
   for (const Case& c : {Case{3, VantixTXT_Get_DLLVersionString}, Case{4, Brisk_Get_DLLVersionString},
-                        Case{10, +dorvik}, Case{11, +dorvik}}) {
+                        Case{10, +dorvik}, Case{11, +dorvik}, Case{14, Forward<Murrel_Get_DLLVersionString>},
+                        Case{15, Forward<Murrel_Get_DLLVersionString>}}) {
     char expected[32] = {}, buffer[32] = {};
     int32_t own = c.own(c.selector, expected);
     ASSERT_GT(own, 0) << c.selector;
@@ -84,7 +91,7 @@ TEST_F(VersionsTest, DataFileSelectorsGiveTheFileVersion) {
 
 // Selectors of libraries that are not part of this build answer "N.A.", 0.
 TEST_F(VersionsTest, UnavailableLibrariesAnswerNotAvailable) {
-  for (int32_t selector : {6, 7, 14, 15, 22}) {
+  for (int32_t selector : {6, 7, 22}) {
     char buffer[20];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(Get_DLLVersionString_export(selector, buffer), 0) << selector;

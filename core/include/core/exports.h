@@ -23,7 +23,7 @@ VX_EXPORT int32_t Get_Current_Controller_Number_export();
 // Stores the current controller number: 1; 0 without a manager.
 VX_EXPORT int32_t Set_Current_Controller_Number_export(int32_t number);
 
-// Versions by system-wide selector. The buffer takes at least 20 bytes.
+// Versions by system-wide selector. The buffer takes at least 21 bytes.
 VX_EXPORT int32_t Get_DLLVersionString_export(int32_t selector, char* buffer);
 VX_EXPORT int32_t Get_DLLVersion_export(int32_t selector, uint32_t* number);
 

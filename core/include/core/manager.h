@@ -64,8 +64,8 @@ int32_t Manager_zero_query();
 // Takes an object out of the list (every family's Destroy calls this); the
 // current object becomes the list head. Unlisted objects are left alone.
 void Unlink_controller(Controller_object* object);
-// Platform id of the running system: 2, the NT family (the only one the
-// library runs on); families choose their driver paths by it.
+// Platform id of the running system as the system version gives it (1 the
+// Windows 9x family, 2 NT); families choose their driver paths by it.
 int32_t Get_os_platform();
 
 // ---- The factory -----------------------------------------------------------------
@@ -118,7 +118,7 @@ const Chip_database* Get_chip_database();
 void Set_chip_database_anchor(const void* anchor);
 
 // ---- Versions ----------------------------------------------------------------------
-// Version text by system-wide selector into buffer (at least 20 bytes):
+// Version text by system-wide selector into buffer (at least 21 bytes):
 // non-zero on success; "N.A." and 0 for a library that is not available; 0
 // with the buffer untouched for a selector that no library answers.
 int32_t Get_version_string(int32_t selector, char* buffer);
