@@ -385,3 +385,40 @@ TEST_F(PciPortVxd, RegisterAndInformationBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PciPort, AFailedRegisterReadGivesZeroAndAFailedWriteStillAnswersOne) {
+  Physical_port* p = port();
+  controller.regs[6] = 0x1234;
+  sys().faults().fail(0xC3506444);
+  EXPECT_EQ(Dorvik_Input(p, 6), 0u);
+  EXPECT_EQ(Dorvik_Input(p, 6), 0x1234u);
+  sys().faults().fail(0xC350A484);
+  EXPECT_EQ(Dorvik_Output(p, 6, 1), 1u) << "the write primitive drops the driver's result";
+  EXPECT_EQ(controller.regs[6], 0x1234u);
+}
+
+class OlderPciDriver : public PortTest {
+ protected:
+  int cards() const override { return 0; }
+};
+
+TEST_F(OlderPciDriver, ServesOneCardUnderItsSingleName) {
+  sys_ = std::make_unique<sim::SimPciSystem>(1, true);
+  Controller controller;
+  sys().card(0).attach(&controller);
+  Physical_port* p = Dorvik_Create_physical_port(19);
+  ASSERT_NE(p, nullptr);
+  uint32_t count = 0;
+  Dorvik_SetLongParam(p, 30, 1);
+  EXPECT_EQ(Dorvik_GetLongParam(p, 83, &count), 1u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(sys().opens().back().device, "\\\\.\\zypcidev");
+  Dorvik_Output(p, 0, 5);
+  EXPECT_EQ(controller.regs[0], 5u);
+  EXPECT_EQ(Dorvik_Destroy(p), 1u);
+  expect_nothing_left();
+}
+
+}  // namespace

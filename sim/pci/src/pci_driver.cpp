@@ -428,11 +428,15 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
   uint32_t host_bytes_ = 0;
 };
 
-SimPciSystem::SimPciSystem(int cards) : isa_regs_(0xFFFF), ecp_regs_(0xFF) {
+SimPciSystem::SimPciSystem(int cards, bool single_device_name) : isa_regs_(0xFFFF), ecp_regs_(0xFF) {
+  if (single_device_name && cards > 1) cards = 1;
   for (int i = 0; i < cards && i < 8; ++i) cards_.push_back(std::make_unique<PciCard>(static_cast<uint32_t>(i)));
   buffer_.assign(64 * 4096, 0);
   driver_ = std::make_shared<Driver>(this);
-  for (int i = 0; i < card_count(); ++i) names_.push_back("\\\\.\\zypci" + std::to_string(i));
+  if (single_device_name && cards == 1)
+    names_.push_back("\\\\.\\zypcidev");
+  else
+    for (int i = 0; i < card_count(); ++i) names_.push_back("\\\\.\\zypci" + std::to_string(i));
   names_.push_back("\\\\.\\ZYVXDPCI.VXD");
   names_.push_back("\\\\.\\zyisadev");
   names_.push_back("\\\\.\\zyvxdisa");

@@ -5,6 +5,7 @@
 // attached; from 0x100 its own interface, DMA and ring registers.
 //
 // SimPciSystem registers the card driver under "\\.\zypci0".."\\.\zypci<n-1>"
+// (or the older "\\.\zypcidev" for a single card)
 // and the Windows 9x "\\.\ZYVXDPCI.VXD", the ISA card driver under
 // "\\.\zyisadev" and "\\.\zyvxdisa" and the ECP driver under
 // "\\.\ZYVXDECP.VXD". Every request reaches a log with its blocks as received.
@@ -146,7 +147,9 @@ struct Request {
 class SimPciSystem {
  public:
   // `cards` PCI cards (at most 8); the ISA and ECP drivers are always there.
-  explicit SimPciSystem(int cards);
+  // With `single_device_name` the kernel driver is the older one that serves
+  // one card under "\\.\zypcidev" instead of "\\.\zypci0".
+  explicit SimPciSystem(int cards, bool single_device_name = false);
   ~SimPciSystem();
   SimPciSystem(const SimPciSystem&) = delete;
   SimPciSystem& operator=(const SimPciSystem&) = delete;
