@@ -6,8 +6,11 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_C_STANDARD 11)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-add_compile_options(-m32 -march=i686 -msse2 -g)
-add_link_options(-m32)
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  message(FATAL_ERROR "This build folder was configured for 64-bit code before the 32-bit "
+                      "toolchain file was used: remove ${CMAKE_BINARY_DIR} and configure again.")
+endif()
+add_compile_options(-march=i686 -msse2 -g)
 
 option(VX_WERROR "Treat warnings as errors" ON)
 option(VX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
