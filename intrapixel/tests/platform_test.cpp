@@ -329,6 +329,54 @@ constexpr const char* kSmall16 = R"(
   end
 )";
 
+// Groups with more ids than one chunk of ten: a group without the sensor is
+// passed over whole, and in the sensor's group the ids after it are skipped.
+TEST_F(PlatformFiles, LongIdListsAreSearchedAndSkippedWhole) {
+  std::string first, second;
+  for (int i = 0; i < 25; ++i) first += " " + std::to_string(100 + i);
+  for (int i = 0; i < 23; ++i) second += " " + std::to_string(200 + i);
+  std::string name = folder.generate("long.dat", std::string(R"(
+    layout platform 16
+    version 1 0
+    group
+      sensors)") + first + R"(
+      scheme 11 : 1 1 1 1 1
+      scheme 12 : 1 1 1 1 1
+    data :
+    end
+    group
+      sensors)" + second + R"(
+      scheme 12 : 2 2 2 2 2
+      scheme 11 : 2 3 2 3 2
+      data :
+    end
+    routine 1
+      code 1
+    end
+    routine 2
+      code 2*2
+    end
+    routine 3
+      code 3*3
+    end
+  )");
+  for (int sensor : {200, 209, 210, 211, 222}) {
+    Program q;
+    ASSERT_EQ(q.define(name, sensor, 11, 0), 1) << sensor << " error " << q.error();
+    EXPECT_EQ(std::vector<int16_t>(q.code.begin(), q.code.begin() + 16),
+              (std::vector<int16_t>{2, 2, 2, 3, 3, 3, 3, 2, 2, 2, 3, 3, 3, 3, 2, 2}));
+  }
+  for (int sensor : {109, 110, 124}) {
+    Program q;
+    ASSERT_EQ(q.define(name, sensor, 12, 0), 1) << sensor << " error " << q.error();
+    EXPECT_EQ(q.code[0], 1);
+    EXPECT_EQ(q.code[1], 1);
+  }
+  Program miss;
+  EXPECT_EQ(miss.define(name, 223, 11, 0), 0);
+  EXPECT_EQ(miss.error(), BRISK_ERR_NO_SENSOR);
+}
+
 TEST_F(PlatformFiles, ARoutineMissingFromTheCodeSectionIsErrorEight) {
   ASSERT_EQ(p.define(folder.generate("m.dat", kSmall16), 7, 11, 0), 0);
   EXPECT_EQ(p.error(), BRISK_ERR_NO_ROUTINE);
