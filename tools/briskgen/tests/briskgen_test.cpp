@@ -171,3 +171,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"layout platform 16\nversion 1\ngroup\nsensors 99999\nend\n", "line 4: number out of range"}));
 
 }  // namespace
+
+namespace {
+
+struct LayoutCase {
+  bool bytecode;
+  int type, major, row_words, data_words;
+};
+
+class EveryLayout : public testing::TestWithParam<LayoutCase> {};
+
+// A file of one group and one scheme of each layout: its header and the
+// offset word that puts the code section right after the group section.
+TEST_P(EveryLayout, IsWrittenWithItsSizesAndOffset) {
+  const LayoutCase& c = GetParam();
+  const int w = c.row_words, x = c.data_words;  // a wrong size is refused by the writer
+  std::string text = std::string("layout ") + (c.bytecode ? "bytecode " : "platform ") + std::to_string(c.type) +
+                     "\nversion " + std::to_string(c.major) + "\ngroup\nsensors 5\nscheme 11 :";
+  for (int i = 0; i < w; ++i) text += " 1";
+  text += "\ndata :";
+  for (int i = 0; i < x; ++i) text += " 2";
+  text += "\nend\nroutine 1\n";
+  if (c.bytecode && c.major == 0) text += "time 1 1\n";
+  text += "code 3*4\nend\n";
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(briskgen::generate(text, image, error)) << error;
+  const bool unversioned = c.bytecode && c.major == 0;
+  const size_t header = unversioned ? 2 : 8;
+  const size_t groups = 2 * (1 + 1 + 1 + 1 + 1 + w + x);
+  if (unversioned) {
+    EXPECT_EQ(words_of(image, 0, 1), (std::vector<int>{static_cast<int>(groups)}));
+  } else {
+    EXPECT_EQ(words_of(image, 0, 4), (std::vector<int>{-c.major, 0, c.type, static_cast<int>(groups)}));
+  }
+  EXPECT_EQ(words_of(image, header + groups, 2), (std::vector<int>{1, 1}));  // one record, id 1
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryLayout,
+    testing::Values(LayoutCase{false, 11, 1, 12, 9}, LayoutCase{false, 11, 2, 14, 9}, LayoutCase{false, 12, 1, 11, 10},
+                    LayoutCase{false, 12, 2, 12, 10}, LayoutCase{false, 12, 3, 12, 11},
+                    LayoutCase{false, 13, 1, 13, 9}, LayoutCase{false, 14, 1, 3, 5}, LayoutCase{false, 15, 1, 14, 9},
+                    LayoutCase{false, 16, 1, 5, 0}, LayoutCase{false, 17, 1, 3, 5}, LayoutCase{false, 17, 2, 4, 5},
+                    LayoutCase{false, 18, 1, 14, 10}, LayoutCase{true, 1, 0, 6, 14}, LayoutCase{true, 1, 2, 7, 14},
+                    LayoutCase{true, 1, 3, 7, 19}, LayoutCase{true, 2, 3, 7, 19}, LayoutCase{true, 5, 2, 8, 13},
+                    LayoutCase{true, 5, 3, 8, 16}));
+
+}  // namespace
