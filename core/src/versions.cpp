@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/manager.h"
+#include "datacollect/kelda.h"
 #include "intrapixel/brisk.h"
 #include "port/dorvik.h"
 #include "seriallink/murrel.h"
@@ -75,8 +76,8 @@ const Version_row kVersionTable[] = {
     {3, Forward<VantixTXT_Get_DLLVersionString>, nullptr},
     {4, Forward<Brisk_Get_DLLVersionString>, nullptr},
     {5, nullptr, "BRISKB.DAT"},
-    {6, nullptr, nullptr},   // Kelda_Get_DLLVersionString
-    {7, nullptr, nullptr},   // Kelda_Get_DLLVersionString
+    {6, Forward<Kelda_Get_DLLVersionString>, nullptr},
+    {7, Forward<Kelda_Get_DLLVersionString>, nullptr},
     {10, Forward<Dorvik_Get_DLLVersionString>, nullptr},
     {11, Forward<Dorvik_Get_DLLVersionString>, nullptr},
     {14, Forward<Murrel_Get_DLLVersionString>, nullptr},

@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "chipdb/wendel.h"
+#include "datacollect/kelda.h"
+#include "port/dorvik.h"
 #include "stubs/manager_fixture.h"
 #include "texts/vantixtxt.h"
 
@@ -210,6 +212,30 @@ TEST_F(EnumExportsTest, LinearBaseNeedsADataCollection) {
   EXPECT_EQ(base, -1);
   EXPECT_EQ(size, -1);
   EXPECT_EQ(Marvale_GetLinear_Base(object_, nullptr, &size), 0);
+}
+
+TEST_F(EnumExportsTest, LinearBaseReadsTheCommonBufferOfTheDataCollection) {
+  Physical_port* port = Dorvik_Create_physical_port(kPortDemo);
+  Datacollect_object* dc = Kelda_Create_datacollect_object(kKindDemoPort, kModeNewest);
+  ASSERT_NE(port, nullptr);
+  ASSERT_NE(dc, nullptr);
+  object_->port = port;
+  object_->datacollect = dc;
+  Kelda_SetLongParam(dc, kDcPixelsPerFrame, 64);
+  Kelda_SetPhysicalPort(dc, port);
+  Kelda_Initialize(dc);
+  int32_t base = -1, size = -1;
+  int32_t result = Marvale_GetLinear_Base(object_, &base, &size);
+  uint32_t own_base = 0, own_size = 0;
+  Kelda_GetLongParam(dc, kDcBufferAddress, &own_base);
+  uint32_t own_result = Kelda_GetLongParam(dc, kDcBufferBytes, &own_size);
+  EXPECT_EQ(static_cast<uint32_t>(base), own_base);
+  EXPECT_EQ(static_cast<uint32_t>(size), own_size);
+  EXPECT_EQ(static_cast<uint32_t>(result), own_result);
+  object_->datacollect = nullptr;
+  object_->port = nullptr;
+  Kelda_Destroy(dc);
+  Dorvik_Destroy(port);
 }
 
 // ---- The chip-database binding at manager creation ------------------------------

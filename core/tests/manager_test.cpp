@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datacollect/kelda.h"
 #include "platform/device.h"
 #include "stubs/manager_fixture.h"
 
@@ -258,8 +259,14 @@ TEST_F(ManagerTest, AccessModeAcceptsOneAnd9999) {
 TEST_F(ManagerTest, DatacollectModeNeedsAListedObject) {
   Create_manager();
   EXPECT_FALSE(Set_datacollect_mode_all(3));
-  Build_under({1});
+  Build_under({1, 2});
+  // One object with a data collection, one without.
+  Datacollect_object* dc = Kelda_Create_datacollect_object(kKindDemoPort, kModeNewest);
+  ASSERT_NE(dc, nullptr);
+  record().built[0]->datacollect = dc;
   EXPECT_TRUE(Set_datacollect_mode_all(3));
+  record().built[0]->datacollect = nullptr;
+  Kelda_Destroy(dc);
 }
 
 TEST_F(ManagerTest, OsPlatformIsTheSystemVersionsPlatform) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "datacollect/kelda.h"
 #include "intrapixel/brisk.h"
 #include "port/dorvik.h"
 #include "seriallink/murrel.h"
@@ -57,7 +58,8 @@ TEST_F(VersionsTest, ForwardedSelectorsGiveTheOwningLibrarysText) {
   auto dorvik = [](int32_t s, char* b) { return static_cast<int32_t>(Dorvik_Get_DLLVersionString(s, b)); };
   for (const Case& c : {Case{3, VantixTXT_Get_DLLVersionString}, Case{4, Brisk_Get_DLLVersionString},
                         Case{10, +dorvik}, Case{11, +dorvik}, Case{14, Forward<Murrel_Get_DLLVersionString>},
-                        Case{15, Forward<Murrel_Get_DLLVersionString>}}) {
+                        Case{15, Forward<Murrel_Get_DLLVersionString>}, Case{6, Forward<Kelda_Get_DLLVersionString>},
+                        Case{7, Forward<Kelda_Get_DLLVersionString>}}) {
     char expected[32] = {}, buffer[32] = {};
     int32_t own = c.own(c.selector, expected);
     ASSERT_GT(own, 0) << c.selector;
@@ -91,7 +93,7 @@ TEST_F(VersionsTest, DataFileSelectorsGiveTheFileVersion) {
 
 // Selectors of libraries that are not part of this build answer "N.A.", 0.
 TEST_F(VersionsTest, UnavailableLibrariesAnswerNotAvailable) {
-  for (int32_t selector : {6, 7, 22}) {
+  for (int32_t selector : {22}) {
     char buffer[20];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(Get_DLLVersionString_export(selector, buffer), 0) << selector;

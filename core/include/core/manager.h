@@ -131,7 +131,6 @@ uint32_t Fold_version_text(const char* text);
 // ---- Data-collection calls -----------------------------------------------------------
 // The manager's and the exports' calls into the data-collection library: bind
 // a data collection to a port, and set or get one of its 32-bit parameters.
-// Each answers 0 while that library is not part of the build.
 int32_t Datacollect_set_port(void* datacollect, void* port);
 int32_t Datacollect_set_long_param(void* datacollect, int32_t parameter, int32_t value);
 int32_t Datacollect_get_long_param(void* datacollect, int32_t parameter, int32_t* value);
