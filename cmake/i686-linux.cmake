@@ -1,7 +1,5 @@
 # Toolchain: the host's GCC producing 32-bit x86 code, so that CMake's own
 # checks (pointer size, library architecture) see the target word size.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT "-m32")
