@@ -1,0 +1,87 @@
+// The host program: it loads the system the way the imaging application does,
+// registers its error callbacks, creates the controller manager and a
+// controller object, and prints what the libraries report.
+#include <cstdio>
+#include <cstring>
+
+#include "chipdb/wendel.h"
+#include "core/controller_object.h"
+#include "core/errors.h"
+#include "core/exports.h"
+#include "core/generic.h"
+#include "core/memory.h"
+
+namespace {
+
+int32_t On_message_id(int32_t severity, int32_t number) {
+  char text[200];
+  Load_message_text(number, text, sizeof text);
+  printf("  [warning] severity %d, message %d: %s\n", severity, number, text);
+  return 1;
+}
+
+int32_t On_message_text(int32_t severity, const char* text) {
+  printf("  [message] severity %d: %s\n", severity, text ? text : "");
+  return 1;
+}
+
+int32_t On_fatal(const char* text) {
+  printf("  [fatal] %s\n", text ? text : "");
+  return 1;
+}
+
+void Print_versions() {
+  printf("Library versions:\n");
+  for (int32_t selector = 1; selector <= 29; ++selector) {
+    char text[64] = {0};
+    uint32_t number = 0;
+    if (Get_DLLVersionString_export(selector, text) && text[0] != '\0') {
+      Get_DLLVersion_export(selector, &number);
+      printf("  %2d  %-24s %u\n", selector, text, number);
+    }
+  }
+}
+
+void Print_long(Controller_object* object, const char* label, int32_t code) {
+  int32_t value = 0;
+  if (call_slot<int32_t>(object, kGetLongParam, code, &value))
+    printf("  %-28s %d\n", label, value);
+  else
+    printf("  %-28s (not answered)\n", label);
+}
+
+}  // namespace
+
+int main() {
+  Vantix_Initialize_Error_CallBacks(On_message_id, On_message_text, On_fatal);
+  if (!Create_controllermanager_export()) {
+    printf("The controller manager could not be created.\n");
+    return 1;
+  }
+  Print_versions();
+  printf("Sensors the chip database supports for a KX133: %d\n", Wendel_GetNumOfSupportedCCD(10));
+
+  // A bare controller object on the generic base, as every family constructor
+  // starts it.
+  auto* object = static_cast<Controller_object*>(Alloc_memory(sizeof(Controller_object)));
+  if (object == nullptr) {
+    printf("No memory for a controller object.\n");
+    Destroy_controllermanager_export();
+    return 1;
+  }
+  Install_methods_Generic(object);
+  printf("Generic controller object:\n");
+  printf("  %-28s \"%.*s\"\n", "name", static_cast<int>(kNameBytes), object->name);
+  printf("  %-28s %d\n", "interface type", object->interface_type);
+  printf("  %-28s %d\n", "device address", object->device_address);
+  Print_long(object, "cleanscans (97)", 97);
+  Print_long(object, "message-box switch (240)", 240);
+  if (slot_installed(object, kDestroy))
+    call_slot<int32_t>(object, kDestroy);
+  else
+    Free_memory(object);
+
+  Destroy_controllermanager_export();
+  printf("Done.\n");
+  return 0;
+}
