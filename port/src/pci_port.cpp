@@ -157,8 +157,8 @@ u32 disable(P p) {
   return 1;
 }
 
+// The card is left as it is: another port may serve the same card.
 u32 destroy(P p) {
-  if (device_open(p) && card(p)->os_kind != kOsWin9x) card_write(p, kPciDmaControl, 0);
   close_card_device(p);
   return destroy_record(p);
 }
