@@ -59,6 +59,12 @@ int32_t Count_roi_union(int32_t use_flag, int32_t full_size, const Access_rect_n
                         int32_t axis, int32_t ignore_grouping);
 
 // ---- Slot routines ------------------------------------------------------------------------
+// Rectangles are host rectangles. Region n counts from 1 in insertion order,
+// an index from 0. Slots 177/178 give the column/row group size of region n
+// as the host sees it (0 when absent); 179/180 the host column/row count of
+// the readout pattern; 167/168 fill pattern_map1/pattern_map2 for region n
+// alone and return its binned column/row count; 166 fills both maps for all
+// regions.
 int32_t Set_groupsize_y_Generic(Controller_object* o, int32_t n);          // 156
 int32_t Get_groupsize_y_Generic(Controller_object* o);                     // 157
 int32_t Set_groupsize_x_Generic(Controller_object* o, int32_t n);          // 158
@@ -79,10 +85,10 @@ int32_t Get_use_accesspattern_x_Generic(Controller_object* o);                  
 int32_t Set_use_accesspattern_y_Generic(Controller_object* o, int32_t on);           // 174
 int32_t Get_use_accesspattern_y_Generic(Controller_object* o);                       // 175
 int32_t Undo_last_accregion_Generic(Controller_object* o);                           // 176
-int32_t Get_region_rows_Generic(Controller_object* o, int32_t n);                    // 177
-int32_t Get_region_columns_Generic(Controller_object* o, int32_t n);                 // 178
-int32_t Get_pattern_rows_Generic(Controller_object* o);                              // 179
-int32_t Get_pattern_columns_Generic(Controller_object* o);                           // 180
+int32_t Get_region_group_x_Generic(Controller_object* o, int32_t n);                    // 177
+int32_t Get_region_group_y_Generic(Controller_object* o, int32_t n);                 // 178
+int32_t Get_pattern_size_x_Generic(Controller_object* o);                              // 179
+int32_t Get_pattern_size_y_Generic(Controller_object* o);                           // 180
 int32_t* Get_region_by_insertion_Generic(Controller_object* o, int32_t n, int32_t* rect);  // 181
 int32_t Set_region_flag_Generic(Controller_object* o, int32_t on);                   // 182
 int32_t Get_region_flag_Generic(Controller_object* o);                               // 183
