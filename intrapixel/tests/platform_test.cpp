@@ -72,10 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
     Heads, BuildFiles,
     testing::Values(
         // Gulta, layout 15: amplifier 3 takes the rows of port value 1.
-        BuildFileCase{"gultab.dat", 162, 11, 1, {1, 2, 3, 4, 5, 6, 7}, {2, 4, 2, 1, 3, 1, 4, 4, 8, 8, 1, 4, 11, 1},
+        BuildFileCase{"gultab.dat", 162, 13, 1, {11, 12, 13, 14, 15, 16, 17},
+                      {2, 4, 2, 1, 3, 4, 4, 4, 8, 8, 1, 4, 13, 1}, {40, 80, 80, 80, 20}},
+        BuildFileCase{"GULTAB.DAT", 164, 13, 3, {21, 22, 23, 24, 25, 26, 27},
+                      {0, 0, 0, 0, 2, 1, 4, 4, 8, 8, 1, 4, 13, 3}, {40, 80, 80, 80, 20}},
+        BuildFileCase{"gultab.dat", 162, 11, 0, {1, 2, 3, 4, 5, 6, 7}, {2, 4, 2, 1, 3, 1, 4, 4, 8, 8, 1, 4, 11, 0},
                       {40, 80, 80, 80, 20}},
-        BuildFileCase{"GULTAB.DAT", 162, 11, 3, {21, 22, 23, 24, 25, 26, 27},
-                      {0, 0, 0, 0, 2, 1, 4, 4, 8, 8, 1, 4, 11, 3}, {40, 80, 80, 80, 20}},
         BuildFileCase{"gultab.dat", 167, 11, 0, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 1, 0, 2, 1, 2, 2, 4, 4, 1, 4, 11, 0},
                       {30, 60, 60, 60, 10}},
         // Dasku, layout 11 version 2: port 5 (EM) the rows of value 1, port 4 value 0.
@@ -107,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         // KarvokIR, layout 16: a row naming its routines in falling order.
         BuildFileCase{"zor1db.dat", 169, 12, 0, {10, 9, 8, 7, 6}, {1, 0, 12, 0}, {}},
         BuildFileCase{"zor1db.dat", 1011, 11, 2, {1, 2, 3, 4, 5}, {1, 0, 11, 2}, {}},
+        BuildFileCase{"zor1db.dat", 96, 13, 0, {6, 7, 8, 9, 10}, {1, 0, 13, 0}, {}},
         // Oskavel-LN, layout 17 version 2.
         BuildFileCase{"skvlnb.dat", 123, 19, 0, {4, 5, 6}, {2, 0, 2, 4, 19}, {64, 128, 32}}));
 
@@ -142,14 +145,15 @@ TEST_P(Misses, GiveErrorSevenAndTheVersions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Misses,
     testing::Values(MissCase{"gultab.dat", 999, 11, 1, 10, 1, 4},   // sensor
-                    MissCase{"gultab.dat", 162, 19, 1, 10, 1, 4},   // rate
-                    MissCase{"gultab.dat", 162, 6, 1, 10, 1, 4},    // rate 6 only for amplifier 3
+                    MissCase{"gultab.dat", 162, 21, 1, 10, 1, 4},   // rate
+                    MissCase{"gultab.dat", 162, 19, 1, 10, 1, 4},   // 10 MHz only for amplifier 3
+                    MissCase{"gultab.dat", 162, 6, 3, 10, 1, 4},    // 100 kHz only for amplifier 1
                     MissCase{"dk2b.dat", 135, 19, 4, 9, 2, 1},      // 10 MHz only on the EM port
                     MissCase{"daskuhsb.dat", 50, 13, 4, 12, 1, 2},  // versions where its summary keeps them
                     MissCase{"yarvane3b.dat", 32, 12, 5, 5, 3, 0},
                     MissCase{"gv10pb.dat", 50, 6, 0, 10, 1, 0},
                     MissCase{"zorvb.dat", 155, 6, 0, 0, 1, 1},
-                    MissCase{"zor1db.dat", 168, 11, 0, 0, 1, 0},
+                    MissCase{"zor1db.dat", 168, 6, 0, 0, 1, 0},
                     MissCase{"skvlnb.dat", 179, 12, 0, 0, 2, 0}));
 
 TEST(PlatformMissingFile, SetsWordZeroToTwoAndWritesNothingElse) {
