@@ -4,6 +4,7 @@
 // factory and version exports) and calls one slot of the record.
 //
 // All arguments are 32-bit on the target: pointers are 32 bits wide.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/export.h"
@@ -101,6 +102,13 @@ struct Physical_port {
 };
 static_assert(sizeof(void*) != 4 || sizeof(Physical_port) == 588,
               "Physical_port keeps its 32-bit word layout");
+static_assert(sizeof(void*) != 4 || (offsetof(Physical_port, io_address) == 428 &&
+                                     offsetof(Physical_port, device_name) == 444 &&
+                                     offsetof(Physical_port, interrupt_line) == 480 &&
+                                     offsetof(Physical_port, device_handle) == 484 &&
+                                     offsetof(Physical_port, flag) == 500 &&
+                                     offsetof(Physical_port, lp5) == 532),
+              "Physical_port fields at their word offsets");
 
 // ---- Exports -------------------------------------------------------------------
 // Factory and shared instances
