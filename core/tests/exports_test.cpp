@@ -72,6 +72,27 @@ TEST(ExportOrdinalsTest, TableHoldsTheSpecifiedOrdinalsAndEveryNameIsExported) {
   dlclose(library);
 }
 
+#ifdef VX_HAVE_WENDEL
+// The shared library binds the chip database that lies beside it.
+TEST(SharedLibraryTest, ManagerOfTheSharedLibraryBindsTheChipDatabaseBesideIt) {
+  void* library = Open_vantix32();
+  ASSERT_NE(library, nullptr);
+  using Create = int32_t (*)();
+  using Version = int32_t (*)(int32_t, char*);
+  auto create = reinterpret_cast<Create>(dlsym(library, "Create_controllermanager_export"));
+  auto destroy = reinterpret_cast<Create>(dlsym(library, "Destroy_controllermanager_export"));
+  auto version = reinterpret_cast<Version>(dlsym(library, "Get_DLLVersionString_export"));
+  ASSERT_TRUE(create && destroy && version);
+  EXPECT_EQ(create(), 1);
+  EXPECT_EQ(create(), 0);
+  char buffer[21] = {};
+  EXPECT_EQ(version(25, buffer), 8);
+  EXPECT_STREQ(buffer, "2.6.24.0");
+  EXPECT_EQ(destroy(), 1);
+  dlclose(library);
+}
+#endif
+
 class EnumExportsTest : public ManagerFixture {
  protected:
   void SetUp() override {
