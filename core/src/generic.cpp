@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/regions.h"
 #include "generic_internal.h"
 
 namespace {
@@ -422,8 +423,9 @@ struct Slot_entry {
 };
 
 // Slots whose routine belongs to the lifecycle, the acquisition setters, the
-// interface set-up, the readout regions and the register access code; they
-// stay null here until that code stores them.
+// interface set-up and the register access code; they stay null here until
+// that code stores them. (The readout-region slots 135, 136, 156 to 184, 217
+// and 218 are stored by Install_methods_Regions.)
 const Generic_slot_owner kInstalledElsewhere[] = {
     {0, "Get_controller_name"},  {1, "Initialize"},
     {2, "Start_acquisition"},    {3, "Stop_acquisition"},
@@ -447,23 +449,7 @@ const Generic_slot_owner kInstalledElsewhere[] = {
     {108, "Get_exposure_zero"},  {111, "Set_acqmode"},
     {112, "Get_acqmode"},        {125, "Attach_port"},
     {126, "Get_device_address"}, {127, "Check_controller"},
-    {135, "Get_image_size_y"},   {136, "Get_image_size_x"},
-    {156, "Set_groupsize_y"},    {157, "Get_groupsize_y"},
-    {158, "Set_groupsize_x"},    {159, "Get_groupsize_x"},
-    {160, "Add_access_rect"},    {161, "Get_newest_access_rect"},
-    {162, "Get_access_rect_by_index"}, {163, "Set_image_access_rect"},
-    {164, "Get_sideeffice_rect"}, {166, "Rebuild_readout_pattern"},
-    {167, "Get_region_pixel_map"}, {168, "Get_region_line_map"},
-    {169, "Add_access_rect_2"},  {170, "Get_newest_access_rect_2"},
-    {171, "Clear_access_pattern"}, {172, "Set_use_accesspattern_x"},
-    {173, "Get_use_accesspattern_x"}, {174, "Set_use_accesspattern_y"},
-    {175, "Get_use_accesspattern_y"}, {176, "Undo_last_accregion"},
-    {177, "Get_region_rows"},    {178, "Get_region_columns"},
-    {179, "Get_pattern_rows"},   {180, "Get_pattern_columns"},
-    {181, "Get_region_by_insertion"}, {182, "Set_region_flag"},
-    {183, "Get_region_flag"},    {184, "Get_region_value"},
     {196, "Set_interface_type"}, {197, "Get_interface_type"},
-    {217, "Set_bytes_per_pixel"}, {218, "Get_bytes_per_pixel"},
     {310, "Start_controller"},   {311, "Stop_controller"},
     {312, "Start_run"},          {313, "Stop_run"},
     {314, "Set_no_controller_start"}, {315, "Get_no_controller_start"},
@@ -869,6 +855,7 @@ void Set_defaults_Generic(Controller_object* o) {
 
 void Install_methods_Generic(Controller_object* o) {
   for (const Slot_entry& e : kGenericRoutines) o->slot[e.slot] = e.routine;
+  Install_methods_Regions(o);
   Set_defaults_Generic(o);
 
   // Further defaults.
