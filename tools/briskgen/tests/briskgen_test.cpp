@@ -179,6 +179,11 @@ struct LayoutCase {
   int type, major, row_words, data_words;
 };
 
+// Names a case by its layout, so that test names stay the same from run to run.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << (c.bytecode ? "bytecode" : "platform") << c.type << "v" << c.major;
+}
+
 class EveryLayout : public testing::TestWithParam<LayoutCase> {};
 
 // A file of one group and one scheme of each layout: its header and the
