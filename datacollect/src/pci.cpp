@@ -18,8 +18,10 @@ constexpr uint32_t kFlagsInGroup = 0, kFlagsGroupEnd = 6, kFlagsRingEnd = 134;
 constexpr uint32_t kLargeGroup = 0x1000000;  // 16 MB
 constexpr uint32_t kDiagnosePattern = 0xFFFF0000u;
 
-uint32_t stride(const DC* dc) { return dc->frame_info_bytes + dc->pixels_per_frame * dc->bytes_per_pixel; }
-uint64_t group_size(const DC* dc) { return static_cast<uint64_t>(stride(dc)) * dc->frames_per_group; }
+uint64_t stride64(const DC* dc) {
+  return dc->frame_info_bytes + static_cast<uint64_t>(dc->pixels_per_frame) * dc->bytes_per_pixel;
+}
+uint64_t group_size(const DC* dc) { return stride64(dc) * dc->frames_per_group; }
 bool sequential(const DC* dc) { return dc->mode == kModeSequential; }
 
 void refresh_device(DC* dc) {
@@ -301,7 +303,12 @@ uint32_t lock(DC* dc, void** address) {
     if (dc->current_frame > dc->ring_frames) return 1;
     dc->frames_ready = 0;
   }
-  uint32_t at = base + dc->current_frame * stride(dc);
+  // A frame that would not lie inside the buffer (the geometry changed since
+  // the ring was built) is not handed out.
+  uint64_t offset = static_cast<uint64_t>(dc->current_frame) * stride64(dc);
+  uint64_t size = dc->user_buffer_on ? dc->user_buffer_bytes : dc->buffer_bytes;
+  if (offset + stride64(dc) > size) return 1;
+  uint32_t at = base + static_cast<uint32_t>(offset);
   if (!dc->info_included) at += dc->frame_info_bytes;
   *address = pointer_to(at);
   return 1;

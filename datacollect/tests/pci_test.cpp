@@ -486,3 +486,77 @@ TEST_F(PciPathTest, UnlockSignalsTheEventWhileFramesAreReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Driver requests of the base over the card's driver ----------------------------------
+
+TEST_P(PciFamilyTest, DriverVersionRegisterAndForwardedParameters) {
+  use_os(GetParam());
+  start_card(8);
+  open(kKindPciInitiator, kModeSequential, kSmall);
+  uint32_t v = 0;
+  EXPECT_EQ(Kelda_GetLongParam(dc_, kDcDriverVersion, &v), 1u);
+  EXPECT_EQ(v, sys_->driver_version);
+  // The driver's register pair exists on the virtual driver only.
+  const bool vxd = GetParam() == 1;
+  EXPECT_EQ(Kelda_SetLongParam(dc_, kDcDriverRegister, 0x1234), vxd ? 1u : 0u);
+  v = 0;
+  EXPECT_EQ(Kelda_GetLongParam(dc_, kDcDriverRegister, &v), vxd ? 1u : 0u);
+  EXPECT_EQ(v, vxd ? 0x1234u : 0u);
+  if (vxd) {
+    ASSERT_EQ(sys_->requests(0x9008).size(), 1u);
+    EXPECT_EQ(sys_->requests(0x9008)[0].word(1), 30u);
+    EXPECT_EQ(sys_->requests(0x9008)[0].word(2), 0x1234u);
+  }
+  // The forwarded parameters reach the kernel driver on Windows 2000 only.
+  for (uint32_t id : {kDcForward32, kDcForward33, kDcForward34}) EXPECT_EQ(Kelda_SetLongParam(dc_, id, 5), 1u);
+  EXPECT_EQ(sys_->requests(0xC350A5C8).size(), GetParam() == 4 ? 1u : 0u);
+  EXPECT_EQ(sys_->requests(0xC350A5CC).size(), GetParam() == 4 ? 1u : 0u);
+  EXPECT_EQ(sys_->requests(0xC350A5D0).size(), GetParam() == 4 ? 1u : 0u);
+  if (GetParam() == 4) {
+    EXPECT_EQ(sys_->requests(0xC350A5C8)[0].word(0), 1u);
+    EXPECT_EQ(sys_->requests(0xC350A5C8)[0].word(2), 5u);
+    EXPECT_EQ(sys_->requests(0xC350A5D0)[0].word(0), 5u);
+  }
+}
+
+TEST_F(PciPathTest, AnOlderNt4DriverServesTheCommonBufferOnly) {
+  use_os(3);
+  start_card(8);
+  sys_->driver_version = 30;
+  std::vector<uint8_t> host(8 * 4096);
+  open(kKindPciInitiator, kModeSequential, kSmall);
+  Kelda_SetLongParam(dc_, kDcUserBufferOn, 1);
+  Kelda_SetLongParam(dc_, kDcUserBuffer, kelda::address_of(host.data()));
+  Kelda_SetLongParam(dc_, kDcUserBufferBytes, static_cast<uint32_t>(host.size()));
+  ASSERT_EQ(Kelda_Initialize(dc_), 1u);
+  EXPECT_TRUE(sys_->requests(0x80002009).empty());
+  EXPECT_EQ(sys_->card(0).descriptor(0).address, sys_->buffer_physical());
+  // With version 35 the host buffer is locked and described instead.
+  sys_->driver_version = 35;
+  ASSERT_EQ(Kelda_Initialize(dc_), 1u);
+  EXPECT_EQ(sys_->requests(0x80002009).size(), 1u);
+  EXPECT_NE(sys_->card(0).descriptor(0).address, sys_->buffer_physical());
+}
+
+TEST_F(PciPathTest, AFrameOutsideTheBufferIsNotHandedOut) {
+  start_card(8);
+  open(kKindPciInitiator, kModeSequential, kSmall);
+  ASSERT_EQ(Kelda_Initialize(dc_), 1u);
+  ASSERT_EQ(Kelda_Enable(dc_), 1u);
+  cam_->send(1);
+  check();
+  // The host doubles the frame size without building the ring again.
+  Kelda_SetLongParam(dc_, kDcPixelsPerFrame, 64 * 32 * 2);
+  dc_->current_frame = 4;
+  EXPECT_EQ(lock(), nullptr);
+  dc_->current_frame = 3;
+  EXPECT_NE(lock(), nullptr);
+  // A frame size beyond 32 bits builds no ring.
+  Kelda_SetLongParam(dc_, kDcPixelsPerFrame, 0x80000000u);
+  EXPECT_EQ(Kelda_Initialize(dc_), 0u);
+  EXPECT_EQ(lock(), nullptr);
+}
+
+}  // namespace
