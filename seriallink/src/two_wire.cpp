@@ -116,7 +116,7 @@ int32_t write_bytes(Physical_port* port, uint16_t reg, uint8_t base, uint16_t ad
   if (length < 0 || (length > 0 && data == nullptr)) return 0;
   Bus bus(port, reg);
   bus.stop();
-  if (static_cast<int32_t>(address) + length > kEepromSize) return 0;
+  if (static_cast<int64_t>(address) + length > kEepromSize) return 0;
   for (int32_t i = 0; i < length; ++i) {
     uint16_t at = static_cast<uint16_t>(address + i);
     bool ok = bus.select_for_writing(device_byte(base, at), static_cast<uint8_t>(at));

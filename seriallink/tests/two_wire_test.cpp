@@ -83,6 +83,9 @@ TEST_F(TwoWireTest, WriteUpToTheEndIsAcceptedBeyondItRefusedBeforeBusActivity) {
   EXPECT_EQ(port.log().size(), 4u);  // the initial stop only
   EXPECT_EQ(eeprom.writes_committed(), 8);
   EXPECT_EQ(eeprom.memory()[2040], 0xFF);
+  port.clear_log();
+  EXPECT_EQ(run(4, 0xFFFF, data.data(), 0x7FFFFFFF), 0);  // no overflow of the bound
+  EXPECT_EQ(port.log().size(), 4u);
 }
 
 TEST_F(TwoWireTest, AbsentDeviceFailsAfterTwentySelections) {
