@@ -119,3 +119,27 @@ TEST_F(PciLinkTest, SilentHeadTimesOutWithinTheWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo port has no head behind it: every register reads 0x55, which
+// carries the error bit 0x04, so an exchange fails at once with that code
+// instead of waiting out the time-outs.
+TEST(DemoPortLink, ExchangeFailsAtOnceWithTheDemoValue) {
+  os::use_virtual_clock(true, 0);
+  Physical_port* demo = Dorvik_Create_physical_port(15);
+  ASSERT_NE(demo, nullptr);
+  Communication_object* object = Murrel_CreateCommunicationObject(kMurrelFramed);
+  Bytes back(4, 0);
+  int32_t error = 0;
+  uint32_t start = os::tick_count();
+  EXPECT_EQ(Murrel_Communicate(object, demo, 6, 160, 162, 0x0010, 7, back.data(), 4, &error), 0);
+  EXPECT_EQ(error, 0x55);
+  EXPECT_EQ(os::tick_count() - start, 0u);
+  EXPECT_EQ(back, Bytes(4, 0));
+  Murrel_DestroyCommunicationObject(object);
+  Dorvik_Destroy(demo);
+  os::use_virtual_clock(false);
+}
+
+}  // namespace
