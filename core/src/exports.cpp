@@ -88,6 +88,7 @@ VX_EXPORT int32_t Marvale_IsAvail(Controller_object* object, int32_t parameter, 
     return 1;
   }
   if (object != nullptr) {
+    if (!slot_installed(object, kIsAvail)) return 0;
     Parameter_info scratch{};
     return call_slot<int32_t>(object, kIsAvail, parameter, info != nullptr ? info : &scratch);
   }
@@ -103,7 +104,8 @@ VX_EXPORT int32_t Marvale_GetEnumParam(Controller_object* object, int32_t parame
     *value = kControllerTypeList[index];
     return 1;
   }
-  if (object != nullptr) return call_slot<int32_t>(object, kGetEnumParam, parameter, index, value);
+  if (object != nullptr)
+    return slot_installed(object, kGetEnumParam) ? call_slot<int32_t>(object, kGetEnumParam, parameter, index, value) : 0;
   if (parameter != kParamInterfaceType || index < 0 || index >= kInterfaceTypeCount) return 0;
   *value = kInterfaceTypeList[index];
   return 1;
@@ -122,7 +124,7 @@ VX_EXPORT int32_t Marvale_GetEnumString(int32_t parameter, int32_t value, char* 
 }
 
 VX_EXPORT int32_t Marvale_GetLongParam(Controller_object* object, int32_t parameter, int32_t* value) {
-  if (object == nullptr || value == nullptr) return 0;
+  if (object == nullptr || value == nullptr || !slot_installed(object, kGetLongParam)) return 0;
   return call_slot<int32_t>(object, kGetLongParam, parameter, value);
 }
 

@@ -226,6 +226,32 @@ TEST_F(EnumExportsTest, LongParamGoesToSlot13) {
   EXPECT_EQ(Marvale_GetLongParam(object_, 128, nullptr), 0);
 }
 
+TEST_F(EnumExportsTest, ObjectWithoutTheSlotsAnswersZero) {
+  for (int slot : {kIsAvail, kGetEnumParam, kGetLongParam}) object_->slot[slot] = nullptr;
+  Parameter_info info{};
+  int32_t value = -1;
+  EXPECT_EQ(Marvale_IsAvail(object_, 97, &info), 0);
+  EXPECT_EQ(Marvale_GetEnumParam(object_, 99, 0, &value), 0);
+  EXPECT_EQ(Marvale_GetLongParam(object_, 128, &value), 0);
+  EXPECT_EQ(value, -1);
+}
+
+// A controller on the generic base answers through its own dispatchers.
+TEST_F(EnumExportsTest, GenericObjectAnswersThroughItsSlots) {
+  Controller_object* o = static_cast<Controller_object*>(Alloc_memory(sizeof(Controller_object)));
+  ASSERT_NE(o, nullptr);
+  Install_methods_Generic(o);
+  o->controller_type = 26;
+  int32_t value = -1;
+  EXPECT_EQ(Marvale_GetLongParam(o, 128, &value), 1);
+  EXPECT_EQ(value, 26);
+  Parameter_info info{};
+  EXPECT_EQ(Marvale_IsAvail(o, 97, &info), 1);
+  EXPECT_EQ(info.value_type, kValueTypeCount);
+  EXPECT_EQ(Marvale_IsAvail(o, 97, nullptr), 1);
+  Free_memory(o);
+}
+
 TEST_F(EnumExportsTest, LinearBaseNeedsADataCollection) {
   int32_t base = -1, size = -1;
   EXPECT_EQ(Marvale_GetLinear_Base(nullptr, &base, &size), 0);
