@@ -33,6 +33,13 @@ constexpr uint32_t kKdUnmapBuffer = 0x80002004;    // process address in
 constexpr uint32_t kKdLockHostBuffer = 0x80002009; // size in, the host buffer as output
 constexpr uint32_t kKdHostBufferPieces = 0x8000200C;  // 8192-byte pairs in and out
 
+// The TAXI ISA and ECP drivers' frame ring; each takes the board index (4 bytes).
+constexpr uint32_t kVxdRingInfo = 0x900A, kKdRingInfo = 0xC3506558;          // 20-byte answer: ring_info
+constexpr uint32_t kVxdFramesWritten = 0x900B, kKdFramesWritten = 0xC350655C;  // 4-byte answer
+constexpr uint32_t kVxdRingEnable = 0x900C, kKdRingEnable = 0xC350A570;      // starts at slot 0, count 0
+constexpr uint32_t kVxdRingDisable = 0x900D, kKdRingDisable = 0xC350A574;
+constexpr uint32_t kVxdFrameBack = 0x900E, kKdFrameBack = 0xC350A578;        // the oldest locked slot
+
 constexpr uint32_t kBufferQueryWords = 316 / 4;
 
 }  // namespace kelda
