@@ -560,3 +560,33 @@ TEST_F(PciPathTest, AFrameOutsideTheBufferIsNotHandedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(PciFamilyTest, FramesArriveInTheHostsOwnBuffer) {
+  use_os(GetParam());
+  start_card(8);
+  sys_->host_piece_bytes = 4096;
+  std::vector<uint8_t> host(6 * 4096 + 100);
+  open(kKindPciInitiator, kModeSequential, kSmall);
+  Kelda_SetLongParam(dc_, kDcUserBufferOn, 1);
+  Kelda_SetLongParam(dc_, kDcUserBuffer, kelda::address_of(host.data()));
+  Kelda_SetLongParam(dc_, kDcUserBufferBytes, static_cast<uint32_t>(host.size()));
+  ASSERT_EQ(Kelda_Initialize(dc_), 1u);
+  EXPECT_EQ(dc_->ring_frames, 5u);  // six whole frames; the last 100 bytes stay unused
+  ASSERT_EQ(Kelda_Enable(dc_), 1u);
+  EXPECT_EQ(cam_->send(7), 6);  // the seventh finds the ring full
+  uint32_t frames = 0;
+  EXPECT_EQ(check(&frames), uint32_t{kStatusNewFrame | kStatusOverrun});
+  EXPECT_EQ(frames, 6u);
+  for (uint32_t n = 0; n < 6; ++n) {
+    uint8_t* frame = lock();
+    EXPECT_EQ(frame, host.data() + n * 4096);
+    EXPECT_EQ(cam_->first_mismatch(n, frame), -1) << n;
+    Kelda_UnlockFrameData(dc_, 0);
+  }
+  // Nothing reached the driver's own buffer.
+  EXPECT_EQ(sys_->buffer()[0], 0u);
+}
+
+}  // namespace
