@@ -1,6 +1,8 @@
 // The sensor slots of the generic base: the sensor (chip) type with its
 // geometry from the sensor-chip database, the sensor mode, and the chip
 // geometry and timing look-ups.
+#include <initializer_list>
+
 #include "chipdb/wendel.h"
 #include "core/errors.h"
 #include "core/manager.h"
@@ -18,6 +20,9 @@ const Chip_info_record* Find_chip(int32_t chip) {
   return record;
 }
 
+// Controller types that drive linear diode arrays (sensor numbers 1001 to 1014).
+bool Drives_diode_arrays(int32_t type) { return type == 6 || type == 7 || type == 8 || type == 12 || type == 13; }
+
 // Keeps every region inside rows 1..rows after the row count changed.
 void Clip_regions_to_rows(O* o, int32_t rows) {
   for (auto* r = static_cast<Access_rect_node*>(o->first_region); r != nullptr; r = r->newer) {
@@ -29,7 +34,37 @@ void Clip_regions_to_rows(O* o, int32_t rows) {
 
 }  // namespace
 
+int32_t Get_diode_array_geometry(int32_t chip, int32_t* pixels, int32_t* rows, double* time1, double* time2,
+                                 double* time3, double* time4) {
+  // Pixel counts of 1001..1014 and single or dual arrays.
+  static const int32_t kPixels[14] = {129, 257, 513, 1025, 2049, 129, 257, 513, 1025, 2049, 257, 513, 129, 257};
+  static const int32_t kRows[14] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1};
+  if (chip < 1001 || chip > 1014) return 0;
+  const int i = chip - 1001;
+  if (pixels != nullptr) *pixels = kPixels[i];
+  if (rows != nullptr) *rows = kRows[i];
+  for (double* t : {time1, time2, time3, time4})
+    if (t != nullptr) *t = 0.0;
+  return 1;
+}
+
 int32_t Set_sensor_type_Generic(O* o, int32_t chip) {
+  if (Drives_diode_arrays(o->controller_type)) {
+    int32_t pixels = 0, rows = 0;
+    if (Get_diode_array_geometry(chip, &pixels, &rows, &o->chip_times[0], &o->chip_times[1], &o->chip_times[2],
+                                 &o->chip_times[3])) {
+      const bool changed = o->sensor_type != chip;
+      o->sensor_type = chip;
+      // The pixel count lies on the row axis, the number of arrays on the column axis.
+      o->sensor_rows = pixels;
+      o->sensor_columns = rows;
+      o->col_predummy = o->col_postdummy = o->row_predummy = o->row_postdummy = o->param59 = 0;
+      o->image_height = o->image_height2 = pixels;
+      o->image_width = o->image_width2 = rows;
+      if (changed && slot_installed(o, kClear_access_pattern)) call_slot<int32_t>(o, kClear_access_pattern);
+      return 1;
+    }
+  }
   const Chip_info_record* c = Find_chip(chip);
   if (c == nullptr) {
     o->status = kObjStatusInvalidValue;

@@ -623,3 +623,39 @@ TEST_F(ObjectTest, PortAndDataCollectionSlotsWithoutThemDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, DiodeArrayGeometryByItsOwnRules) {
+  struct Case {
+    int32_t chip, pixels, rows;
+  } cases[] = {{1001, 129, 1}, {1005, 2049, 1}, {1006, 129, 2}, {1010, 2049, 2},
+               {1011, 257, 1}, {1012, 513, 1}, {1013, 129, 1}, {1014, 257, 1}};
+  for (const Case& c : cases) {
+    int32_t pixels = 0, rows = 0;
+    EXPECT_EQ(Get_diode_array_geometry(c.chip, &pixels, &rows, nullptr, nullptr, nullptr, nullptr), 1) << c.chip;
+    EXPECT_EQ(pixels, c.pixels) << c.chip;
+    EXPECT_EQ(rows, c.rows) << c.chip;
+  }
+  int32_t untouched = 7;
+  EXPECT_EQ(Get_diode_array_geometry(1000, &untouched, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Get_diode_array_geometry(1015, &untouched, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(untouched, 7);
+
+  // A diode-array controller takes them without the chip database: the
+  // pixel count on the row axis, the arrays on the column axis.
+  o_->controller_type = 8;
+  EXPECT_EQ(Call<int32_t>(kSet_sensor_type, int32_t{1009}), 1);
+  EXPECT_EQ(o_->sensor_type, 1009);
+  EXPECT_EQ(o_->sensor_rows, 1025);
+  EXPECT_EQ(o_->sensor_columns, 2);
+  EXPECT_EQ(o_->image_height, 1025);
+  EXPECT_EQ(o_->image_width2, 2);
+  EXPECT_EQ(Call<int32_t>(kGet_sensor_type), 1009);
+  // Other controller types ask the chip database, which is not bound here.
+  o_->controller_type = 3;
+  EXPECT_EQ(Call<int32_t>(kSet_sensor_type, int32_t{1009}), 0);
+  EXPECT_EQ(o_->status, 8);
+}
+
+}  // namespace

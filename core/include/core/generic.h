@@ -48,6 +48,12 @@ void Install_methods_Generic(Controller_object* object);
 // The generic data defaults.
 void Set_defaults_Generic(Controller_object* object);
 
+// Geometry of the linear diode arrays 1001 to 1014 (controller types 6, 7, 8,
+// 12 and 13): the pixel count, the number of arrays (1 or 2) and the four
+// chip time values. 0 for any other sensor number (outputs untouched).
+int32_t Get_diode_array_geometry(int32_t chip, int32_t* pixels, int32_t* rows, double* time1, double* time2,
+                                 double* time3, double* time4);
+
 // A slot whose routine is stored by the code that owns its role (the
 // lifecycle, the acquisition setters, the interface set-up, the readout
 // regions, the register access). Until that code is part of the build the
