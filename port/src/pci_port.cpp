@@ -168,26 +168,19 @@ u32 output(P p, u32 reg, u32 value) { return driver_write_register(p, reg, value
 u32 input_byte(P p, u32 reg) { return driver_read_register(p, reg, byte_width(p)); }
 u32 output_byte(P p, u32 reg, u32 value) { return driver_write_register(p, reg, value, byte_width(p)); }
 
-// Blocks move as 16-bit words, low byte first; an odd last byte goes alone.
+// A block is one register access per byte: the controller's block registers
+// (scan memory, patterns) are byte-addressed and step on with every access.
 u32 input_multiple(P p, u32 reg, void* buffer, u32 count) {
   if (!buffer && count) return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
-  for (u32 i = 0; i < count; i += 2) {
-    uint32_t w = input(p, reg);
-    bytes[i] = static_cast<uint8_t>(w);
-    if (i + 1 < count) bytes[i + 1] = static_cast<uint8_t>(w >> 8);
-  }
+  for (u32 i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(input(p, reg));
   return 1;
 }
 
 u32 output_multiple(P p, u32 reg, const void* buffer, u32 count) {
   if (!buffer && count) return 0;
   auto* bytes = static_cast<const uint8_t*>(buffer);
-  for (u32 i = 0; i < count; i += 2) {
-    uint32_t w = bytes[i];
-    if (i + 1 < count) w |= static_cast<uint32_t>(bytes[i + 1]) << 8;
-    output(p, reg, w);
-  }
+  for (u32 i = 0; i < count; ++i) output(p, reg, bytes[i]);
   return 1;
 }
 

@@ -85,18 +85,18 @@ TEST_F(PciPort, ControllerRegistersReachTheControllerInTheOrderWritten) {
   EXPECT_TRUE(controller_b.regs.empty()) << "the other card saw nothing";
 }
 
-TEST_F(PciPort, BlocksMoveAsWordsAndBytesAsBytes) {
+TEST_F(PciPort, BlocksMoveOneByteAnAccess) {
   Physical_port* p = port();
-  const uint8_t bytes[5] = {1, 2, 3, 4, 5};
-  EXPECT_EQ(Dorvik_Output_Multiple(p, 32, bytes, 5), 1u);
+  const uint8_t bytes[3] = {0x70, 0x02, 0xFF};
+  EXPECT_EQ(Dorvik_Output_Multiple(p, 32, bytes, 3), 1u);
   EXPECT_EQ(sys().card(0).mailbox().log().lines(),
-            (std::vector<std::string>{"W 0x20=0x201/2", "W 0x20=0x403/2", "W 0x20=0x5/2"}));
+            (std::vector<std::string>{"W 0x20=0x70/2", "W 0x20=0x2/2", "W 0x20=0xff/2"}));
   controller.regs[32] = 0xA1B2;
   uint8_t in[3] = {};
   EXPECT_EQ(Dorvik_Input_Multiple(p, 32, in, 3), 1u);
   EXPECT_EQ(in[0], 0xB2);
-  EXPECT_EQ(in[1], 0xA1);
   EXPECT_EQ(in[2], 0xB2);
+  EXPECT_EQ(sys().requests(0xC3506444).size(), 3u) << "three reads";
   EXPECT_EQ(Dorvik_Output_Multiple(p, 32, nullptr, 4), 0u) << "no buffer";
   sys().card(0).mailbox().log().clear();
   Dorvik_Output_Byte(p, 2, 0x1FF);
