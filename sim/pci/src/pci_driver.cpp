@@ -1,6 +1,7 @@
 // The simulated drivers of the PCI card, the ISA card and the ECP port: the
 // kernel driver's and the virtual drivers' requests with their blocks.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,11 +35,15 @@ uint32_t addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uin
 class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
  public:
   explicit Driver(SimPciSystem* sys) : sys_(sys) {}
+  // The system is gone: handles still open on its names fail from now on.
+  void detach() { sys_ = nullptr; }
+  SimPciSystem* sysp() const { return sys_.load(); }
 
   bool open(os::DeviceHandle h, const std::string& name, const os::DeviceOpen& how) override {
+    if (!sys_) return false;
     std::lock_guard<std::mutex> g(lock_);
     opens_.push_back(SimPciSystem::Open{name, how});
-    if (sys_->faults_.removed()) return false;
+    if (sysp()->faults_.removed()) return false;
     handles_[h] = Handle{name, card_of(name)};
     return true;
   }
@@ -53,13 +58,14 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
 
   bool ioctl(os::DeviceHandle h, const std::string& name, uint32_t code, const void* in, uint32_t in_size,
              void* out, uint32_t out_size, uint32_t* returned) override {
+    if (!sys_) return false;
     Request r{name, code, {}, out_size};
     if (in && in_size) r.in.assign(static_cast<const uint8_t*>(in), static_cast<const uint8_t*>(in) + in_size);
     {
       std::lock_guard<std::mutex> g(lock_);
       requests_.push_back(r);
     }
-    if (sys_->faults_.check(code) != Fault::None) return false;
+    if (sysp()->faults_.check(code) != Fault::None) return false;
     Kind kind = kind_of(name);
     int card;
     {
@@ -89,9 +95,10 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
 
   // Physical memory the card's DMA reaches: the driver buffer and a locked host buffer.
   uint8_t* host(uint32_t physical, uint32_t length) override {
-    uint32_t base = sys_->buffer_physical();
-    if (physical >= base && physical - base + length <= sys_->buffer_.size())
-      return sys_->buffer_.data() + (physical - base);
+    if (!sys_) return nullptr;
+    uint32_t base = sysp()->buffer_physical();
+    if (physical >= base && physical - base + length <= sysp()->buffer_.size())
+      return sysp()->buffer_.data() + (physical - base);
     if (host_buffer_ && physical >= kHostPhysical && physical - kHostPhysical + length <= host_bytes_)
       return host_buffer_ + (physical - kHostPhysical);
     return nullptr;
@@ -140,16 +147,16 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
 
   PciCard* pci(const Call& c) {
     if (c.kind != Kind::PciKernel && c.kind != Kind::PciVxd) return nullptr;
-    if (c.card < 0 || c.card >= sys_->card_count()) return nullptr;
-    return &sys_->card(c.card);
+    if (c.card < 0 || c.card >= sysp()->card_count()) return nullptr;
+    return &sysp()->card(c.card);
   }
   void reg_write(const Call& c, uint32_t reg, uint32_t value, uint32_t width) {
     if (PciCard* p = pci(c)) return p->write(reg, value, width);
-    (c.kind == Kind::EcpVxd ? sys_->ecp_regs_ : sys_->isa_regs_).write(reg, value, width);
+    (c.kind == Kind::EcpVxd ? sysp()->ecp_regs_ : sysp()->isa_regs_).write(reg, value, width);
   }
   uint32_t reg_read(const Call& c, uint32_t reg, uint32_t width) {
     if (PciCard* p = pci(c)) return p->read(reg, width);
-    return (c.kind == Kind::EcpVxd ? sys_->ecp_regs_ : sys_->isa_regs_).read(reg, width);
+    return (c.kind == Kind::EcpVxd ? sysp()->ecp_regs_ : sysp()->isa_regs_).read(reg, width);
   }
 
   bool buffer_answer(const Call& c, bool vxd) {
@@ -157,13 +164,13 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
     if ((size != 316 && !(size == 24 && !vxd)) || c.out_size != size) return false;
     uint32_t a[79] = {};
     if (vxd) {
-      a[1] = sys_->buffer_pages();
-      a[4] = addr(sys_->buffer());
-      a[5] = sys_->buffer_pages() ? sys_->buffer_physical() : 0xFFFFFFFFu;
+      a[1] = sysp()->buffer_pages();
+      a[4] = addr(sysp()->buffer());
+      a[5] = sysp()->buffer_pages() ? sysp()->buffer_physical() : 0xFFFFFFFFu;
     } else {
-      a[0] = sys_->buffer_pages() ? sys_->buffer_physical() : 0xFFFFFFFFu;
-      a[1] = addr(sys_->buffer());
-      a[3] = sys_->buffer_pages();
+      a[0] = sysp()->buffer_pages() ? sysp()->buffer_physical() : 0xFFFFFFFFu;
+      a[1] = addr(sysp()->buffer());
+      a[3] = sysp()->buffer_pages();
     }
     return c.answer(a, size);
   }
@@ -218,7 +225,7 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
         if (p) p->counter_b = 0;
         return c.done();
       case 0xC3506544: {
-        uint32_t v = sys_->driver_version;
+        uint32_t v = sysp()->driver_version;
         return c.answer(&v, 4);
       }
       case 0xC350644C: return buffer_answer(c, false);
@@ -244,7 +251,7 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
         return c.done();
       case 0x80002000: {  // map the driver buffer into the process
         if (r.in.size() != 24) return false;
-        uint32_t a = r.word(2) == sys_->buffer_physical() ? addr(sys_->buffer()) : 0;
+        uint32_t a = r.word(2) == sysp()->buffer_physical() ? addr(sysp()->buffer()) : 0;
         if (!a) return false;
         return c.answer(&a, 4);
       }
@@ -258,7 +265,7 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
       case 0x8000200C: {
         if (r.in.size() != 8192 || c.out_size != 8192) return false;
         std::vector<uint32_t> a(2048, 0);
-        uint32_t piece = sys_->host_piece_bytes ? sys_->host_piece_bytes : 4096;
+        uint32_t piece = sysp()->host_piece_bytes ? sysp()->host_piece_bytes : 4096;
         for (uint32_t off = 0, i = 0; host_buffer_ && off < host_bytes_ && i < 1024; off += piece, ++i) {
           a[2 * i] = kHostPhysical + off;
           a[2 * i + 1] = std::min(piece, host_bytes_ - off);
@@ -270,9 +277,9 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
         return c.done();
       case 0xC350A508:
         if (r.in.size() != 12) return false;
-        sys_->event_code = r.word(0);
-        sys_->event_name = r.word(1);
-        sys_->event_handle = r.word(2);
+        sysp()->event_code = r.word(0);
+        sysp()->event_name = r.word(1);
+        sysp()->event_handle = r.word(2);
         {
           uint32_t a[3] = {};
           return c.out_size ? c.answer(a, 12) : c.done();
@@ -335,7 +342,7 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
         return c.done();
       case 0xB008: {
         if (r.in.size() != 4) return false;
-        uint32_t v = sys_->driver_version;
+        uint32_t v = sysp()->driver_version;
         return c.answer(&v, 4);
       }
       case 0x9005: return buffer_answer(c, true);
@@ -381,7 +388,7 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
         host_buffer_ = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(r.word(1)));
         host_bytes_ = r.word(2);
         std::vector<uint32_t> a(8216 / 4, 0);
-        uint32_t piece = sys_->host_piece_bytes ? sys_->host_piece_bytes : 4096;
+        uint32_t piece = sysp()->host_piece_bytes ? sysp()->host_piece_bytes : 4096;
         uint32_t n = 0;
         for (uint32_t off = 0; host_buffer_ && off < host_bytes_ && n < 1024; off += piece, ++n) {
           a[1 + 2 * n] = kHostPhysical + off;
@@ -405,8 +412,8 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
         return c.done();
       case 0xB007: {
         if (r.in.size() != 8) return false;
-        sys_->event_handle = r.word(0);
-        sys_->event_code = r.word(1);
+        sysp()->event_handle = r.word(0);
+        sysp()->event_code = r.word(1);
         uint32_t a[2] = {r.word(0), r.word(1)};
         return c.out_size ? c.answer(a, 8) : c.done();
       }
@@ -415,10 +422,10 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
   }
 
   PciCard* board(uint32_t index) {
-    return index < static_cast<uint32_t>(sys_->card_count()) ? &sys_->card(static_cast<int>(index)) : nullptr;
+    return index < static_cast<uint32_t>(sysp()->card_count()) ? &sysp()->card(static_cast<int>(index)) : nullptr;
   }
 
-  SimPciSystem* sys_;
+  std::atomic<SimPciSystem*> sys_;
   std::mutex lock_;
   std::map<os::DeviceHandle, Handle> handles_;
   std::vector<Request> requests_;
@@ -446,6 +453,7 @@ SimPciSystem::SimPciSystem(int cards, bool single_device_name) : isa_regs_(0xFFF
 
 SimPciSystem::~SimPciSystem() {
   for (const std::string& n : names_) os::unregister_device(n);
+  driver_->detach();
 }
 
 std::vector<Request> SimPciSystem::requests() const { return driver_->requests(); }

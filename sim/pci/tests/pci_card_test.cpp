@@ -150,3 +150,42 @@ TEST_F(SimPciTest, FaultsFailRequestsAndRemovalRefusesOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimPciLifetime, HandlesOutlivingTheSystemFailInsteadOfReachingIt) {
+  os::DeviceHandle h;
+  {
+    sim::SimPciSystem sys(1);
+    h = os::open_device("\\\\.\\zypci0", {});
+    ASSERT_NE(h, os::kInvalidDeviceHandle);
+  }
+  uint32_t v = 0;
+  EXPECT_FALSE(os::device_io_control(h, 0xC3506544, nullptr, 0, &v, 4, nullptr));
+  EXPECT_TRUE(os::close_device(h));
+  EXPECT_EQ(os::open_device("\\\\.\\zypci0", {}), os::kInvalidDeviceHandle);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegisterController, KeepsWritesAndAnswersScriptedReads) {
+  sim::SimPciSystem sys(1);
+  sim::RegisterController ctl;
+  sys.card(0).attach(&ctl);
+  ctl.registers().script(226, {0x00, 0x80});
+  os::DeviceHandle h = os::open_device("\\\\.\\zypci0", {});
+  uint8_t block[6] = {0x40, 0, 0, 0, 0x34, 0x12};
+  EXPECT_TRUE(os::device_io_control(h, 0xC350A484, block, 6, nullptr, 0, nullptr));
+  EXPECT_EQ(ctl.registers().peek(0x40), 0x1234u);
+  uint32_t reg = 226, v = 0, got = 0;
+  os::device_io_control(h, 0xC3506444, &reg, 4, &v, 2, &got);
+  EXPECT_EQ(v, 0u);
+  os::device_io_control(h, 0xC3506444, &reg, 4, &v, 2, &got);
+  EXPECT_EQ(v, 0x80u);
+  EXPECT_EQ(ctl.registers().log().lines(), (std::vector<std::string>{"W 0x40=0x1234/2", "R 0xe2=0x0/2", "R 0xe2=0x80/2"}));
+  os::close_device(h);
+}
+
+}  // namespace

@@ -28,6 +28,19 @@ class ControllerLink {
   virtual uint32_t read_register(uint32_t reg, uint32_t width) = 0;
 };
 
+// A controller that is only a register file: it keeps what it is written and
+// answers it back, or what a test scripted. Controller simulators can start
+// from it and give single registers behaviour with the file's hooks.
+class RegisterController : public ControllerLink {
+ public:
+  RegisterFile& registers() { return regs_; }
+  void write_register(uint32_t reg, uint32_t value, uint32_t width) override { regs_.write(reg, value, width); }
+  uint32_t read_register(uint32_t reg, uint32_t width) override { return regs_.read(reg, width); }
+
+ private:
+  RegisterFile regs_;
+};
+
 // The card's mailbox to the controller: each controller-register access is
 // one message. Without a controller, or when the link fails, a read answers
 // all ones and the card raises its link-error flag.
