@@ -146,9 +146,17 @@ uint32_t wait_for_event(EventHandle handle, uint32_t timeout_ms) {
       return kWaitObject0;
     }
     if (!virtual_clock()) {
-      bool got = event->changed.wait_for(g, std::chrono::milliseconds(timeout_ms),
-                                         [&] { return event->signalled; });
-      return got && event->take() ? kWaitObject0 : kWaitTimeout;
+      // Timed: the event is looked at every millisecond up to the deadline
+      // (timed condition waits are not followed by valgrind's thread checkers
+      // on this target; an untimed wait, above, is).
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+      for (;;) {
+        g.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g.lock();
+        if (event->take()) return kWaitObject0;
+        if (std::chrono::steady_clock::now() >= deadline) return kWaitTimeout;
+      }
     }
   }
   // Virtual clock: step time to the deadline, looking at the event after each

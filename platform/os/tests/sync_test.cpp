@@ -1,7 +1,9 @@
 // Events: reset kinds, names, handle lifetime, waits on both clocks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/os.h"
 #include "platform/sync.h"
@@ -125,6 +127,58 @@ TEST_F(SyncTest, RealWaitTakesASignalFromAnotherThread) {
   signaller.join();
   EXPECT_EQ(os::wait_for_event(e, 1), os::kWaitTimeout);
   EXPECT_TRUE(os::close_event(e));
+}
+
+TEST_F(SyncTest, AManualEventReleasesEveryWaiterAnAutomaticOneEachSetOne) {
+  os::use_virtual_clock(false);
+  // Manual reset: one set releases every waiter.
+  os::EventHandle go = os::create_event(true, false, nullptr);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i)
+    waiters.emplace_back([&] {
+      if (os::wait_for_event(go, os::kInfinite) == os::kWaitObject0) ++released;
+    });
+  os::set_event(go);
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(released.load(), 4);
+  // Automatic reset: each set is taken by exactly one wait.
+  os::EventHandle one = os::create_event(false, false, nullptr);
+  std::atomic<int> taken{0};
+  waiters.clear();
+  for (int i = 0; i < 3; ++i)
+    waiters.emplace_back([&] {
+      if (os::wait_for_event(one, 10000) == os::kWaitObject0) ++taken;
+    });
+  for (int i = 0; i < 3; ++i) {
+    // Wait until the previous signal was taken before giving the next.
+    while (taken.load() < i) std::this_thread::yield();
+    os::set_event(one);
+  }
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(taken.load(), 3);
+  EXPECT_EQ(os::wait_for_event(one, 0), os::kWaitTimeout);
+  EXPECT_TRUE(os::close_event(go));
+  EXPECT_TRUE(os::close_event(one));
+}
+
+TEST_F(SyncTest, NamesAreSharedSafelyAcrossThreads) {
+  os::use_virtual_clock(false);
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      for (int k = 0; k < 50; ++k) {
+        os::EventHandle h = os::create_event(true, false, "SharedAcrossThreads");
+        os::EventHandle o = os::open_event("SharedAcrossThreads");
+        if (h != 0 && o != 0 && os::set_event(o) && os::wait_for_event(h, 0) == os::kWaitObject0) ++ok;
+        os::close_event(o);
+        os::close_event(h);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 200);
+  EXPECT_EQ(os::open_event("SharedAcrossThreads"), 0u);
 }
 
 }  // namespace
