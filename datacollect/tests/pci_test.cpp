@@ -590,3 +590,20 @@ TEST_P(PciFamilyTest, FramesArriveInTheHostsOwnBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PciPathTest, TheInterfaceDiagnosisPassesOnAnIdleCard) {
+  start_card(8);
+  for (uint32_t kind : {uint32_t{kKindPciInitiator}, uint32_t{kKindPciTimer}}) {
+    SCOPED_TRACE(kind);
+    open(kind, kModeSequential, kSmall);
+    sys_->card(0).registers().poke(sim::kCardStatus, sim::kStatusIdle | sim::kStatusOverrun);
+    EXPECT_EQ(dc_->slot.diagnose(dc_), 1u);  // the flag is cleared before the first look
+    EXPECT_EQ(sys_->card(0).registers().peek(sim::kCardStatus), sim::kStatusIdle);
+    Kelda_Destroy(dc_);
+    dc_ = nullptr;
+  }
+}
+
+}  // namespace
