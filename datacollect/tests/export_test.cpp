@@ -1,4 +1,4 @@
-// The shared library's export surface: exactly the specified names, and a
+// The shared library's export surface: its fourteen names and nothing inside, and a
 // demo acquisition through them.
 #include <gtest/gtest.h>
 
