@@ -12,6 +12,10 @@
 //
 // The camera sends frames when a test asks (send) or, on the virtual clock,
 // one every period while the card's DMA is on (set_period).
+//
+// The user event: the handle the driver was handed, or, when it was handed a
+// name only (Windows NT 4), the event of that name, opened when the first
+// group finishes after the request; the name must still be alive then.
 #include <cstdint>
 #include <vector>
 
