@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/lifecycle.h"
 #include "core/regions.h"
 #include "generic_internal.h"
 
@@ -422,44 +423,6 @@ struct Slot_entry {
   Controller_method routine;
 };
 
-// Slots whose routine belongs to the lifecycle, the acquisition setters, the
-// interface set-up and the register access code; they stay null here until
-// that code stores them. (The readout-region slots 135, 136, 156 to 184, 217
-// and 218 are stored by Install_methods_Regions.)
-const Generic_slot_owner kInstalledElsewhere[] = {
-    {0, "Get_controller_name"},  {1, "Initialize"},
-    {2, "Start_acquisition"},    {3, "Stop_acquisition"},
-    {4, "Read_frame"},           {5, "Destroy"},
-    {24, "Clear_frame_status"},  {25, "Set_async_sequentials"},
-    {26, "Get_async_sequentials"}, {27, "Set_sequentials"},
-    {28, "Get_sequentials"},     {29, "Set_csequentials"},
-    {30, "Get_csequentials"},    {31, "Set_accumuls"},
-    {32, "Get_accumuls"},        {33, "Set_caccumuls"},
-    {34, "Get_caccumuls"},       {35, "Set_parameter_98"},
-    {36, "Get_parameter_98"},    {37, "Set_cleanscans"},
-    {38, "Get_cleanscans"},      {39, "Get_cleanscans_limit"},
-    {40, "Set_ccleanscans"},     {41, "Get_ccleanscans"},
-    {42, "Set_skips"},           {43, "Get_skips"},
-    {44, "Set_cskips"},          {45, "Get_cskips"},
-    {47, "Set_data_mode_flag"},  {48, "Get_data_mode_flag"},
-    {49, "Set_timing_mode"},     {50, "Get_timing_mode"},
-    {100, "Set_exposuretime"},   {101, "Get_exposuretime_setting"},
-    {102, "Get_exposuretime"},   {103, "Get_exposure_maximum"},
-    {106, "Set_expoTUnit"},      {107, "Get_expoTUnit"},
-    {108, "Get_exposure_zero"},  {111, "Set_acqmode"},
-    {112, "Get_acqmode"},        {125, "Attach_port"},
-    {126, "Get_device_address"}, {127, "Check_controller"},
-    {196, "Set_interface_type"}, {197, "Get_interface_type"},
-    {310, "Start_controller"},   {311, "Stop_controller"},
-    {312, "Start_run"},          {313, "Stop_run"},
-    {314, "Set_no_controller_start"}, {315, "Get_no_controller_start"},
-    {321, "Get_run_code"},       {322, "Set_run_code"},
-    {337, "Enable_data_path"},   {338, "Disable_data_path"},
-    {390, "Program_controller"}, {405, "Write_port_byte"},
-    {406, "Read_port_byte"},     {411, "Diagnose_interface"},
-    {412, "Upload_physical_address"}, {413, "Reinitialize_interface"},
-};
-
 // The generic routines stored by the install routine, by slot.
 const Slot_entry kGenericRoutines[] = {
     // Parameters and their descriptions.
@@ -780,11 +743,6 @@ const Slot_entry kGenericRoutines[] = {
 
 }  // namespace
 
-const Generic_slot_owner* Generic_slots_installed_elsewhere(size_t* count) {
-  if (count != nullptr) *count = sizeof kInstalledElsewhere / sizeof kInstalledElsewhere[0];
-  return kInstalledElsewhere;
-}
-
 void Set_defaults_Generic(Controller_object* o) {
   o->exposuretime_setting = 0.0;
   for (int32_t& e : o->pattern_map1) e = -1;
@@ -855,7 +813,12 @@ void Set_defaults_Generic(Controller_object* o) {
 
 void Install_methods_Generic(Controller_object* o) {
   for (const Slot_entry& e : kGenericRoutines) o->slot[e.slot] = e.routine;
+  // The readout-region slots (135, 136, 156 to 184, 217, 218).
   Install_methods_Regions(o);
+  // The lifecycle, acquisition-setter and interface slots (0 to 5, 24 to 45,
+  // 47 to 50, 100 to 103, 106 to 108, 111, 112, 125 to 127, 196, 197, 310 to
+  // 315, 321, 322, 337, 338, 390, 405, 406, 411 to 413).
+  Install_methods_Lifecycle(o);
   Set_defaults_Generic(o);
 
   // Further defaults.

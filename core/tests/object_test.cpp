@@ -99,22 +99,17 @@ TEST(ObjectLayoutTest, RecordSizeAndWordNumbersOfThePieces) {
   EXPECT_EQ(offsetof(Controller_object, serial_number_text), 28788u);
 }
 
-TEST_F(ObjectTest, ExactlyTheEighteenSlotsAreNullBesideThoseOfOtherRoles) {
-  size_t n = 0;
-  const Generic_slot_owner* elsewhere = Generic_slots_installed_elsewhere(&n);
-  std::set<int> other_roles;
-  for (size_t i = 0; i < n; ++i) other_roles.insert(elsewhere[i].slot);
+TEST_F(ObjectTest, ExactlyTheEighteenSlotsAreNull) {
   const std::set<int> null_slots(std::begin(kGenericNullSlots), std::end(kGenericNullSlots));
   ASSERT_EQ(null_slots.size(), 18u);
-  for (int s : null_slots) EXPECT_EQ(other_roles.count(s), 0u) << "slot " << s << " listed twice";
   for (int s = 0; s < kMethodSlots; ++s) {
-    if (null_slots.count(s) || other_roles.count(s)) {
+    if (null_slots.count(s)) {
       EXPECT_FALSE(slot_installed(o_, s)) << "slot " << s;
     } else {
       EXPECT_TRUE(slot_installed(o_, s)) << "slot " << s;
     }
   }
-  for (int s : {417, 418}) EXPECT_EQ(get_word(o_, s), 0) << "reserved word " << s;
+  for (int s : {416, 417, 418}) EXPECT_EQ(get_word(o_, s), 0) << "reserved word " << s;
   EXPECT_EQ(o_->reserved_fn[2], nullptr);
 }
 

@@ -41,7 +41,9 @@ constexpr int32_t kParamExposureTime = 127;  // seconds, a double
 constexpr int32_t kParamHeadSerialText = 533;
 constexpr int32_t kParamHeadIdText = 542;
 
-// Fills the method table of a zeroed object with the generic routines, runs
+// Fills the method table of a zeroed object with the generic routines (with
+// those of the readout regions and of the lifecycle, acquisition setters and
+// interface set-up; after it only the slots of kGenericNullSlots are null), runs
 // Set_defaults_Generic, sets the further defaults and clears the message-box
 // switch. Every family constructor calls it first.
 void Install_methods_Generic(Controller_object* object);
@@ -53,17 +55,6 @@ void Set_defaults_Generic(Controller_object* object);
 // chip time values. 0 for any other sensor number (outputs untouched).
 int32_t Get_diode_array_geometry(int32_t chip, int32_t* pixels, int32_t* rows, double* time1, double* time2,
                                  double* time3, double* time4);
-
-// A slot whose routine is stored by the code that owns its role (the
-// lifecycle, the acquisition setters, the interface set-up, the readout
-// regions, the register access). Until that code is part of the build the
-// slot stays null; the install routine keeps the list so that none is lost.
-struct Generic_slot_owner {
-  int slot;
-  const char* role;
-};
-// The slots of that list, and how many there are.
-const Generic_slot_owner* Generic_slots_installed_elsewhere(size_t* count);
 
 // One readout region, linked into three lists at once: by first row, by
 // first column and by insertion. Coordinates are 1-based and inclusive, in
