@@ -144,7 +144,10 @@ int32_t Set_exposuretime_Generic(O* o, double value) {
     return Reject(o, kCategoryOutOfRange, kMsgSetExposuretime);
   if (value != o->exposuretime_setting) {
     o->exposuretime_setting = value;
-    const double whole = std::trunc(ms);
+    // Whole milliseconds, truncated; a millionth of a millisecond is added
+    // first so that a product that binary fractions put just below a whole
+    // number (5e6 ns, 83886.075 s) is not cut to the number below.
+    const double whole = std::trunc(ms + (ms >= 0.0 ? 1e-6 : -1e-6));
     o->exposure_ms = whole >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
                      : whole <= -2147483648.0 ? std::numeric_limits<int32_t>::min()
                                               : static_cast<int32_t>(whole);
