@@ -654,3 +654,52 @@ TEST_F(ObjectTest, DiodeArrayGeometryByItsOwnRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rejected frame count as the host meets it: with the callback, with the
+// switch on and without either.
+TEST_F(ObjectTest, RejectedFrameCountReachesTheHost) {
+  struct Case {
+    bool callback;
+    int32_t box_switch;
+    size_t reports, boxes;
+  } cases[] = {{true, 0, 1, 0}, {true, 1, 1, 0}, {false, 1, 0, 1}, {false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "callback " << c.callback << " switch " << c.box_switch);
+    Vantix_Initialize_Error_CallBacks(c.callback ? &On_report : nullptr, nullptr, nullptr);
+    EXPECT_EQ(Call<int32_t>(kSetLongParam, kParamMessageBoxSwitch, c.box_switch), 1);
+    g_reports.clear();
+    ui_.clear();
+    o_->status = 0;
+    o_->error_message = 0;
+    EXPECT_EQ(Call<int32_t>(kSet_sequentials, int32_t{0}), 0);
+    EXPECT_EQ(o_->status, 8);
+    EXPECT_EQ(o_->error_message, 80);
+    EXPECT_EQ(o_->error_severity, 3);
+    ASSERT_EQ(g_reports.size(), c.reports);
+    if (c.reports) {
+      EXPECT_EQ(g_reports[0].severity, 3);
+      EXPECT_EQ(g_reports[0].number, 80) << "the routine's number, never the category";
+    }
+    ASSERT_EQ(ui_.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(ui_[0].text, "Set_sequentials_Generic");
+      EXPECT_EQ(ui_[0].caption, "Vantix DLL");
+    }
+  }
+}
+
+TEST_F(ObjectTest, ExposureTimeAsADoubleParameterInSeconds) {
+  EXPECT_EQ(Call<int32_t>(kSetDoubleParam, kParamExposureTime, 0.25), 1);
+  EXPECT_EQ(o_->expoTUnit, 3);
+  EXPECT_EQ(o_->exposure_ms, 250);
+  double back = 0;
+  EXPECT_EQ(Call<int32_t>(kGetDoubleParam, kParamExposureTime, &back), 1);
+  EXPECT_EQ(back, 0.25);
+  EXPECT_EQ(Call<int32_t>(kSetDoubleParam, kParamExposureTime, -1.0), 0) << "below the described range";
+  EXPECT_EQ(o_->exposure_ms, 250);
+  EXPECT_EQ(Call<int32_t>(kSetDoubleParam, int32_t{99999}, 1.0), 0);
+}
+
+}  // namespace
