@@ -607,3 +607,38 @@ TEST_F(PciPathTest, TheInterfaceDiagnosisPassesOnAnIdleCard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PciPathTest, GroupsCutAcrossPiecesOfAnOddSize) {
+  start_card(8);
+  sys_->host_piece_bytes = 1500;  // frames of 4096 bytes begin and end inside pieces
+  std::vector<uint8_t> host(10 * 4096);
+  open(kKindPciInitiator, kModeSequential, kSmall);
+  Kelda_SetLongParam(dc_, kDcUserBufferOn, 1);
+  Kelda_SetLongParam(dc_, kDcUserBuffer, kelda::address_of(host.data()));
+  Kelda_SetLongParam(dc_, kDcUserBufferBytes, static_cast<uint32_t>(host.size()));
+  ASSERT_EQ(Kelda_Initialize(dc_), 1u);
+  EXPECT_EQ(dc_->ring_frames, 9u);
+  // Group 0: 1500 + 1500 + 1096; group 1 starts 1096 bytes into the third piece.
+  const Frame_group* g = dc_->frame_list;
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->piece_count, 3u);
+  EXPECT_EQ(g->entries[2].length, 1096u);
+  ASSERT_NE(g->next, nullptr);
+  EXPECT_EQ(g->next->first_entry, 3u);
+  EXPECT_EQ(g->next->offset, 1096u);
+  EXPECT_EQ(g->next->entries[0].length, 404u);
+  ASSERT_EQ(Kelda_Enable(dc_), 1u);
+  EXPECT_EQ(cam_->send(10), 10);
+  uint32_t frames = 0;
+  EXPECT_EQ(check(&frames), uint32_t{kStatusNewFrame});
+  EXPECT_EQ(frames, 10u);
+  for (uint32_t n = 0; n < 10; ++n) take(n);
+  EXPECT_EQ(cam_->send(2), 2);
+  EXPECT_EQ(check(&frames), uint32_t{kStatusNewFrame});
+  take(10);
+  take(11);
+}
+
+}  // namespace
