@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/manager.h"
+#include "core/registers.h"
 #include "datacollect/kelda.h"
 #include "intrapixel/brisk.h"
 #include "port/dorvik.h"
@@ -83,7 +84,7 @@ const Version_row kVersionTable[] = {
     {14, Forward<Murrel_Get_DLLVersionString>, nullptr},
     {15, Forward<Murrel_Get_DLLVersionString>, nullptr},
     {16, nullptr, "BRISKB5.DAT"},
-    {22, nullptr, nullptr},  // the outside nvram library's version call (ordinal 22)
+    {22, Nvram_version_text, nullptr},  // the outside nvram library, ordinal 22
     {25, Chip_database_version, nullptr},
     {26, Chip_database_version, nullptr},
     {29, nullptr, "BRISKB2.DAT"},

@@ -91,17 +91,22 @@ TEST_F(VersionsTest, DataFileSelectorsGiveTheFileVersion) {
   }
 }
 
-// Selectors of libraries that are not part of this build answer "N.A.", 0.
-TEST_F(VersionsTest, UnavailableLibrariesAnswerNotAvailable) {
-  for (int32_t selector : {22}) {
-    char buffer[20];
-    std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(Get_DLLVersionString_export(selector, buffer), 0) << selector;
-    EXPECT_STREQ(buffer, "N.A.") << selector;
-    uint32_t number = 123;
-    EXPECT_EQ(Get_DLLVersion_export(selector, &number), 0);
-    EXPECT_EQ(number, 0u);
-  }
+// 22: the outside NVRAM library beside this one, bound by ordinal.
+TEST_F(VersionsTest, NvramSelectorGivesTheNvramLibrarysText) {
+  std::string path = os::module_folder(reinterpret_cast<const void*>(&Fold_version_text)) + "/libnvram.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto own = reinterpret_cast<int32_t (*)(char*, int32_t)>(dlsym(library, "Nvram_GetVersionString"));
+  ASSERT_NE(own, nullptr);
+  char expected[21] = {}, buffer[21] = {};
+  int32_t length = own(expected, 20);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(Get_DLLVersionString_export(22, buffer), length);
+  EXPECT_STREQ(buffer, expected);
+  uint32_t number = 0;
+  EXPECT_EQ(Get_DLLVersion_export(22, &number), length);
+  EXPECT_EQ(number, Fold_version_text(expected));
+  dlclose(library);
 }
 
 TEST_F(VersionsTest, UnansweredSelectorsLeaveTheBuffer) {
