@@ -1,6 +1,7 @@
 // Version texts of the whole system by selector. Vantix32 answers its own two
 // selectors from its version text and forwards the others to the library that
-// owns them; a library that is not part of this build answers "N.A." and 0.
+// owns them; a library or data file that is not available answers "N.A."
+// and 0.
 #include <cstdio>
 #include <cstring>
 
@@ -65,7 +66,7 @@ using Version_source = int32_t (*)(int32_t selector, char* buffer);
 
 struct Version_row {
   int32_t selector;
-  Version_source source;  // a library call; null while that library is not built
+  Version_source source;  // a library call; null: not available
   const char* data_file;  // an intrapixel data file whose version answers instead
 };
 
