@@ -355,17 +355,22 @@ int32_t Set_flag369_Generic(O* o) {
 double Sum_371_375_Generic(O* o) { return o->slot371_377_values[0] + o->slot371_377_values[2]; }
 double Sum_373_377_Generic(O* o) { return o->slot371_377_values[1] + o->slot371_377_values[3]; }
 
-// Readout-pattern state: the two results of the last prepared pattern.
+// Readout-pattern state. The pattern maps are rebuilt from the regions
+// (slot 166) whenever the regions changed since the last build; the two
+// result words hold the pattern's column and row counts (slots 179, 180).
 int32_t Prepare_frame_Generic(O* o) {
-  o->Readout_update_mask &= ~0x40u;
-  return 1;
+  int32_t result = 1;
+  if (get_word(o, kWPatternBuilt) == 0 && slot_installed(o, 166)) result = call_slot<int32_t>(o, 166);
+  if (slot_installed(o, 179)) o->pattern_result1 = call_slot<int32_t>(o, 179);
+  if (slot_installed(o, 180)) o->pattern_result2 = call_slot<int32_t>(o, 180);
+  return result;
 }
 int32_t Pattern_result1_Generic(O* o) {
-  if (o->Readout_update_mask & 0x40u) Prepare_frame_Generic(o);
+  if (get_word(o, kWPatternBuilt) == 0) Prepare_frame_Generic(o);
   return o->pattern_result1;
 }
 int32_t Pattern_result2_Generic(O* o) {
-  if (o->Readout_update_mask & 0x40u) Prepare_frame_Generic(o);
+  if (get_word(o, kWPatternBuilt) == 0) Prepare_frame_Generic(o);
   return o->pattern_result2;
 }
 // Slot 402: controller information by selector.
@@ -380,11 +385,13 @@ int32_t Controller_info_Generic(O* o, int32_t selector) {
     default: return 0;
   }
 }
-// Slot 403: readout-pattern query by selector.
+// Slot 403: readout-pattern query by selector: 0 and 1 the two results,
+// 2 whether the pattern is built.
 int32_t Pattern_query_Generic(O* o, int32_t selector) {
   switch (selector) {
-    case 0: return o->pattern_result1;
-    case 1: return o->pattern_result2;
+    case 0: return Pattern_result1_Generic(o);
+    case 1: return Pattern_result2_Generic(o);
+    case 2: return get_word(o, kWPatternBuilt);
     default: return 0;
   }
 }
@@ -397,6 +404,7 @@ int32_t Clear_pattern_entry_Generic(O* o, int32_t selector) {
     for (int32_t& e : o->pattern_map2) e = -1;
   o->pattern_result1 = 0;
   o->pattern_result2 = 0;
+  set_word(o, kWPatternBuilt, 0);
   return 1;
 }
 

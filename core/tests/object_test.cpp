@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/generic.h"
 #include "core/memory.h"
+#include "core/regions.h"
 #include "platform/os.h"
 
 namespace {
@@ -43,7 +44,10 @@ class ObjectTest : public ::testing::Test {
     o_ = New_object();
   }
   void TearDown() override {
-    for (Controller_object* o : objects_) Free_memory(o);
+    for (Controller_object* o : objects_) {
+      Free_region_lists(o);
+      Free_memory(o);
+    }
     Vantix_Initialize_Error_CallBacks(nullptr, nullptr, nullptr);
     Set_message_box_switch(0);
     os::set_ui_sink(nullptr);
@@ -700,6 +704,37 @@ TEST_F(ObjectTest, ExposureTimeAsADoubleParameterInSeconds) {
   EXPECT_EQ(Call<int32_t>(kSetDoubleParam, kParamExposureTime, -1.0), 0) << "below the described range";
   EXPECT_EQ(o_->exposure_ms, 250);
   EXPECT_EQ(Call<int32_t>(kSetDoubleParam, int32_t{99999}, 1.0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, ReadoutPatternIsRebuiltWhenTheRegionsChanged) {
+  o_->sensor_rows = 10;
+  o_->sensor_columns = 20;
+  EXPECT_EQ(get_word(o_, kWPatternBuilt), 0);
+  EXPECT_EQ(Call<int32_t>(254), 20) << "columns of the pattern";
+  EXPECT_EQ(get_word(o_, kWPatternBuilt), 1);
+  EXPECT_EQ(Call<int32_t>(255), 10) << "rows of the pattern";
+  EXPECT_NE(o_->pattern_map1[0], -1);
+  EXPECT_EQ(Call<int32_t>(403, int32_t{2}), 1);
+
+  // A region marks the pattern; the next query builds it again.
+  const int32_t rect[4] = {3, 2, 7, 5};
+  ASSERT_EQ(Call<int32_t>(kSet_use_accesspattern_x, int32_t{1}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_use_accesspattern_y, int32_t{1}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{-1}), 1);
+  EXPECT_EQ(get_word(o_, kWPatternBuilt), 0);
+  EXPECT_EQ(Call<int32_t>(kPrepare_frame), 1);
+  EXPECT_EQ(get_word(o_, kWPatternBuilt), 1);
+  EXPECT_EQ(Call<int32_t>(403, int32_t{0}), 5);
+  EXPECT_EQ(Call<int32_t>(403, int32_t{1}), 4);
+
+  // Clearing the first map marks the pattern too.
+  EXPECT_EQ(Call<int32_t>(404, int32_t{0}), 1);
+  EXPECT_EQ(o_->pattern_map1[0], -1);
+  EXPECT_EQ(get_word(o_, kWPatternBuilt), 0);
 }
 
 }  // namespace
