@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "seriallink/murrel.h"
 #include "sim/ctl_generic.h"
 #include "sim/pci_card.h"
+#include "texts/vantixtxt.h"
 
 namespace {
 
@@ -344,6 +346,28 @@ TEST_F(SerialEepromTest, AFailingChunkIsRetriedAfterPausesUpToElevenTimes) {
   EXPECT_EQ(Serial_eeprom_write_block(&comm, port, 1, 0x08, data.data(), 20), 0);
   EXPECT_EQ(eeprom_calls().size(), 11u) << "the write ends at the chunk that failed";
   EXPECT_EQ(eeprom_calls().back().address, 0x08);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayTexts, SpeedTextsComeFromTheTextLibraryInAHundredByteBuffer) {
+  char mine[kDisplayTextBytes];
+  char direct[kDisplayTextBytes];
+  int with_text = 0;
+  for (int32_t value = 0; value < 12; ++value) {
+    SCOPED_TRACE(testing::Message() << "value " << value);
+    std::memset(mine, 0, sizeof mine);
+    std::memset(direct, 0, sizeof direct);
+    const int16_t found = VantixTXT_GetEnumString(95, value, direct, kDisplayTextBytes);
+    EXPECT_EQ(Get_param95_text(value, mine), found);
+    EXPECT_STREQ(mine, direct);
+    with_text += found != 0;
+  }
+  EXPECT_GT(with_text, 0);
+  EXPECT_EQ(Get_param95_text(1, nullptr), 0);
+  EXPECT_EQ(Get_sensor_type_text(1, nullptr), 0);
 }
 
 }  // namespace
