@@ -68,7 +68,7 @@ class ObjectTest : public ::testing::Test {
   std::vector<UiRecord> ui_;
 };
 
-TEST(ObjectLayoutTest, RecordSizeAndWordNumbersOfThePieces) {
+TEST(ObjectLayoutTest, RecordSizeAndSharedWordNumbers) {
   static_assert(sizeof(Controller_object) == 30000);
   struct Case {
     const char* field;
