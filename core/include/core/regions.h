@@ -65,38 +65,38 @@ int32_t Count_roi_union(int32_t use_flag, int32_t full_size, const Access_rect_n
 // the readout pattern; 167/168 fill pattern_map1/pattern_map2 for region n
 // alone and return its binned column/row count; 166 fills both maps for all
 // regions.
-int32_t Set_groupsize_y_Generic(Controller_object* o, int32_t n);          // 156
-int32_t Get_groupsize_y_Generic(Controller_object* o);                     // 157
-int32_t Set_groupsize_x_Generic(Controller_object* o, int32_t n);          // 158
-int32_t Get_groupsize_x_Generic(Controller_object* o);                     // 159
-int32_t Add_access_rect_Generic(Controller_object* o, const int32_t* rect);          // 160
-int32_t Get_newest_access_rect_Generic(Controller_object* o, int32_t* rect);         // 161
-int32_t Get_access_rect_by_index_Generic(Controller_object* o, int32_t index, int32_t* rect);  // 162
-int32_t Set_image_access_rect_Generic(Controller_object* o, const int32_t* rect, int32_t extra);  // 163
-int32_t Get_sideeffice_rect_Generic(Controller_object* o, int32_t* rect);            // 164
-int32_t Rebuild_readout_pattern_Generic(Controller_object* o);                       // 166
-int32_t Get_region_pixel_map_Generic(Controller_object* o, int32_t n);               // 167
-int32_t Get_region_line_map_Generic(Controller_object* o, int32_t n);                // 168
-int32_t Add_access_rect_2_Generic(Controller_object* o, const int32_t* rect);        // 169
-int32_t Get_newest_access_rect_2_Generic(Controller_object* o, int32_t* rect);       // 170
-int32_t Clear_access_pattern_Generic(Controller_object* o);                          // 171
-int32_t Set_use_accesspattern_x_Generic(Controller_object* o, int32_t on);           // 172
-int32_t Get_use_accesspattern_x_Generic(Controller_object* o);                       // 173
-int32_t Set_use_accesspattern_y_Generic(Controller_object* o, int32_t on);           // 174
-int32_t Get_use_accesspattern_y_Generic(Controller_object* o);                       // 175
-int32_t Undo_last_accregion_Generic(Controller_object* o);                           // 176
-int32_t Get_region_group_x_Generic(Controller_object* o, int32_t n);                    // 177
-int32_t Get_region_group_y_Generic(Controller_object* o, int32_t n);                 // 178
-int32_t Get_pattern_size_x_Generic(Controller_object* o);                              // 179
-int32_t Get_pattern_size_y_Generic(Controller_object* o);                           // 180
-int32_t* Get_region_by_insertion_Generic(Controller_object* o, int32_t n, int32_t* rect);  // 181
-int32_t Set_region_flag_Generic(Controller_object* o, int32_t on);                   // 182
-int32_t Get_region_flag_Generic(Controller_object* o);                               // 183
-int32_t Get_region_value_Generic(Controller_object* o);                              // 184
-int32_t Get_image_size_y_Generic(Controller_object* o);                              // 135
-int32_t Get_image_size_x_Generic(Controller_object* o);                              // 136
-int32_t Set_bytes_per_pixel_Generic(Controller_object* o, int32_t bytes);            // 217
-int32_t Get_bytes_per_pixel_Generic(Controller_object* o);                           // 218
+int32_t Set_groupsize_y_Generic(Controller_object* o, int32_t n);                         // 156
+int32_t Get_groupsize_y_Generic(Controller_object* o);                                    // 157
+int32_t Set_groupsize_x_Generic(Controller_object* o, int32_t n);                         // 158
+int32_t Get_groupsize_x_Generic(Controller_object* o);                                    // 159
+int32_t Add_access_rect_Generic(Controller_object* o, const int32_t* rect);               // 160
+int32_t Get_newest_access_rect_Generic(Controller_object* o, int32_t* rect);              // 161
+int32_t Get_access_rect_by_index_Generic(Controller_object* o, int32_t index, int32_t* rect); // 162
+int32_t Set_image_access_rect_Generic(Controller_object* o, const int32_t* rect, int32_t extra); // 163
+int32_t Get_sideeffice_rect_Generic(Controller_object* o, int32_t* rect);                 // 164
+int32_t Rebuild_readout_pattern_Generic(Controller_object* o);                            // 166
+int32_t Get_region_pixel_map_Generic(Controller_object* o, int32_t n);                    // 167
+int32_t Get_region_line_map_Generic(Controller_object* o, int32_t n);                     // 168
+int32_t Add_access_rect_2_Generic(Controller_object* o, const int32_t* rect);             // 169
+int32_t Get_newest_access_rect_2_Generic(Controller_object* o, int32_t* rect);            // 170
+int32_t Clear_access_pattern_Generic(Controller_object* o);                               // 171
+int32_t Set_use_accesspattern_x_Generic(Controller_object* o, int32_t on);                // 172
+int32_t Get_use_accesspattern_x_Generic(Controller_object* o);                            // 173
+int32_t Set_use_accesspattern_y_Generic(Controller_object* o, int32_t on);                // 174
+int32_t Get_use_accesspattern_y_Generic(Controller_object* o);                            // 175
+int32_t Undo_last_accregion_Generic(Controller_object* o);                                // 176
+int32_t Get_region_group_x_Generic(Controller_object* o, int32_t n);                      // 177
+int32_t Get_region_group_y_Generic(Controller_object* o, int32_t n);                      // 178
+int32_t Get_pattern_size_x_Generic(Controller_object* o);                                 // 179
+int32_t Get_pattern_size_y_Generic(Controller_object* o);                                 // 180
+int32_t* Get_region_by_insertion_Generic(Controller_object* o, int32_t n, int32_t* rect); // 181
+int32_t Set_region_flag_Generic(Controller_object* o, int32_t on);                        // 182
+int32_t Get_region_flag_Generic(Controller_object* o);                                    // 183
+int32_t Get_region_value_Generic(Controller_object* o);                                   // 184
+int32_t Get_image_size_y_Generic(Controller_object* o);                                   // 135
+int32_t Get_image_size_x_Generic(Controller_object* o);                                   // 136
+int32_t Set_bytes_per_pixel_Generic(Controller_object* o, int32_t bytes);                 // 217
+int32_t Get_bytes_per_pixel_Generic(Controller_object* o);                                // 218
 
 // Stores the routines above in their slots (called by Install_methods_Generic).
 void Install_methods_Regions(Controller_object* o);
