@@ -429,6 +429,8 @@ struct Controller_object {
   int32_t spare_7265;                      // 7265
   double slot388_value;                    // 7266-7267 (slots 388/389)
   int32_t slot391_word;                    // 7268 (slots 391/392)
+  // Spare words taken by other parts of the library by number: 7300 the scan
+  // readout block, 7400..7406 the readout-region state, 7424 a head word.
   VX_W_PAD(7269, 7469);
   int32_t unlock_argument;                 // 7470
   int32_t dma_channel1;                    // 7471
