@@ -55,7 +55,11 @@ Physical_port* create_port_of_type(uint32_t type, uint32_t argument) {
 }  // namespace
 
 // Filled by later work, one case per port type; until then nothing is built.
-Physical_port* create_later_port(uint32_t, uint32_t) { return nullptr; }
+Physical_port* create_usb_later_port(uint32_t type, uint32_t argument);  // usb2_factory.cpp
+Physical_port* create_later_port(uint32_t type, uint32_t argument) {
+  if (Physical_port* p = create_usb_later_port(type, argument)) return p;
+  return nullptr;
+}
 
 }  // namespace dorvik
 

@@ -35,6 +35,7 @@ enum ErrorCode : uint32_t {
   kErrorGenFailure = 31,       // device not functioning
   kErrorInvalidParameter = 87,
   kErrorBusy = 170,
+  kErrorSemTimeout = 121,
   kErrorOperationAborted = 995,
   kErrorIoIncomplete = 996,
   kErrorIoPending = 997,
