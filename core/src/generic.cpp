@@ -63,14 +63,17 @@ template <double O::*Field>
 double Load_double_Generic(O* o) {
   return o->*Field;
 }
+// Slots 328/327 .. 336/335: the chip words of parameters 53, 54, 55, 56
+// and 59, which the sensor type fills.
+constexpr int kChipWords[5] = {kWColPreDummy, kWColPostDummy, kWRowPreDummy, kWRowPostDummy, kWParam59};
 template <int I>
-int32_t Store_slot328_336_Generic(O* o, int32_t value) {
-  o->slot328_336_words[I] = value;
+int32_t Store_chip_word_Generic(O* o, int32_t value) {
+  set_word(o, kChipWords[I], value);
   return 1;
 }
 template <int I>
-int32_t Load_slot328_336_Generic(O* o) {
-  return o->slot328_336_words[I];
+int32_t Load_chip_word_Generic(O* o) {
+  return get_word(o, kChipWords[I]);
 }
 template <int I>
 int32_t Store_timing_double_Generic(O* o, double value) {
@@ -81,14 +84,15 @@ template <int I>
 double Load_timing_double_Generic(O* o) {
   return o->timing_doubles[I];
 }
+// Slots 371/372 .. 377/378: the four chip time values (parameters 62 to 65).
 template <int I>
-int32_t Store_slot371_377_Generic(O* o, double value) {
-  o->slot371_377_values[I] = value;
+int32_t Store_chip_time_Generic(O* o, double value) {
+  o->chip_times[I] = value;
   return 1;
 }
 template <int I>
-double Load_slot371_377_Generic(O* o) {
-  return o->slot371_377_values[I];
+double Load_chip_time_Generic(O* o) {
+  return o->chip_times[I];
 }
 // "Clears a word".
 template <int32_t O::*Field>
@@ -352,8 +356,8 @@ int32_t Set_flag369_Generic(O* o) {
   o->slot369_flag = 1;
   return 1;
 }
-double Sum_371_375_Generic(O* o) { return o->slot371_377_values[0] + o->slot371_377_values[2]; }
-double Sum_373_377_Generic(O* o) { return o->slot371_377_values[1] + o->slot371_377_values[3]; }
+double Sum_371_375_Generic(O* o) { return o->chip_times[0] + o->chip_times[2]; }
+double Sum_373_377_Generic(O* o) { return o->chip_times[1] + o->chip_times[3]; }
 
 // Readout-pattern state. The pattern maps are rebuilt from the regions
 // (slot 166) whenever the regions changed since the last build; the two
@@ -667,16 +671,16 @@ const Slot_entry kGenericRoutines[] = {
     {324, M(&Set_sensor_rows_Generic)},
     {325, M(&Get_sensor_columns_Generic)},
     {326, M(&Set_sensor_columns_Generic)},
-    {327, M(&Load_slot328_336_Generic<0>)},
-    {328, M(&Store_slot328_336_Generic<0>)},
-    {329, M(&Load_slot328_336_Generic<1>)},
-    {330, M(&Store_slot328_336_Generic<1>)},
-    {331, M(&Load_slot328_336_Generic<2>)},
-    {332, M(&Store_slot328_336_Generic<2>)},
-    {333, M(&Load_slot328_336_Generic<3>)},
-    {334, M(&Store_slot328_336_Generic<3>)},
-    {335, M(&Load_slot328_336_Generic<4>)},
-    {336, M(&Store_slot328_336_Generic<4>)},
+    {327, M(&Load_chip_word_Generic<0>)},
+    {328, M(&Store_chip_word_Generic<0>)},
+    {329, M(&Load_chip_word_Generic<1>)},
+    {330, M(&Store_chip_word_Generic<1>)},
+    {331, M(&Load_chip_word_Generic<2>)},
+    {332, M(&Store_chip_word_Generic<2>)},
+    {333, M(&Load_chip_word_Generic<3>)},
+    {334, M(&Store_chip_word_Generic<3>)},
+    {335, M(&Load_chip_word_Generic<4>)},
+    {336, M(&Store_chip_word_Generic<4>)},
     // Temperature and head mailbox.
     {339, M(&Answer_1_0_Generic<339>)},
     {340, M(&Answer_1_Generic<340>)},
@@ -710,14 +714,14 @@ const Slot_entry kGenericRoutines[] = {
     {368, M(&Answer_1_Generic<368>)},
     {369, M(&Set_flag369_Generic)},
     {370, M(&Load_word_Generic<&O::slot369_flag>)},
-    {371, M(&Store_slot371_377_Generic<0>)},
-    {372, M(&Load_slot371_377_Generic<0>)},
-    {373, M(&Store_slot371_377_Generic<1>)},
-    {374, M(&Load_slot371_377_Generic<1>)},
-    {375, M(&Store_slot371_377_Generic<2>)},
-    {376, M(&Load_slot371_377_Generic<2>)},
-    {377, M(&Store_slot371_377_Generic<3>)},
-    {378, M(&Load_slot371_377_Generic<3>)},
+    {371, M(&Store_chip_time_Generic<0>)},
+    {372, M(&Load_chip_time_Generic<0>)},
+    {373, M(&Store_chip_time_Generic<1>)},
+    {374, M(&Load_chip_time_Generic<1>)},
+    {375, M(&Store_chip_time_Generic<2>)},
+    {376, M(&Load_chip_time_Generic<2>)},
+    {377, M(&Store_chip_time_Generic<3>)},
+    {378, M(&Load_chip_time_Generic<3>)},
     {379, M(&Sum_371_375_Generic)},
     {380, M(&Sum_373_377_Generic)},
     {381, M(&Clear_port_params_77_65_Generic)},

@@ -245,7 +245,8 @@ TEST_F(ObjectTest, OneValueAccessorPairs) {
                {206, 207, -1},           {216, 215, -1},           {234, 235, -1},
                {266, 267, kWParam13},    {268, 269, kWParam14},    {276, 277, kWReadoutScheme},
                {306, 307, -1},           {324, 323, kWSensorRows}, {326, 325, kWSensorColumns},
-               {328, 327, -1},           {336, 335, -1},           {352, 351, -1},
+               {328, 327, kWColPreDummy}, {330, 329, kWColPostDummy}, {332, 331, kWRowPreDummy},
+               {334, 333, kWRowPostDummy}, {336, 335, kWParam59},           {352, 351, -1},
                {384, 385, kWReadoutPreset}, {386, 387, -1},        {391, 392, -1}};
   int32_t v = 1000;
   for (const Case& c : cases) {
@@ -266,6 +267,7 @@ TEST_F(ObjectTest, OneValueAccessorPairs) {
     EXPECT_EQ(Call<int32_t>(c.set, d), 1) << "slot " << c.set;
     EXPECT_EQ(Call<double>(c.get), d) << "slot " << c.get;
   }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Call<double>(372 + 2 * i), o_->chip_times[i]) << "chip time " << i;
   // 379 and 380 add the stored pairs.
   EXPECT_EQ(Call<double>(379), Call<double>(372) + Call<double>(376));
   EXPECT_EQ(Call<double>(380), Call<double>(374) + Call<double>(378));

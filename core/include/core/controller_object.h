@@ -419,10 +419,10 @@ struct Controller_object {
   int32_t slot272_word;                    // 7244 (slots 272/273)
   int32_t slot306_word;                    // 7245 (slots 306/307)
   int32_t run_code;                        // 7246 (slots 322/321)
-  int32_t slot328_336_words[5];            // 7247..7251 (slots 328, 330, 332, 334, 336)
+  VX_W_PAD(7247, 7251);
   int32_t slot352_word;                    // 7252 (slots 352/351)
   int32_t slot369_flag;                    // 7253 (slots 369/370)
-  double slot371_377_values[4];            // 7254..7261 (slots 371, 373, 375, 377)
+  VX_W_PAD(7254, 7261);
   int32_t datacollect_mode;                // 7262 (slot 383)
   int32_t readout_preset;                  // 7263 (slots 384/385)
   int32_t slot386_word;                    // 7264 (slots 386/387)
