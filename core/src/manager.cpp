@@ -29,15 +29,16 @@ int32_t Create_controller_manager() {
     return 0;
   }
   std::memset(manager, 0, sizeof *manager);
-  g_manager = manager;
-  int32_t bound = Bind_chip_database();
   manager->list_head = nullptr;
   manager->access_mode = kAccessModeNormal;
   manager->reserved = 0;
   manager->current_controller_number = 1;
   manager->device_count = 1;
+  g_manager = manager;
   g_current = nullptr;
-  return bound;
+  // The record is complete before the binding, whose failure reaches the
+  // host's fatal callback.
+  return Bind_chip_database();
 }
 
 int32_t Destroy_controller_manager() {
