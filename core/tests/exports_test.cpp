@@ -329,6 +329,7 @@ TEST_P(BrokenChipDatabaseTest, ReportsFatal158AndBindsNothing) {
   EXPECT_EQ(Create_controllermanager_export(), 0);
   ASSERT_EQ(record().fatal_texts.size(), 1u);
   EXPECT_EQ(record().fatal_texts[0], Message_158());
+  EXPECT_EQ(record().number_in_fatal, 1) << "the manager is complete when the host hears of the failure";
   EXPECT_EQ(Get_chip_database(), nullptr);
   // The manager stands (a second creation is refused) and the chip
   // database's version answers "not available".

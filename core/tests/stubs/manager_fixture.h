@@ -26,6 +26,7 @@ struct Record {
   std::vector<int32_t> types_built;           // type code passed to the constructor
   std::vector<int32_t> slot276_args;
   std::vector<std::string> fatal_texts;
+  int32_t number_in_fatal = -1;  // the current controller number the fatal callback saw
   int32_t last_param = -1, last_index = -1;
   const void* last_info = nullptr;
   const void* last_out = nullptr;
@@ -102,6 +103,7 @@ inline Controller_object* Test_constructor(int32_t type) {
 
 inline int32_t Capture_fatal(const char* text) {
   record().fatal_texts.push_back(text != nullptr ? text : "");
+  record().number_in_fatal = Get_Current_Controller_Number_export();
   return 0;
 }
 
