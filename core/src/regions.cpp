@@ -296,7 +296,7 @@ int32_t Set_switch(O* o, int32_t* cell, int32_t on, int32_t message) {
   if (on != 0 && on != 1) return Invalid(o, kCategoryIllegalSpec, message);
   if (*cell != on) {
     *cell = on;
-    o->Readout_update_mask |= kReadoutUpdateRegions;
+    Mark_regions_changed(o);
   }
   return 1;
 }
