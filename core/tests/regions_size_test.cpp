@@ -85,7 +85,6 @@ class RegionSizeTest : public ::testing::Test {
     o = static_cast<Controller_object*>(Alloc_memory(sizeof(Controller_object)));
     ASSERT_NE(o, nullptr);
     Install_methods_Generic(o);
-    Install_methods_Regions(o);
     o->sensor_columns = 100;
     o->sensor_rows = 50;
   }

@@ -34,7 +34,6 @@ class RegionsTest : public ::testing::Test {
     o = static_cast<Controller_object*>(Alloc_memory(sizeof(Controller_object)));
     ASSERT_NE(o, nullptr);
     Install_methods_Generic(o);
-    Install_methods_Regions(o);
     Sensor(10, 8);
   }
   void TearDown() override {
