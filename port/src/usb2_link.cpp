@@ -558,8 +558,10 @@ class DataThread {
       uint32_t e = os::last_error();
       if (e == os::kErrorGenFailure || (l_->kind->busy_is_error && e == os::kErrorBusy)) {
         fail_stream(r, index, true);
+      } else if (e != os::kErrorOperationAborted) {
+        rearm(r, index);  // a failure the link rides out: ask again
       }
-      return;  // cancelled or failed otherwise: not re-armed
+      return;  // a cancelled read is not asked again
     }
     if (n > r.missing) {
       fail_stream(r, index, false);
