@@ -87,6 +87,7 @@ struct KX133_private_fields {
   int32_t control_option2;
   int32_t timing_online;               // last timing mode set while running
   double total_readout_time;           // copy of the program's total time
+  int32_t head_register82_code;        // slots 344/345
 };
 
 constexpr int kKX133PrivateBlockBytes = 4096;
@@ -168,6 +169,10 @@ int32_t Detect_adc_options_KX133(Controller_object* o);
 int32_t Adc_options_from_nvram_KX133(Controller_object* o);
 int32_t Speed_code_bit_KX133(int32_t code);
 int32_t Refresh_sensor_info_KX133(Controller_object* o);
+// Slot 400: times holds kKX133ChipTimingDoubles values: the chip database's
+// three, the pixel time, the sixteen-pixel time and the serial and parallel
+// clock counts.
+constexpr int kKX133ChipTimingDoubles = 7;
 int32_t Get_chip_timing_KX133(Controller_object* o, int32_t chip, int32_t gain_count, int32_t speed, double* times);
 int32_t Set_interface_type_KX133(Controller_object* o, int32_t type, int32_t address);
 int32_t Attach_port_KX133(Controller_object* o, int32_t address);
