@@ -5,13 +5,14 @@
 // host's frame buffer.
 //
 // What the caller's thread and the grab thread share: the slot status array,
-// the current slot, the counters and flags (atomic words), the byte total
-// (first lock) and the buffer queue's handle and read (second lock). The
+// the current slot, the counters and flags (words behind their own locks),
+// the byte total (first lock) and the buffer queue's handle and read (second
+// lock). The
 // thread works on a copy of the transfer settings taken when it is started,
 // so settings changed while it runs take effect at the next start.
-#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,31 @@ constexpr uint32_t kMaxBlockBytes = 0x10000;
 constexpr uint32_t kFifoExtension = 4096;
 constexpr uint32_t kSlotFilled = 1;
 
+// A word the caller's thread and the grab thread share, behind its own lock
+// (a lock, not an atomic, so that the thread checker follows it).
+template <typename T>
+class Shared {
+ public:
+  T load() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return value_;
+  }
+  void store(T v) {
+    std::lock_guard<std::mutex> g(lock_);
+    value_ = v;
+  }
+  T fetch_add(T d) {
+    std::lock_guard<std::mutex> g(lock_);
+    T old = value_;
+    value_ += d;
+    return old;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  T value_{};
+};
+
 // The settings the grab thread works with, copied when it is started.
 struct Grab_settings {
   uint32_t frame_bytes = 0;
@@ -80,16 +106,16 @@ struct Gige_state {
   Grab_settings grab;
 
   // Shared with the grab thread.
-  std::atomic<uint32_t>* slot_status = nullptr;
+  Shared<uint32_t>* slot_status = nullptr;
   uint32_t slot_count = 0;
-  std::atomic<uint32_t> current_slot{0};
+  Shared<uint32_t> current_slot;
   uint32_t byte_total = 0;  // first lock
-  std::atomic<uint32_t> frames{0};
-  std::atomic<uint32_t> overflows{0};
-  std::atomic<uint32_t> notify_mode{0};
-  std::atomic<os::EventHandle> host_overflow_event{0};
-  std::atomic<os::EventHandle> host_frame_event{0};
-  std::atomic<bool> acquiring{false}, abort_request{false}, stop_request{false}, running{false};
+  Shared<uint32_t> frames;
+  Shared<uint32_t> overflows;
+  Shared<uint32_t> notify_mode;
+  Shared<os::EventHandle> host_overflow_event;
+  Shared<os::EventHandle> host_frame_event;
+  Shared<bool> acquiring, abort_request, stop_request, running;
 
   os::CriticalSection total_lock;  // the byte total
   os::CriticalSection read_lock;   // the queue handle and its read, against an abort
@@ -445,7 +471,7 @@ bool start_acquisition(P port, Gige_state& s) {
   s.overflows.store(0);
   delete[] s.slot_status;
   s.slot_count = s.frame_count;
-  s.slot_status = new std::atomic<uint32_t>[s.slot_count > 0 ? s.slot_count : 1];
+  s.slot_status = new Shared<uint32_t>[s.slot_count > 0 ? s.slot_count : 1];
   for (uint32_t i = 0; i < (s.slot_count > 0 ? s.slot_count : 1); ++i) s.slot_status[i].store(0);
   {
     os::CriticalSectionLock lock(s.total_lock);
@@ -463,7 +489,10 @@ bool start_acquisition(P port, Gige_state& s) {
   s.grab.width = s.width;
   s.grab.height = s.height;
   s.thread = os::create_thread(grab_thread, port);
-  if (s.thread == 0) return false;
+  if (s.thread == 0) {
+    s.acquiring.store(false);
+    return false;
+  }
   os::set_thread_priority(s.thread, os::kThreadPriorityTimeCritical);
   os::wait_for_event(s.ready_event, kWaitMs);
   os::reset_event(s.ready_event);
