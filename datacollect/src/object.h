@@ -128,6 +128,7 @@ void construct_pci_timer(DC* dc);
 void construct_taxi(DC* dc);
 void construct_ecp(DC* dc);
 void construct_stream(DC* dc);  // USB 2, IEEE 1394, GigE
+void construct_usb2(DC* dc);    // USB 2 (usb2_path.cpp)
 void construct_gige(DC* dc);    // GigE (gige.cpp)
 
 // The base routines that kinds call from their own.

@@ -167,6 +167,18 @@ int open_thread_handles() {
 
 int running_threads() { return g_running.load(); }
 
+namespace {
+thread_local int t_priority = kThreadPriorityNormal;
+}
+
+bool set_current_thread_priority(int priority) {
+  if (!known_priority(priority)) return false;
+  t_priority = priority;
+  return true;
+}
+
+int current_thread_priority() { return t_priority; }
+
 uint32_t current_thread_id() {
   if (t_id == 0) t_id = g_next_id.fetch_add(1);
   return t_id;

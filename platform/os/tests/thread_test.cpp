@@ -74,6 +74,14 @@ TEST_F(ThreadTest, PriorityLevels) {
   os::close_thread(t);
 }
 
+TEST_F(ThreadTest, CallingThreadPriority) {
+  EXPECT_EQ(os::current_thread_priority(), os::kThreadPriorityNormal);
+  EXPECT_TRUE(os::set_current_thread_priority(os::kThreadPriorityTimeCritical));
+  EXPECT_EQ(os::current_thread_priority(), os::kThreadPriorityTimeCritical);
+  EXPECT_FALSE(os::set_current_thread_priority(99));
+  EXPECT_TRUE(os::set_current_thread_priority(os::kThreadPriorityNormal));
+}
+
 TEST_F(ThreadTest, TimedWaitOnVirtualClockStepsToDeadline) {
   os::use_virtual_clock(true, 500);
   Gate gate;

@@ -53,6 +53,9 @@ VX_API bool close_thread(ThreadHandle handle);
 // Thread handles now open, and threads started and not yet ended.
 VX_API int open_thread_handles();
 VX_API int running_threads();
+// The calling thread's own priority (any thread, started here or not).
+VX_API bool set_current_thread_priority(int priority);
+VX_API int current_thread_priority();
 // An id of the calling thread, distinct among live threads.
 VX_API uint32_t current_thread_id();
 
