@@ -138,3 +138,36 @@ TEST_F(Fx2Test, DestroyWhileStreaming) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Fx2Test, UnansweredRegisterReadTimesOut) {
+  ASSERT_TRUE(create());
+  fx2_->mute_replies(true);
+  const uint32_t before = os::tick_count();
+  EXPECT_EQ(Dorvik_Input(port_, 0x40), 0u);
+  EXPECT_GE(os::tick_count() - before, 10000u);
+  EXPECT_EQ(fx2_->queued_reads(1), 0u) << "the reply read was cancelled";
+}
+
+TEST_F(Fx2Test, UnplugWhileStreaming) {
+  stream(1000, 2000, 0);
+  ASSERT_TRUE(queued(0, 1000));
+  fx2_->unplug();
+  EXPECT_TRUE(eventually([] { return event_set("Check USB Errors0"); }));
+  uint32_t count = 1;
+  Dorvik_GetLongParam(port_, 16, &count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(Dorvik_Input(port_, 64), 0u);
+}
+
+TEST_F(Fx2Test, FailedCreationLeavesNothingBehind) {
+  const long blocks = os::heap_live_blocks();
+  os::heap_fail(0, 1);  // the port record itself
+  EXPECT_FALSE(create());
+  os::heap_fail(0, 0);
+  EXPECT_EQ(os::heap_live_blocks(), blocks);
+  EXPECT_EQ(fx2_->opens(), 0u);
+}
+
+}  // namespace

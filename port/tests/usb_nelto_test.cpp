@@ -329,3 +329,22 @@ TEST_F(NeltoTest, LongParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NeltoTest, NewBufferSizeReplacesTheIdleThread) {
+  ASSERT_TRUE(create());
+  ASSERT_EQ(configure(1000, 2000, 0), 1u);
+  ASSERT_TRUE(queued(2, 1000));
+  ASSERT_TRUE(queued(3, 1000));
+  // A buffer of one frame: the new thread reads pipe 2 only.
+  Dorvik_SetLongParam(port_, 104, 1000);
+  EXPECT_EQ(Dorvik_Initialize(port_), 1u);
+  EXPECT_TRUE(queued(2, 1000));
+  EXPECT_TRUE(eventually([&] { return nelto_->queued_reads(3) == 0; }));
+  Dorvik_Input(port_, 0x32);
+  ASSERT_TRUE(nelto_->deliver(2, 1000, 0x77));
+  EXPECT_TRUE(collected(1000));
+}
+
+}  // namespace
