@@ -76,11 +76,16 @@ void Widen_span(Superroi_node* s, int32_t start, int32_t end) {
 }
 
 // Places a region's span in band b; false when a node cannot be allocated.
-bool Place_span(Superroi_node* b, int32_t start, int32_t end, int32_t group, int32_t* span_counter) {
-  Superroi_node* s = b->spans;
+// *hint is the span placed last in this band: a walk from the first span
+// passes every span before it without a change when it starts below the new
+// span (those end at least two pixels before it), so the walk starts there.
+bool Place_span(Superroi_node* b, int32_t start, int32_t end, int32_t group, int32_t* span_counter,
+                Superroi_node** hint) {
+  Superroi_node* s = *hint != nullptr && (*hint)->start < start ? *hint : b->spans;
   for (;;) {
     if (Joins(s, start, end, group)) {
       Widen_span(s, start, end);
+      *hint = s;
       return true;
     }
     if (s->spans != nullptr && s->spans->start <= end) {
@@ -99,6 +104,7 @@ bool Place_span(Superroi_node* b, int32_t start, int32_t end, int32_t group, int
     n->spans = s->spans;
     s->spans = n;
   }
+  *hint = n;
   return true;
 }
 
@@ -131,13 +137,14 @@ int32_t Build_superroi(Controller_object* o, Superroi_node** first, int32_t* ban
   if (r == nullptr) return 0;
   Superroi_node* head = nullptr;
   Superroi_node* band = nullptr;
+  Superroi_node* hint = nullptr;
   int32_t bands = 0, span_counter = 0;
   bool failed = false;
   for (; r != nullptr && !failed; r = r->x_next) {
     if (band != nullptr && Joins(band, r->x_start, r->x_end, r->group_x)) {
       band->start = static_cast<int16_t>(std::min<int32_t>(band->start, r->x_start));
       band->end = static_cast<int16_t>(std::max<int32_t>(band->end, r->x_end));
-      failed = !Place_span(band, r->y_start, r->y_end, r->group_y, &span_counter);
+      failed = !Place_span(band, r->y_start, r->y_end, r->group_y, &span_counter, &hint);
       continue;
     }
     Superroi_node* b = Make(r->x_start, r->x_end, r->group_x, bands + 1);
@@ -153,6 +160,7 @@ int32_t Build_superroi(Controller_object* o, Superroi_node** first, int32_t* ban
     else
       band->next_band = b;
     band = b;
+    hint = s;
     ++bands;
     span_counter = 1;
   }
