@@ -3,6 +3,7 @@
 // A family's constructor joins its rows when that family is built; until then
 // its codes build nothing.
 #include "core/manager.h"
+#include "kx133/kx133.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ namespace {
 using Gige_finder = int32_t (*)(void* argument);
 constexpr Gige_finder kGigeFinder = nullptr;  // Find_gige_devices
 
+// The KX133 family's constructor by type code: Create_controller_KX133_5MHz
+// for 18, Create_controller_KX133_2MHz for 24, Create_controller_NELTO for 26,
+// Create_controller_KX133 for every other code.
+constexpr Controller_constructor kKx133 = &Construct_KX133_by_type;
+
 struct Controller_type_row {
   Controller_constructor constructor;
   bool gige_first;   // run the GigE device search first
@@ -18,45 +24,45 @@ struct Controller_type_row {
 };
 
 // Rows 1 to 36; row 0 serves every other code. The comments name the
-// constructor of each row.
+// constructor of each row whose family is not built yet.
 Controller_type_row g_types[37] = {
-    /* other */ {nullptr, false, nullptr},         // Create_controller_KX133
-    /*  1 */ {nullptr, false, "Gorvenn"},          // Create_controller_KX133
-    /*  2 */ {nullptr, false, "KX130"},            // Create_controller_KX130
-    /*  3 */ {nullptr, false, "KX138"},            // Create_controller_KX138
-    /*  4 */ {nullptr, false, "Sarnel Box"},       // Create_controller_KX133
-    /*  5 */ {nullptr, false, "Quorlen"},          // Create_controller_FV131
-    /*  6 */ {nullptr, false, nullptr},            // Create_controller_KX120_T1
-    /*  7 */ {nullptr, false, nullptr},            // Create_controller_KX120_T2
-    /*  8 */ {nullptr, false, "KX121"},            // Create_controller_KX121
-    /*  9 */ {nullptr, false, nullptr},            // Create_controller_KX133
-    /* 10 */ {nullptr, false, "KX133"},            // Create_controller_KX133
-    /* 11 */ {nullptr, false, "Sarnel"},           // Create_controller_KX133
-    /* 12 */ {nullptr, false, nullptr},            // Create_controller_KX133
-    /* 13 */ {nullptr, false, nullptr},            // Create_controller_KX133
-    /* 14 */ {nullptr, false, "TJV-100"},          // Create_controller_LowCost
-    /* 15 */ {nullptr, false, "Rostiva"},          // Create_controller_KX133
-    /* 16 */ {nullptr, false, "Pelvarin"},         // Create_controller_KX133
-    /* 17 */ {nullptr, false, "Faldric"},          // Create_controller_KX133
-    /* 18 */ {nullptr, false, "Kx133 5MHz"},       // Create_controller_KX133_5MHz
-    /* 19 */ {nullptr, false, "Empty 5MHz"},       // Create_controller_Empty
-    /* 20 */ {nullptr, false, "Jorrin"},           // Create_controller_Jorrin
-    /* 21 */ {nullptr, false, "Lorq"},             // Create_controller_Empty
-    /* 22 */ {nullptr, false, nullptr},            // Create_controller_KX133
-    /* 23 */ {nullptr, false, "HJD THESSEL-100"},  // Create_controller_Halden
-    /* 24 */ {nullptr, false, "KX133 2MHz"},       // Create_controller_KX133_2MHz
-    /* 25 */ {nullptr, false, "TESSMAR"},          // Create_controller_Tessmar
-    /* 26 */ {nullptr, false, "NELTO"},            // Create_controller_NELTO
-    /* 27 */ {nullptr, true, nullptr},             // Create_controller_Common
-    /* 28 */ {nullptr, true, "Dasku"},             // Create_controller_Dasku(28)
-    /* 29 */ {nullptr, true, "Yarvane3"},          // Create_controller_Yarvane
-    /* 30 */ {nullptr, true, "Karvok"},            // Create_controller_Gv10P
-    /* 31 */ {nullptr, true, "Ulmeth"},            // Create_controller_Zor_V(31)
-    /* 32 */ {nullptr, true, "Gulta"},             // Create_controller_Gulta
-    /* 33 */ {nullptr, true, "KarvokIR"},          // Create_controller_Zor1D
-    /* 34 */ {nullptr, true, "OSKAVEL-LN"},        // Create_controller_SkvLN
-    /* 35 */ {nullptr, true, "Dasku-HS"},          // Create_controller_Dasku(35)
-    /* 36 */ {nullptr, true, "OSKAVEL-SI"},        // Create_controller_Zor_V(36)
+    /* other */ {kKx133, false, nullptr},
+    /*  1 */ {kKx133, false, "Gorvenn"},
+    /*  2 */ {nullptr, false, "KX130"},          // Create_controller_KX130
+    /*  3 */ {nullptr, false, "KX138"},          // Create_controller_KX138
+    /*  4 */ {kKx133, false, "Sarnel Box"},
+    /*  5 */ {nullptr, false, "Quorlen"},        // Create_controller_FV131
+    /*  6 */ {nullptr, false, nullptr},          // Create_controller_KX120_T1
+    /*  7 */ {nullptr, false, nullptr},          // Create_controller_KX120_T2
+    /*  8 */ {nullptr, false, "KX121"},          // Create_controller_KX121
+    /*  9 */ {kKx133, false, nullptr},
+    /* 10 */ {kKx133, false, "KX133"},
+    /* 11 */ {kKx133, false, "Sarnel"},
+    /* 12 */ {kKx133, false, nullptr},
+    /* 13 */ {kKx133, false, nullptr},
+    /* 14 */ {nullptr, false, "TJV-100"},        // Create_controller_LowCost
+    /* 15 */ {kKx133, false, "Rostiva"},
+    /* 16 */ {kKx133, false, "Pelvarin"},
+    /* 17 */ {kKx133, false, "Faldric"},
+    /* 18 */ {kKx133, false, "Kx133 5MHz"},
+    /* 19 */ {nullptr, false, "Empty 5MHz"},     // Create_controller_Empty
+    /* 20 */ {nullptr, false, "Jorrin"},         // Create_controller_Jorrin
+    /* 21 */ {nullptr, false, "Lorq"},           // Create_controller_Empty
+    /* 22 */ {kKx133, false, nullptr},
+    /* 23 */ {nullptr, false, "HJD THESSEL-100"}, // Create_controller_Halden
+    /* 24 */ {kKx133, false, "KX133 2MHz"},
+    /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
+    /* 26 */ {kKx133, false, "NELTO"},
+    /* 27 */ {nullptr, true, nullptr},           // Create_controller_Common
+    /* 28 */ {nullptr, true, "Dasku"},           // Create_controller_Dasku(28)
+    /* 29 */ {nullptr, true, "Yarvane3"},        // Create_controller_Yarvane
+    /* 30 */ {nullptr, true, "Karvok"},          // Create_controller_Gv10P
+    /* 31 */ {nullptr, true, "Ulmeth"},          // Create_controller_Zor_V(31)
+    /* 32 */ {nullptr, true, "Gulta"},           // Create_controller_Gulta
+    /* 33 */ {nullptr, true, "KarvokIR"},        // Create_controller_Zor1D
+    /* 34 */ {nullptr, true, "OSKAVEL-LN"},      // Create_controller_SkvLN
+    /* 35 */ {nullptr, true, "Dasku-HS"},        // Create_controller_Dasku(35)
+    /* 36 */ {nullptr, true, "OSKAVEL-SI"},      // Create_controller_Zor_V(36)
 };
 
 constexpr int32_t kLastTypeCode = 36;

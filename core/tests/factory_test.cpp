@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "kx133/kx133.h"
 #include "stubs/manager_fixture.h"
 
 using namespace vx_test;
@@ -83,4 +84,44 @@ TEST_F(FactoryTest, CodesOutsideTheTableShareOneRow) {
   EXPECT_EQ(List(), (std::vector<Controller_object*>{a, b}));
   // The row of a table code is its own.
   EXPECT_EQ(Replace_controller_constructor(kTestType, &Test_constructor), &Test_constructor);
+}
+
+// The codes of the KX133 family build its objects, which link and unlink
+// themselves as the manager's rules say.
+TEST_F(FactoryTest, Kx133CodesBuildTheFamilyAndLinkByNumber) {
+  Replace_controller_constructor(kTestType, &Construct_KX133_by_type);
+  Create_manager();
+  const int32_t blocks = Memory_manager_state().live_blocks;
+  const struct {
+    int32_t code, type;
+  } cases[] = {{1, 10},  {4, 10},  {9, 10},  {10, 10}, {11, 10}, {12, 10}, {13, 10}, {15, 10},
+               {16, 10}, {17, 10}, {18, 18}, {22, 10}, {24, 24}, {26, 26}, {0, 10},  {99, 10}};
+  int32_t number = 0;
+  for (const auto& c : cases) {
+    Set_Current_Controller_Number_export(++number);
+    Controller_object* o = Create_controller_export(c.code);
+    ASSERT_NE(o, nullptr) << c.code;
+    EXPECT_EQ(o->controller_type, c.type) << c.code;
+    EXPECT_EQ(o->controller_number, number);
+    EXPECT_EQ(o->port, nullptr);
+    EXPECT_EQ(Get_current_controller(), List()[0]);
+  }
+  EXPECT_EQ(Count_controllers(), number);
+  // A second object under number 3 replaces the first in its place.
+  Controller_object* third = List()[2];
+  Set_Current_Controller_Number_export(3);
+  Controller_object* again = Create_controller_export(24);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Count_controllers(), number);
+  EXPECT_EQ(List()[2], again);
+  EXPECT_EQ(List()[3]->controller_number, 4);
+  EXPECT_EQ(Find_controller(24, 3), again);
+  (void)third;
+  // The family's Destroy unlinks: the head's successor becomes current.
+  Controller_object* second = List()[1];
+  call_slot<int32_t>(List()[0], kDestroy);
+  EXPECT_EQ(List()[0], second);
+  EXPECT_EQ(Get_current_controller(), second);
+  EXPECT_EQ(Destroy_controllermanager_export(), 1);
+  EXPECT_EQ(Memory_manager_state().live_blocks, blocks - 1) << "the objects and the record are freed";
 }
