@@ -399,6 +399,7 @@ class DataThread {
       std::lock_guard<std::mutex> g(l_->state);
       l_->running = false;
       l_->stop_request = false;
+      l_->aborting = false;
     }
     os::set_event(l_->thread_ended);
     return 0;
@@ -536,7 +537,7 @@ class DataThread {
       if (transfer_error) l_->pending[index] = false;
     }
     if (transfer_error && l_->device) fn().reset_parent_port(l_->device);
-    os::set_event(l_->abort_event);
+    signal_abort(l_);
     if (transfer_error) os::set_event(l_->error_event);
   }
 
@@ -625,6 +626,7 @@ class DataThread {
     {
       std::lock_guard<std::mutex> g(l_->state);
       l_->idle = true;
+      l_->aborting = false;
     }
     if (!wait_resume()) return false;
     arm_from_start();
@@ -656,6 +658,7 @@ bool start_thread(Link* l) {
     std::lock_guard<std::mutex> g(l->state);
     l->stop_request = false;
     l->abort_request = false;
+    l->aborting = false;
     l->running = false;
   }
   os::reset_event(l->thread_ended);
@@ -675,7 +678,7 @@ bool stop_thread(Link* l) {
     l->stop_request = true;
     l->abort_request = true;
   }
-  if (l->abort_event) os::set_event(l->abort_event);
+  if (l->abort_event) signal_abort(l);
   if (l->resume_event) os::set_event(l->resume_event);
   await_thread_event(l->thread_ended, 5000);
   bool ended = os::wait_for_thread(l->thread, 0) == os::kWaitObject0;
@@ -698,6 +701,9 @@ bool stop_thread(Link* l) {
 // ---- Start, stop, long parameters -----------------------------------------------
 
 bool start_stream(Link* l) {
+  // A stream that is still aborting becomes idle first, so that the resume
+  // below reaches the thread.
+  poll_until(l, [&] { return !l->aborting || !l->running; });
   {
     std::lock_guard<std::mutex> g(l->state);
     // A buffer that cannot hold one frame is refused: the reads would run past it.
@@ -729,8 +735,16 @@ void stop_stream(Link* l) {
     if (!l->running || l->idle) return;
     l->abort_request = true;
   }
-  os::set_event(l->abort_event);
+  signal_abort(l);
   poll_until(l, [&] { return l->idle || !l->running; });
+}
+
+void signal_abort(Link* l) {
+  {
+    std::lock_guard<std::mutex> g(l->state);
+    if (l->running && !l->idle) l->aborting = true;
+  }
+  os::set_event(l->abort_event);
 }
 
 void cancel_data_reads(Link* l) {
@@ -805,7 +819,7 @@ bool get_long(Link* l, u32 id, u32* out) {
       if (n == 0) {
         cancel_data_reads(l);
         if (l->device) g_fn.reset_parent_port(l->device);
-        os::set_event(l->abort_event);
+        signal_abort(l);
       }
       return true;
     }

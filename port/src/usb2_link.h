@@ -95,6 +95,7 @@ struct Link {
   // Thread state (under `state`)
   std::mutex state;
   bool running, idle, stop_request, abort_request, alive;
+  bool aborting;  // the abort event was signalled and the thread is not idle yet
   bool pending[2];
   bool thread_exists;
   os::ThreadHandle thread;
@@ -163,6 +164,8 @@ void stop_stream(Link* l);
 // Long parameters both links share; false for an id the link does not handle.
 bool set_long(Link* l, u32 id, u32 value);
 bool get_long(Link* l, u32 id, u32* out);
+// Signals the abort event; the thread goes idle when it has taken it.
+void signal_abort(Link* l);
 // Cancels the outstanding reads of the data pipes (long parameters 16, 32).
 void cancel_data_reads(Link* l);
 
