@@ -24,7 +24,7 @@ Constructor constructor_for(uint32_t kind) {
     case kKindEcp: return kelda::construct_ecp;
     case kKindPciTimer: return kelda::construct_pci_timer;
     case kKindUsb2: return kelda::construct_usb2;
-    case kKind1394: return kelda::construct_stream;
+    case kKind1394: return kelda::construct_ieee1394;
     case kKindGige: return kelda::construct_gige;
     default: return nullptr;
   }

@@ -130,6 +130,7 @@ void construct_ecp(DC* dc);
 void construct_stream(DC* dc);  // USB 2, IEEE 1394, GigE
 void construct_usb2(DC* dc);    // USB 2 (usb2_path.cpp)
 void construct_gige(DC* dc);    // GigE (gige.cpp)
+void construct_ieee1394(DC* dc);  // IEEE 1394 (ieee1394.cpp)
 
 // The base routines that kinds call from their own.
 uint32_t base_set_user_event(DC* dc, uint32_t unused, uint32_t manual_reset, uint32_t initial_state,

@@ -1,0 +1,134 @@
+// The IEEE 1394 data path (interface kind 23): the 1394 port places whole
+// frames into the host's frame buffer and swaps their pixels; this kind
+// gives the port the frame geometry, counts the bytes the port reports as
+// frames, and hands out slot addresses. A frame begun with no data for more
+// than 20 s counts as a stalled stream.
+//
+// Image size: the controller's Initialize passes the image's rows as long
+// parameter 19 and its columns as 20, so the port's width (106) takes 20
+// and its height (107) takes 19.
+//
+// Newest-frame mode: a lock hands out the newest of the frames that became
+// ready and moves the ring position past all of them, so that the position
+// stays in step with the port, which has filled that many slots.
+#include "object.h"
+#include "platform/os.h"
+
+namespace kelda {
+namespace {
+
+constexpr uint32_t kPortFrameBytes = 12;
+constexpr uint32_t kPortHostBuffer = 32;
+constexpr uint32_t kPortOverwriteMode = 48;
+constexpr uint32_t kPortBufferBytes = 104;
+constexpr uint32_t kPortWidth = 106;
+constexpr uint32_t kPortHeight = 107;
+constexpr uint32_t kStallMs = 20000;
+
+// The tick count of the last check that received data, for the whole library.
+uint32_t g_last_data_tick = 0;
+
+uint32_t frame_bytes(const DC* dc) { return dc->pixels_per_frame * dc->bytes_per_pixel; }
+
+uint32_t enable(DC* dc) {
+  dc->partial_bytes = 0;
+  dc->enabled = 1;
+  dc->current_frame = 0;
+  return 0;
+}
+
+uint32_t disable(DC* dc) {
+  dc->enabled = 0;
+  return 0;
+}
+
+uint32_t initialize(DC* dc) {
+  dc->overrun_seen = 0;
+  dc->partial_bytes = 0;
+  dc->frames_ready = 0;
+  dc->current_frame = 0;
+  if (dc->port == nullptr) return 0;
+  if (dc->user_buffer_on == 0 || dc->pixels_per_frame == 0) return 1;
+  Dorvik_SetLongParam(dc->port, kPortOverwriteMode, dc->mode);
+  Dorvik_SetLongParam(dc->port, kPortBufferBytes, dc->user_buffer_bytes);
+  Dorvik_SetLongParam(dc->port, kPortFrameBytes, frame_bytes(dc));
+  Dorvik_SetLongParam(dc->port, kPortHostBuffer, dc->user_buffer);
+  Dorvik_SetLongParam(dc->port, kPortWidth, dc->demo_rows);
+  Dorvik_SetLongParam(dc->port, kPortHeight, dc->demo_columns);
+  Dorvik_Initialize(dc->port);
+  return 1;
+}
+
+uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+uint32_t zero(DC*) { return 0; }
+uint32_t unlock(DC*, uint32_t) { return 1; }
+uint32_t current(DC* dc) { return dc->current_frame; }
+
+uint32_t check(DC* dc) {
+  const uint32_t f = frame_bytes(dc);
+  if (f != 0) {
+    dc->ring_frames = dc->user_buffer_bytes / f;
+    if (dc->ring_frames == 0) dc->ring_frames = 1;
+  }
+  uint32_t bytes = 0;
+  if (dc->user_buffer_on != 0 && dc->user_buffer != 0 && dc->port != nullptr) {
+    const uint32_t at = dc->user_buffer + dc->current_frame * f + dc->partial_bytes;
+    bytes = Dorvik_Input_Multiple(dc->port, 0, pointer_to(at), f - dc->partial_bytes);
+  }
+  bool stalled = false;
+  if (bytes != 0) {
+    g_last_data_tick = os::tick_count();
+  } else if (dc->partial_bytes != 0) {
+    stalled = os::tick_count() - g_last_data_tick > kStallMs;
+  }
+  dc->partial_bytes += bytes;
+  if (f != 0 && dc->partial_bytes >= f) {
+    dc->frames_ready += dc->partial_bytes / f;
+    dc->partial_bytes %= f;
+    if (dc->frames_ready > dc->ring_frames) dc->overrun_seen = 1;
+    return kStatusNewFrame;
+  }
+  return stalled ? uint32_t{kStatusOverrun} : 0u;
+}
+
+uint32_t lock(DC* dc, void** address) {
+  const uint32_t f = frame_bytes(dc);
+  const uint32_t ring = dc->ring_frames != 0 ? dc->ring_frames : 1;
+  uint32_t slot = dc->current_frame;
+  uint32_t advance = 1;
+  if (dc->mode == kModeNewest) {
+    if (dc->current_frame < ring) {
+      // The newest ready frame; with none ready, the one handed out last.
+      const uint32_t ready = dc->frames_ready;
+      slot = (dc->current_frame + (ready == 0 ? ring - 1 : (ready - 1) % ring)) % ring;
+      advance = ready % ring;
+    }
+    dc->frames_ready = 0;
+  } else if (dc->frames_ready > 0) {
+    --dc->frames_ready;
+  }
+  void* out = nullptr;
+  if (slot < dc->ring_frames && dc->user_buffer != 0) out = pointer_to(dc->user_buffer + slot * f);
+  if (address) *address = out;
+  dc->locked_group = slot;
+  dc->current_frame = (dc->current_frame + advance) % ring;
+  return 1;
+}
+
+}  // namespace
+
+void construct_ieee1394(DC* dc) {
+  dc->slot.enable = enable;
+  dc->slot.disable = disable;
+  dc->slot.initialize = initialize;
+  dc->slot.build_frame_list = initialize;
+  dc->slot.describe_piece = no_pieces;
+  dc->slot.lock_frame = lock;
+  dc->slot.unlock_frame = unlock;
+  dc->slot.reserved_query = zero;
+  dc->slot.check_data = check;
+  dc->slot.get_current_frame = current;
+  for (uint32_t& w : dc->ring_info) w = 0;
+}
+
+}  // namespace kelda
