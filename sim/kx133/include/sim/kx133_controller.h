@@ -1,0 +1,152 @@
+#pragma once
+// A simulated KX133 controller with its camera head, on the simulated PCI
+// card's link. It answers the registers the family uses:
+//   - 64: the control word; an alive head echoes the last word written with
+//     bit 0 inverted (bit 7 follows the writes: the head-alive latch); a dead
+//     head reads `dead_value`.
+//   - 66: the head's status (converters and speeds in bits 3-7, head type in
+//     bit 2, temperature lock in bit 0); writes (clock bytes) are kept apart.
+//   - 32, 34, 36, 72: the 32 KB scan memory. 34 takes the address in
+//     256-byte units, a write of 1 to 36 strobes it in; 32 writes or reads
+//     one byte there and 72 writes one, each moving the address on.
+//   - 42, 44: the serial scan-code link to the head's processor (sim::scc).
+//   - 224, 226: the head's mailbox (as sim::GenericController).
+//   - 38, 40: the head's bit-driven buses: 38 selects a board (bits 0-7) and
+//     bus argument (bits 8-15); 40 carries the data (bit 0), clock (bit 1) and
+//     3-wire strobe (bit 2) lines. The head's EEPROMs (2048 bytes each, by
+//     select code and device base) and small I2C register devices answer
+//     on their select code; words shifted on the 3-wire bus are kept.
+//   - any other register keeps what it is written.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/base.h"
+#include "sim/ctl_generic.h"
+#include "sim/pci_card.h"
+#include "sim/scc/scc_head.h"
+
+namespace sim {
+
+// A head as the fixtures describe it.
+struct Kx133HeadVariant {
+  std::string name;
+  uint32_t status66 = 0;        // what register 66 reads
+  bool has_mailbox = true;
+  std::vector<int16_t> adc_codes;  // the ADC list of NVRAM page 1
+};
+
+// Head variants used by the tests.
+namespace kx133_heads {
+// Fast 1 MHz (code 11) and slow 100 kHz (code 10) converters, mailbox,
+// head type 1 and the temperature locked.
+Kx133HeadVariant standard();
+// Only the slow converters (codes 8 and 4), no mailbox, head type 2.
+Kx133HeadVariant slow_only();
+// No speed bits in register 66: the speeds come from the NVRAM ADC list.
+Kx133HeadVariant nvram_speeds(std::vector<int16_t> codes);
+// The 5 MHz head: fast converter code 13 in the ADC list.
+Kx133HeadVariant five_mhz();
+// The 2 MHz head: fast converter code 12 in the ADC list.
+Kx133HeadVariant two_mhz();
+}  // namespace kx133_heads
+
+class Kx133Controller : public ControllerLink {
+ public:
+  static constexpr uint32_t kScanMemoryBytes = 0x8000;
+  static constexpr int kEepromBytes = 2048;
+
+  explicit Kx133Controller(const Kx133HeadVariant& head = kx133_heads::standard());
+
+  void write_register(uint32_t reg, uint32_t value, uint32_t width) override;
+  uint32_t read_register(uint32_t reg, uint32_t width) override;
+
+  const Kx133HeadVariant& head() const { return head_; }
+
+  // ---- Register 64 and 66 ---------------------------------------------------------------
+  bool head_alive = true;
+  uint32_t dead_value = 0;
+  uint32_t status66;
+  uint32_t last_word64() const { return word64_; }
+  std::vector<uint32_t> writes66;  // clock bytes written to register 66
+
+  // ---- Scan memory ----------------------------------------------------------------------
+  std::vector<uint8_t> scan_memory;
+  uint32_t scan_address = 0;
+  uint32_t scan_address_register = 0;  // register 34, before the strobe
+
+  // ---- Serial scan-code link and mailbox -------------------------------------------------
+  scc::SccHead& link() { return link_; }
+  GenericController& mailbox() { return mailbox_; }
+
+  // ---- Bit-driven buses --------------------------------------------------------------------
+  // The EEPROM at a select code and device base (created on first use, all 0xFF).
+  std::vector<uint8_t>& eeprom(uint32_t select, uint32_t base);
+  // Writes an NVRAM page image into an EEPROM.
+  void load_eeprom(uint32_t select, uint32_t base, const std::vector<uint8_t>& bytes, uint32_t offset = 0);
+  // A small I2C device with 256 registers at a select code and device byte.
+  std::vector<uint8_t>& i2c_device(uint32_t select, uint32_t device);
+  struct ThreeWireWord {
+    uint32_t select, bus_argument, bits, value;
+    bool operator==(const ThreeWireWord& o) const {
+      return select == o.select && bus_argument == o.bus_argument && bits == o.bits && value == o.value;
+    }
+  };
+  std::vector<ThreeWireWord> three_wire_words;
+  struct BusTransfer {  // one I2C transfer between a start and a stop
+    uint32_t select, bus_argument;
+    std::vector<uint8_t> written;  // bytes the host sent (device byte first)
+    std::vector<uint8_t> read;     // bytes the host read
+  };
+  std::vector<BusTransfer> transfers;
+  // An EEPROM refuses this many selections after each page write.
+  int write_cycle_refusals = 0;
+  int bus_line_writes = 0;
+
+  // The page image of NVRAM page 1 for a head: "ZZ", the ADC list.
+  static std::vector<uint8_t> page1_of(const Kx133HeadVariant& head);
+
+ private:
+  void scan_write(uint8_t byte);
+  void bus_lines(uint32_t value);
+  void bus_start();
+  void bus_stop();
+  void bus_rise();
+  void bus_fall();
+  void Send_next();
+  bool register_device() const;
+  void bus_byte_in(uint8_t byte);
+  bool bus_next_out(uint8_t* byte);
+  uint8_t* bus_cell(uint8_t device, uint32_t pointer);
+
+  Kx133HeadVariant head_;
+  uint32_t word64_ = 0;
+  scc::SccHead link_;
+  GenericController mailbox_;
+  RegisterFile regs_;
+
+  // Bus state.
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> eeproms_;  // (select, base)
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> devices_;  // (select, device byte)
+  uint32_t select_ = 0, bus_argument_ = 0;
+  bool sda_ = true, scl_ = true, strobe_ = true;
+  bool device_sda_ = true;
+  uint8_t samples_ = 0xFF;
+  enum class Phase { kIdle, kReceive, kAck, kSend, kHostAck } phase_ = Phase::kIdle;
+  bool clocked_ = false;   // the acknowledge clock rose
+  bool host_ack_ = false;
+  int bit_ = 0;
+  uint8_t shift_ = 0;
+  bool first_byte_ = true, have_pointer_ = false, selected_ = false, reading_ = false;
+  uint8_t device_ = 0;
+  uint32_t pointer_ = 0;
+  int refusals_left_ = 0;
+  bool wrote_ = false;
+  uint8_t out_byte_ = 0;
+  // 3-wire shift register.
+  uint32_t tw_word_ = 0, tw_bits_ = 0;
+};
+
+}  // namespace sim
