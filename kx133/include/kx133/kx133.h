@@ -13,6 +13,7 @@
 
 #include "core/controller_object.h"
 #include "core/registers.h"
+#include "kx133/kx133_headinfo_fields.h"
 
 struct Physical_port;
 struct Communication_object;
@@ -88,6 +89,7 @@ struct KX133_private_fields {
   int32_t timing_online;               // last timing mode set while running
   double total_readout_time;           // copy of the program's total time
   int32_t head_register82_code;        // slots 344/345
+  KX133_headinfo_fields head;          // head information, readout code, special settings
 };
 
 constexpr int kKX133PrivateBlockBytes = 4096;

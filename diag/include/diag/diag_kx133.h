@@ -1,0 +1,52 @@
+#pragma once
+// Diagnostics of the KX133-type controllers and the Nelto camera: the
+// dispatcher behind parameters 180 to 185, the pre-amplifier change log and
+// the small file helpers the listings use. All of it is off until the host
+// selects a code (parameter 180) or a marker file stands beside the host.
+#include <cstdint>
+#include <cstdio>
+
+struct Controller_object;
+
+constexpr int32_t kDiagParamCode = 180;
+constexpr int32_t kDiagParamFirstCell = 181;
+constexpr int32_t kDiagParamLastCell = 185;
+
+// The diagnostic codes the older controllers answer.
+enum Kx133_diag_code : int32_t {
+  kDiagDacTable = 1,
+  kDiagScanDump = 2,
+  kDiagNvramDump = 50,
+  kDiagPreampEpld = 2001,
+  kDiagIndirectSet = 20823,
+  kDiagIndirectGet = 20824,
+  kDiagChipReports = 30800,
+};
+constexpr int32_t kDiagErrorPreampWrite = 701;
+
+// The code selected last on any of the older controllers (shared by all).
+int32_t Get_old_diag_code();
+void Set_old_diag_code(int32_t code);
+
+// Parameter 180 selects the code and clears the five argument cells; 181 to
+// 185 go to the selected code's handler. 1.
+int32_t Set_diag_parameter_KX133(Controller_object* o, int32_t parameter, int32_t value);
+// 180 gives the selected code; 181 to 185 what the code's handler gives
+// (the cells), else the value cell is left as it is. 1.
+int32_t Get_diag_parameter_KX133(Controller_object* o, int32_t parameter, int32_t* value);
+
+// Appends the word with the amplifier mode (1 "LN ", 2 "HC ") and the
+// horizontal direction (1 "NML", 2 "RVS", 3 "SPT") to "@@KX133PreAmp.txt",
+// only while the marker file "KX133_DumpPreAmp.txt" exists.
+void Log_preamp_change_KX133(uint32_t word, int32_t amp_mode, int32_t horizontal_direction);
+const char* Amp_mode_text(int32_t amp_mode);
+const char* Horizontal_direction_text(int32_t direction);
+
+// ---- File helpers ---------------------------------------------------------------------
+// A file beside the host program, or null.
+FILE* Open_app_file(const char* name, const char* mode);
+// The next line that is neither empty nor a ';' comment (end of line
+// removed), or null at the end. The buffer holds size bytes.
+char* Read_text_line(char* buffer, int size, FILE* file);
+// True when the file beside the host exists and does not start with the number 0.
+bool Read_flag_file(const char* name);
