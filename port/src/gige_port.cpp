@@ -660,7 +660,12 @@ u32 destroy(P port) {
 
 }  // namespace
 
+// The lowest address a device record can have: below it lies the null page,
+// so a board number or ordinal given in its place is refused, not followed.
+constexpr uint32_t kLowestRecordAddress = 0x10000;
+
 Physical_port* create_gige_port(uint32_t argument) {
+  if (argument < kLowestRecordAddress) return nullptr;
   const auto* record = reinterpret_cast<const Gige_device_record*>(static_cast<uintptr_t>(argument));
   Physical_port* p = allocate_port(sizeof(Gige_port));
   if (p == nullptr) return nullptr;

@@ -232,7 +232,9 @@ TEST_F(GigePortTest, CreationFailsCleanly) {
     EXPECT_EQ(os::open_event_handles(), events_before_);
     head->set_link(true);
   }
-  EXPECT_EQ(Dorvik_Create_physical_port_ex(kPortGige, 0), nullptr);
+  // No record, or a board number where the record's address belongs.
+  for (uint32_t device : {0u, 1u, 2u, 0xFFFFu}) EXPECT_EQ(Dorvik_Create_physical_port_ex(kPortGige, device), nullptr);
+  EXPECT_EQ(Dorvik_Create_physical_port(kPortGige), nullptr);
 }
 
 TEST_F(GigePortTest, EachPortHasItsOwnRecordAndOverrunEvent) {
