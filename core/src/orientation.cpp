@@ -11,8 +11,9 @@
 //   6  xs = C-1-yh, ys = R-1-xh
 //   7  xs = C-1-yh, ys = xh
 // Mirrors move whole rows or reverse them; the swapped codes run a blocked
-// transpose in tiles of 8 x 8 pixels (SSE2 for 16-bit pixels), so that both
-// frames are walked in cache-sized pieces instead of one of them by stride.
+// transpose: blocks staged through small buffers, in tiles of 8 x 8 pixels
+// (SSE2 for 16-bit pixels), so that both frames are walked in cache-sized
+// pieces instead of one of them by stride.
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,13 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The build targets the i686 instruction set; tuned for that processor the
+// compiler turns the 16-byte copies below into 4-byte loops. Current
+// processors run them as written.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC target("tune=generic")
 #endif
 
 namespace {
@@ -86,76 +94,121 @@ void Swap_scalar_tile(const Swap_map<T>& m, const T* src, T* dst, bool to_host, 
   }
 }
 
-// An 8 x 8 tile: eight rows in, eight rows out (any element size), each
-// output row reversed when asked.
+// An 8 x 8 transpose: out[j][k] = in[k][j] (any element size).
 template <typename T>
-void Tile8(const T* in, size_t in_stride, T* const* out, bool reverse) {
-  for (int j = 0; j < 8; ++j)
-    for (int k = 0; k < 8; ++k) out[j][reverse ? 7 - k : k] = in[static_cast<size_t>(k) * in_stride + j];
+void Tile8(const T* in, size_t in_stride, T* out, size_t out_stride) {
+  for (size_t j = 0; j < 8; ++j)
+    for (size_t k = 0; k < 8; ++k) out[j * out_stride + k] = in[k * in_stride + j];
 }
 
 #if defined(__SSE2__)
 template <>
-void Tile8<uint16_t>(const uint16_t* in, size_t in_stride, uint16_t* const* out, bool reverse) {
-  __m128i r[8];
-  for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k * in_stride));
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+void Tile8<uint16_t>(const uint16_t* in, size_t in_stride, uint16_t* out, size_t out_stride) {
+  auto load = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k * in_stride)); };
+  const __m128i a0 = _mm_unpacklo_epi16(load(0), load(1)), a1 = _mm_unpackhi_epi16(load(0), load(1));
+  const __m128i a2 = _mm_unpacklo_epi16(load(2), load(3)), a3 = _mm_unpackhi_epi16(load(2), load(3));
+  const __m128i a4 = _mm_unpacklo_epi16(load(4), load(5)), a5 = _mm_unpackhi_epi16(load(4), load(5));
+  const __m128i a6 = _mm_unpacklo_epi16(load(6), load(7)), a7 = _mm_unpackhi_epi16(load(6), load(7));
   const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
   const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
   const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
   const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  __m128i t[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4), _mm_unpacklo_epi64(b1, b5),
-                  _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
-                  _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
-  for (int j = 0; j < 8; ++j)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j]), reverse ? Reverse8(t[j]) : t[j]);
+  auto store = [&](size_t j, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * out_stride), v); };
+  store(0, _mm_unpacklo_epi64(b0, b4));
+  store(1, _mm_unpackhi_epi64(b0, b4));
+  store(2, _mm_unpacklo_epi64(b1, b5));
+  store(3, _mm_unpackhi_epi64(b1, b5));
+  store(4, _mm_unpacklo_epi64(b2, b6));
+  store(5, _mm_unpackhi_epi64(b2, b6));
+  store(6, _mm_unpacklo_epi64(b3, b7));
+  store(7, _mm_unpackhi_epi64(b3, b7));
 }
 #endif
 
-// Bands of this many sensor rows (to host) or host rows (to sensor) are
-// finished before the next: every cache line written is filled in one go.
-constexpr int32_t kBand = 32;
+// Blocks of kBlock x kBlock pixels are staged through two small buffers:
+// the rows of a block are gathered into one (whole cache lines, in order),
+// transposed into the other and written out row by row. Frame rows are
+// often a power of two bytes apart; walking them by stride in place would
+// make every row of a tile fight for the same cache set. Blocks are taken
+// in squares of kSuperBlock pixels so that the pages of both frames that a
+// square touches stay within the address-translation cache, and the lines a
+// later block reads and writes are fetched ahead while this one is turned.
+// (Streaming stores were tried for large frames: scattered over the host
+// rows they are several times slower than ordinary ones.)
+constexpr int32_t kBlock = 32;
+constexpr int32_t kSuperBlock = 256;
+constexpr int32_t kPrefetchReadBlocks = 2;
+constexpr int32_t kPrefetchWriteBlocks = 1;
+
+template <typename T>
+void Transpose_block(const T* in, T* out) {
+  for (int32_t i = 0; i < kBlock; i += 8)
+    for (int32_t j = 0; j < kBlock; j += 8)
+      Tile8(in + static_cast<size_t>(i) * kBlock + j, kBlock, out + static_cast<size_t>(j) * kBlock + i, kBlock);
+}
+
+// One block row (a multiple of 16 bytes) between a frame and a staging buffer.
+inline void Copy_line(void* to, const void* from, size_t bytes) {
+#if defined(__SSE2__)
+  auto* d = static_cast<__m128i*>(to);
+  const auto* s = static_cast<const __m128i*>(from);
+  for (size_t q = 0; q < bytes / 16; ++q) _mm_storeu_si128(d + q, _mm_loadu_si128(s + q));
+#else
+  std::memcpy(to, from, bytes);
+#endif
+}
+
+inline void Prefetch(const void* p, size_t bytes) {
+#if defined(__SSE2__)
+  for (size_t off = 0; off < bytes; off += 64) _mm_prefetch(static_cast<const char*>(p) + off, _MM_HINT_T0);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
 
 template <typename T>
 void Swap(const T* src, T* dst, int32_t rows, int32_t columns, bool flip_x, bool flip_y, bool to_host) {
   const Swap_map<T> m{rows, columns, flip_x, flip_y};
   const int32_t R = rows, C = columns;
-  const int32_t R8 = R & ~7, C8 = C & ~7;
-  T* out[8];
-  if (to_host) {
-    // Tiles of 8 sensor rows x 8 sensor columns become 8 host rows.
-    for (int32_t yb = 0; yb < R8; yb += kBand) {
-      const int32_t ye = yb + kBand < R8 ? yb + kBand : R8;
-      for (int32_t xs = 0; xs < C8; xs += 8)
-        for (int32_t ys = yb; ys < ye; ys += 8) {
-          for (int j = 0; j < 8; ++j) out[j] = dst + m.h_at(xs + j, flip_x ? ys + 7 : ys);
-          Tile8(src + m.s_at(xs, ys), static_cast<size_t>(C), out, flip_x);
+  const int32_t RB = R - R % kBlock, CB = C - C % kBlock;
+  alignas(16) T a[kBlock * kBlock];  // sensor rows of the block
+  alignas(16) T b[kBlock * kBlock];  // host rows of the block
+  const size_t line = sizeof(T) * kBlock;
+  for (int32_t Y0 = 0; Y0 < RB; Y0 += kSuperBlock)
+    for (int32_t X0 = 0; X0 < CB; X0 += kSuperBlock) {
+      const int32_t Y1 = Y0 + kSuperBlock < RB ? Y0 + kSuperBlock : RB;
+      const int32_t X1 = X0 + kSuperBlock < CB ? X0 + kSuperBlock : CB;
+      for (int32_t ys0 = Y0; ys0 < Y1; ys0 += kBlock) {
+        // First host column of the block; with flip_x its sensor rows run backwards.
+        const int32_t hx0 = flip_x ? R - kBlock - ys0 : ys0;
+        auto sensor_row = [&](int32_t k) { return ys0 + (flip_x ? kBlock - 1 - k : k); };
+        auto host_row = [&](int32_t xs) { return dst + static_cast<size_t>(m.yh(xs)) * R + hx0; };
+        for (int32_t xs0 = X0; xs0 < X1; xs0 += kBlock) {
+          if (to_host) {
+            const int32_t read_ahead = xs0 + kPrefetchReadBlocks * kBlock;
+            const int32_t write_ahead = xs0 + kPrefetchWriteBlocks * kBlock;
+            if (read_ahead < X1)
+              for (int32_t k = 0; k < kBlock; ++k) Prefetch(src + m.s_at(read_ahead, sensor_row(k)), line);
+            if (write_ahead < X1)
+              for (int32_t j = 0; j < kBlock; ++j) Prefetch(host_row(write_ahead + j), line);
+            for (int32_t k = 0; k < kBlock; ++k)
+              Copy_line(a + static_cast<size_t>(k) * kBlock, src + m.s_at(xs0, sensor_row(k)), line);
+            Transpose_block(a, b);
+            for (int32_t j = 0; j < kBlock; ++j) Copy_line(host_row(xs0 + j), b + static_cast<size_t>(j) * kBlock, line);
+          } else {
+            for (int32_t j = 0; j < kBlock; ++j)
+              Copy_line(b + static_cast<size_t>(j) * kBlock, src + static_cast<size_t>(m.yh(xs0 + j)) * R + hx0, line);
+            Transpose_block(b, a);
+            for (int32_t k = 0; k < kBlock; ++k)
+              Copy_line(dst + m.s_at(xs0, sensor_row(k)), a + static_cast<size_t>(k) * kBlock, line);
+          }
         }
+      }
     }
-    Swap_scalar_tile(m, src, dst, true, 0, R8, C8, C);
-    Swap_scalar_tile(m, src, dst, true, R8, R, 0, C);
-  } else {
-    // The same tiles read from the host frame: 8 host rows x 8 host columns
-    // become 8 sensor rows.
-    const bool rev = flip_y;  // along a sensor row the host row index runs backwards
-    for (int32_t xb = 0; xb < C8; xb += kBand) {
-      const int32_t xe = xb + kBand < C8 ? xb + kBand : C8;
-      for (int32_t ys = 0; ys < R8; ys += 8)
-        for (int32_t xs = xb; xs < xe; xs += 8) {
-          // The host tile's first row and column hold sensor row ys (or
-          // ys+7 when flipped) and column xs (or xs+7).
-          const int32_t first_xs = flip_y ? xs + 7 : xs;
-          const int32_t first_ys = flip_x ? ys + 7 : ys;
-          for (int k = 0; k < 8; ++k) out[k] = dst + m.s_at(xs, flip_x ? ys + 7 - k : ys + k);
-          Tile8(src + m.h_at(first_xs, first_ys), static_cast<size_t>(R), out, rev);
-        }
-    }
-    Swap_scalar_tile(m, src, dst, false, 0, R8, C8, C);
-    Swap_scalar_tile(m, src, dst, false, R8, R, 0, C);
-  }
+  // What the whole blocks leave: the columns to their right, the rows below.
+  Swap_scalar_tile(m, src, dst, to_host, 0, RB, CB, C);
+  Swap_scalar_tile(m, src, dst, to_host, RB, R, 0, C);
 }
 
 template <typename T>

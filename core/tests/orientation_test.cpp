@@ -14,7 +14,13 @@ namespace {
 struct Shape {
   int rows, columns;
 };
-const Shape kShapes[] = {{1, 1}, {1, 9}, {8, 8}, {8, 16}, {21, 37}, {64, 40}, {3, 200}, {70, 33}};
+// On and off the 8-pixel tiles, the 32-pixel blocks and the 256-pixel squares.
+const Shape kShapes[] = {{1, 1},   {1, 9},   {8, 8},    {8, 16},  {21, 37},
+                         {64, 40}, {3, 200}, {70, 33},  {32, 32}, {64, 96},
+                         {97, 130}, {300, 260}};
+// Frames large enough for the streaming stores (16-bit pixels), one with
+// host rows on 16 bytes and one without.
+const Shape kLargeShapes[] = {{600, 1000}, {601, 999}};
 
 // Host pixel (xh, yh) <- sensor pixel: the reference, one pixel at a time.
 void Sensor_of(int code, int R, int C, int xh, int yh, int* xs, int* ys) {
@@ -42,10 +48,10 @@ std::vector<T> Reference(int code, const std::vector<T>& s, int R, int C) {
   return h;
 }
 
-template <typename T>
-void Check_all_codes() {
+template <typename T, size_t N = sizeof kShapes / sizeof kShapes[0]>
+void Check_all_codes(const Shape (&shapes)[N] = kShapes) {
   std::mt19937 rng(7);
-  for (const Shape& sh : kShapes) {
+  for (const Shape& sh : shapes) {
     const size_t n = static_cast<size_t>(sh.rows) * sh.columns;
     std::vector<T> sensor(n);
     for (T& v : sensor) v = static_cast<T>(rng());
@@ -62,6 +68,7 @@ void Check_all_codes() {
 }
 
 TEST(FrameOrientation, EveryCodeAndItsInverseForSixteenBitPixels) { Check_all_codes<uint16_t>(); }
+TEST(FrameOrientation, EveryCodeAndItsInverseForLargeFrames) { Check_all_codes<uint16_t>(kLargeShapes); }
 TEST(FrameOrientation, EveryCodeAndItsInverseForOneBytePixels) { Check_all_codes<uint8_t>(); }
 TEST(FrameOrientation, EveryCodeAndItsInverseForFourBytePixels) { Check_all_codes<uint32_t>(); }
 
