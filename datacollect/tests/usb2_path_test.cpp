@@ -188,6 +188,34 @@ TEST_F(Usb2PathTest, OverrunAndErrorEventsAndUnplug) {
   EXPECT_EQ(Kelda_CheckData(dc_, nullptr) & kStatusError, kStatusError);
 }
 
+TEST_F(Usb2PathTest, Fx2OverrunCountsOnlyWhileRegister66AllowsIt) {
+  auto fx2 = sim::Fx2Camera::create();
+  camera_ = fx2;
+  port_ = Dorvik_Create_physical_port_ex(kPortUsbFx2, 1);
+  ASSERT_NE(port_, nullptr);
+  make_object(kModeNewest, 1000, 2, true);
+  ASSERT_EQ(Kelda_Initialize(dc_), 1u);
+  Kelda_Enable(dc_);
+  Dorvik_Input(port_, 0x32);
+  ASSERT_TRUE(eventually([&] { return fx2->queued_reads(0) == 1; }));
+  struct Case {
+    uint32_t reg66;
+    uint32_t status;
+  } cases[] = {{2, 0}, {0, kStatusOverrun}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reg66);
+    fx2->registers().poke(66, c.reg66);
+    // A quiet period of 1000 / 2000 + 1000 ms is the link's overrun.
+    os::advance_clock(1001);
+    os::EventHandle overrun = os::open_event("Check Controller Overrun0");
+    ASSERT_NE(overrun, 0u);
+    EXPECT_TRUE(eventually([&] { return os::wait_for_event(overrun, 0) == os::kWaitObject0; }));
+    os::set_event(overrun);  // the look above took nothing from a manual event; keep it set
+    os::close_event(overrun);
+    EXPECT_EQ(Kelda_CheckData(dc_, nullptr) & kStatusOverrun, c.status);
+  }
+}
+
 TEST_F(Usb2PathTest, DisableStopsThePortAndFreesThePrivateBuffer) {
   nelto(kModeNewest, 600, 2);
   start();
