@@ -111,9 +111,14 @@ TEST_F(NeltoTest, BlockChannelWritesAndReadsBack) {
   EXPECT_EQ(Dorvik_Output_Multiple(port_, 3 | (0x1234u << 16), data.data(), 150), 150u);
   auto stored = nelto_->block(3);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), stored.begin() + 0x1234));
+  EXPECT_EQ(nelto_->block_write_lengths(), (std::vector<uint32_t>{64, 64, 29})) << "header and data in parts of 64";
   // Code 8 goes as header, then data.
   EXPECT_EQ(Dorvik_Output_Multiple(port_, 8 | (0x10u << 16), data.data(), 20), 20u);
   EXPECT_TRUE(std::equal(data.begin(), data.begin() + 20, nelto_->block(8).begin() + 0x10));
+  auto lengths = nelto_->block_write_lengths();
+  ASSERT_EQ(lengths.size(), 5u);
+  EXPECT_EQ(lengths[3], 7u) << "code 8: the header alone, then the data";
+  EXPECT_EQ(lengths[4], 20u);
 
   std::vector<uint8_t> back(150, 0);
   EXPECT_EQ(Dorvik_Input_Multiple(port_, 3 | (0x1234u << 16), back.data(), 150), 1u);

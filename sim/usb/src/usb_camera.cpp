@@ -246,6 +246,11 @@ uint32_t NeltoCamera::short_value(uint32_t code) const {
   return it == short_values_.end() ? 0 : it->second;
 }
 
+std::vector<uint32_t> NeltoCamera::block_write_lengths() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return block_writes_;
+}
+
 std::vector<std::string> NeltoCamera::block_log() const {
   std::lock_guard<std::mutex> g(lock_);
   return block_log_;
@@ -298,6 +303,10 @@ int32_t NeltoCamera::write(uint32_t pipe, const uint8_t* data, uint32_t length) 
     return static_cast<int32_t>(length);
   }
   if (pipe == 1) {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      block_writes_.push_back(length);
+    }
     block_message(data, length);
     return static_cast<int32_t>(length);
   }

@@ -123,6 +123,8 @@ class NeltoCamera : public UsbCamera {
   std::vector<uint8_t> block(uint32_t code) const;
   void load_block(uint32_t code, uint32_t address, const std::vector<uint8_t>& bytes);
   uint32_t short_value(uint32_t code) const;
+  // The length of each write on the block pipe, in order.
+  std::vector<uint32_t> block_write_lengths() const;
   // Block messages in arrival order: "code address count" (write) or "read code address count".
   std::vector<std::string> block_log() const;
   // Reopened after vendor request 0xA8 this many times, the camera comes up
@@ -138,6 +140,7 @@ class NeltoCamera : public UsbCamera {
   std::map<uint32_t, std::vector<uint8_t>> blocks_;
   std::map<uint32_t, uint32_t> short_values_;
   std::vector<std::string> block_log_;
+  std::vector<uint32_t> block_writes_;
   // A block write in progress: its code, next address and bytes still due.
   uint32_t write_code_ = 0, write_address_ = 0, write_due_ = 0;
   std::vector<uint8_t> header_;
