@@ -58,9 +58,11 @@ Physical_port* create_port_of_type(uint32_t type, uint32_t argument) {
 Physical_port* create_usb_later_port(uint32_t type, uint32_t argument);  // usb2_factory.cpp
 Physical_port* create_gige_port(uint32_t argument);  // gige_port.cpp
 Physical_port* create_ieee1394_port(uint32_t device);  // ieee1394_port.cpp
+Physical_port* create_serial_port();  // serial_port.cpp
 Physical_port* create_later_port(uint32_t type, uint32_t argument) {
   if (type == kPortGige) return create_gige_port(argument);
   if (type == kPort1394) return create_ieee1394_port(argument);
+  if (type == kPortSerial || type == kPortSerial2) return create_serial_port();
   if (Physical_port* p = create_usb_later_port(type, argument)) return p;
   return nullptr;
 }
