@@ -10,6 +10,12 @@
 #include "scan/scan_time.h"
 #include "scan/writer.h"
 
+namespace {
+Scan_split_mode_writer g_split_mode_writer = nullptr;
+}
+
+void Set_scan_split_mode_writer(Scan_split_mode_writer writer) { g_split_mode_writer = writer; }
+
 int32_t Select_scan_programs(Controller_object* o, int32_t* mode, int32_t* need_y, int32_t* need_x) {
   const Scan_readout_block* rb = Readout_block(o);
   int32_t p29 = 0, p30 = 0;
@@ -219,6 +225,7 @@ int32_t Build_scan_programs(Controller_object* o, int32_t* starts, Scan_program_
         for (int i = 0; i < 4; ++i) rb->custom_sizes[i] = sizes[i];
       }
     }
+    if (o->controller_type != 5 && g_split_mode_writer != nullptr) g_split_mode_writer(o, rb->split_mode);
     Set_builder b{o, rb, region, buffer, 0, starts, entries, op_times, readout_times, unit};
     rb->skip_mode = 1;
     b.grid(0, 1, 1, need_y != 0, need_x != 0);

@@ -259,6 +259,30 @@ TEST_F(ProgramSetTest, WithoutADownloadSlotNothingIsBuilt) {
   EXPECT_EQ(Build_scan_programs(a_.o, starts, entries, nullptr, nullptr, 0, 1), 0) << "no address unit";
 }
 
+std::vector<std::pair<int32_t, int>>* g_split_writes = nullptr;
+void Record_split_mode(Controller_object* o, uint8_t mode) { g_split_writes->push_back({o->controller_type, mode}); }
+
+// Small sensors take the split mode 2 and the halved custom class without
+// the split flag; the mode goes to the head except on controller type 5.
+TEST_F(ProgramSetTest, SplitModeOfSmallSensors) {
+  std::vector<std::pair<int32_t, int>> writes;
+  g_split_writes = &writes;
+  Set_scan_split_mode_writer(&Record_split_mode);
+  a_.rb()->chip_class = 2;
+  a_.o->controller_type = 10;
+  Scan_program_set set;
+  ASSERT_EQ(Build_scan_program_set(a_.o, &set, nullptr, 512, 0), 1);
+  ASSERT_EQ(Build_scan_program_set(a_.o, &set, nullptr, 512, 1), 1);
+  a_.o->controller_type = 5;
+  ASSERT_EQ(Build_scan_program_set(a_.o, &set, nullptr, 512, 0), 1);
+  a_.o->controller_type = 18;
+  a_.sensor(1700, 100);
+  ASSERT_EQ(Build_scan_program_set(a_.o, &set, nullptr, 512, 0), 1);
+  Set_scan_split_mode_writer(nullptr);
+  EXPECT_EQ(writes, (std::vector<std::pair<int32_t, int>>{{10, 2}, {10, 0}, {18, 0}}));
+  EXPECT_EQ(a_.rb()->chip_class, 2) << "restored";
+}
+
 TEST(CopyEntries, CopiesEntryStartAndTime) {
   int32_t starts[kScanProgramCount] = {};
   Scan_program_entry entries[kScanProgramCount] = {};

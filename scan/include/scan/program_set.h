@@ -38,6 +38,12 @@ int32_t Build_scan_programs(Controller_object* o, int32_t* starts, Scan_program_
 int32_t Build_scan_program_set(Controller_object* o, Scan_program_set* set, const double* op_times, uint16_t unit,
                                int32_t split_flag);
 
+// The family routine that writes the split mode of a set to the head (the
+// KX133 family: its register-64 or control-word writer). Without one the
+// split mode is only kept in the readout block.
+using Scan_split_mode_writer = void (*)(Controller_object* o, uint8_t split_mode);
+void Set_scan_split_mode_writer(Scan_split_mode_writer writer);
+
 int32_t Select_scan_programs(Controller_object* o, int32_t* mode, int32_t* need_y, int32_t* need_x);
 int32_t Copy_scan_program_entries(int32_t source, int32_t count, const int32_t* destinations, int32_t* starts,
                                   Scan_program_entry* entries, double* readout_times);
