@@ -4,6 +4,7 @@
 // argument is reported with the setter's own message number, the status
 // word becomes 8 and the result 0, and the stored value stays as it was.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/errors.h"
@@ -208,4 +209,54 @@ int32_t Get_acqmode_Generic(O* o) {
   for (int32_t code = 1; code <= 13; ++code)
     if (kStoredMode[code] == o->acqmode) return code;
   return 0;
+}
+
+// ---- Setters that no slot holds ------------------------------------------------------------
+namespace {
+
+int32_t* Word(O* o, int word) { return reinterpret_cast<int32_t*>(object_bytes(o) + word * 4); }
+
+// A name of fewer than kFileNameBytes characters into the given texts.
+int32_t Store_file_name(O* o, const char* name, int first, int second, int32_t message) {
+  if (name == nullptr || strnlen(name, kFileNameBytes) >= static_cast<size_t>(kFileNameBytes))
+    return Reject(o, kCategoryIllegalFileName, message);
+  const size_t n = std::strlen(name) + 1;
+  std::memcpy(o->file_names[first], name, n);
+  if (second >= 0) std::memcpy(o->file_names[second], name, n);
+  return 1;
+}
+
+}  // namespace
+
+int32_t Set_async_count_Generic(O* o, int32_t n) {
+  return Store_checked(o, Word(o, kWAsyncCount), n, 0, o->async_sequentials, 77);
+}
+int32_t Set_group_count_Generic(O* o, int32_t n) { return Store_checked(o, Word(o, kWGroupCount), n, 0, kAny, 78); }
+int32_t Set_cgroup_count_Generic(O* o, int32_t n) {
+  return Store_checked(o, Word(o, kWCgroupCount), n, 0, *Word(o, kWGroupCount), 79);
+}
+int32_t Set_repeats_Generic(O* o, int32_t n) { return Store_checked(o, Word(o, kWRepeats), n, 0, kMaxSkips, 84); }
+int32_t Set_crepeats_Generic(O* o, int32_t n) {
+  return Store_checked(o, Word(o, kWCrepeats), n, 0, *Word(o, kWRepeats), 85);
+}
+int32_t Set_skip_increment_Generic(O* o, int32_t n) {
+  if (n == 0) return Reject(o, kCategoryOutOfRange, 97);
+  *Word(o, kWSkipIncrement) = n;
+  return 1;
+}
+
+int32_t Set_dark_file_name_Generic(O* o, const char* name) {
+  return Store_file_name(o, name, kTextDarkFile, -1, kMsgSetDarkFileName);
+}
+int32_t Set_flatfield_file_name_Generic(O* o, const char* name) {
+  return Store_file_name(o, name, kTextFlatfieldFile, -1, kMsgSetFlatfieldFileName);
+}
+int32_t Set_setup_file_name_Generic(O* o, const char* name) {
+  return Store_file_name(o, name, kTextSetupFile, kTextSetupFile2, kMsgSetSetupFileName);
+}
+int32_t Set_access_file_name_Generic(O* o, const char* name) {
+  return Store_file_name(o, name, kTextAccessFile, kTextAccessFile2, kMsgSetAccessFileName);
+}
+int32_t Set_data_file_name_Generic(O* o, const char* name) {
+  return Store_file_name(o, name, kTextDataFile, -1, kMsgSetDataFileName);
 }

@@ -3,6 +3,7 @@
 // (including the recomputation on a unit change), and the acquisition mode.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "datacollect/kelda.h"
 #include "lifecycle_fixture.h"
@@ -306,6 +307,75 @@ TEST_F(SettersTest, AcquisitionModeCodesAndTheirStoredModes) {
   o->acqmode_next = 1;
   o->acqmode = 5;  // a mode no code stores
   EXPECT_EQ(Call<int32_t>(kGet_acqmode), 0);
+}
+
+// ---- Setters that no slot holds -----------------------------------------------------------
+struct Unslotted_case {
+  const char* name;
+  int32_t (*set)(O*, int32_t);
+  int word;
+  void (*prepare)(O*);
+  std::vector<int32_t> accepted, refused;
+  int32_t message;
+};
+void Two_async(O* o) { o->async_sequentials = 2; }
+void Three_groups(O* o) { set_word(o, kWGroupCount, 3); }
+void Five_repeats(O* o) { set_word(o, kWRepeats, 5); }
+
+TEST_F(SettersTest, UnslottedCountSetters) {
+  const Unslotted_case cases[] = {
+      {"77", &Set_async_count_Generic, kWAsyncCount, Two_async, {0, 2}, {3, -1}, 77},
+      {"78", &Set_group_count_Generic, kWGroupCount, Nothing, {0, 1 << 30}, {-1}, 78},
+      {"79", &Set_cgroup_count_Generic, kWCgroupCount, Three_groups, {0, 3}, {4, -1}, 79},
+      {"84", &Set_repeats_Generic, kWRepeats, Nothing, {0, 32767}, {32768, -1}, 84},
+      {"85", &Set_crepeats_Generic, kWCrepeats, Five_repeats, {0, 5}, {6, -1}, 85},
+      {"97", &Set_skip_increment_Generic, kWSkipIncrement, Nothing, {1, -4}, {0}, 97},
+  };
+  for (const Unslotted_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    o = New_object();
+    c.prepare(o);
+    for (int32_t v : c.accepted) {
+      EXPECT_EQ(c.set(o, v), 1) << v;
+      EXPECT_EQ(get_word(o, c.word), v);
+    }
+    const int32_t kept = get_word(o, c.word);
+    for (int32_t v : c.refused) {
+      o->status = 0;
+      EXPECT_EQ(c.set(o, v), 0) << v;
+      EXPECT_EQ(get_word(o, c.word), kept);
+      EXPECT_EQ(o->status, kObjStatusInvalidValue);
+      EXPECT_EQ(Last_report(), (Reported{3, c.message}));
+    }
+  }
+}
+
+TEST_F(SettersTest, FileNamesOfFewerThanAHundredCharacters) {
+  const std::string ok(99, 'a'), too_long(100, 'b');
+  EXPECT_EQ(Set_setup_file_name_Generic(o, ok.c_str()), 1);
+  EXPECT_EQ(std::string(o->file_names[kTextSetupFile]), ok);
+  EXPECT_EQ(std::string(o->file_names[kTextSetupFile2]), ok);
+  EXPECT_EQ(Set_dark_file_name_Generic(o, "dark.spe"), 1);
+  EXPECT_STREQ(o->file_names[kTextDarkFile], "dark.spe");
+  EXPECT_EQ(Set_access_file_name_Generic(o, "acc.txt"), 1);
+  EXPECT_STREQ(o->file_names[kTextAccessFile2], "acc.txt");
+  struct Refusal {
+    int32_t (*set)(O*, const char*);
+    int32_t message;
+  };
+  const Refusal refusals[] = {{&Set_dark_file_name_Generic, 91},  {&Set_flatfield_file_name_Generic, 92},
+                              {&Set_setup_file_name_Generic, 93}, {&Set_access_file_name_Generic, 94},
+                              {&Set_data_file_name_Generic, 94}};
+  for (const Refusal& r : refusals) {
+    for (const char* name : {static_cast<const char*>(nullptr), too_long.c_str()}) {
+      o->status = 0;
+      EXPECT_EQ(r.set(o, name), 0);
+      EXPECT_EQ(o->status, kObjStatusInvalidValue);
+      EXPECT_EQ(Last_report(), (Reported{3, r.message}));
+    }
+  }
+  EXPECT_EQ(std::string(o->file_names[kTextSetupFile]), ok) << "a refused name keeps the text";
+  EXPECT_STREQ(o->file_names[kTextDarkFile], "dark.spe");
 }
 
 }  // namespace

@@ -163,5 +163,43 @@ double Get_exposure_zero_Generic(Controller_object* o);                   // 108
 int32_t Set_acqmode_Generic(Controller_object* o, int32_t code);          // 111
 int32_t Get_acqmode_Generic(Controller_object* o);                        // 112
 
+// Setters of the same family that no slot holds. Their counts live in
+// words of the acquisition block that no other field uses.
+constexpr int kWAsyncCount = 6663;       // 0 .. async_sequentials (message 77)
+constexpr int kWGroupCount = 6664;       // 0 or more (message 78)
+constexpr int kWCgroupCount = 6665;      // 0 .. the group count (message 79)
+constexpr int kWRepeats = 6666;          // 0 .. 32767 (message 84)
+constexpr int kWCrepeats = 6667;         // 0 .. the repeats (message 85)
+constexpr int kWSkipIncrement = 6668;    // any non-zero value (message 97)
+static_assert(kWSkipIncrement < kWFileNames, "the counts lie in the spare words before the file names");
+int32_t Set_async_count_Generic(Controller_object* o, int32_t n);
+int32_t Set_group_count_Generic(Controller_object* o, int32_t n);
+int32_t Set_cgroup_count_Generic(Controller_object* o, int32_t n);
+int32_t Set_repeats_Generic(Controller_object* o, int32_t n);
+int32_t Set_crepeats_Generic(Controller_object* o, int32_t n);
+int32_t Set_skip_increment_Generic(Controller_object* o, int32_t n);
+// File names of fewer than 100 characters, copied into the object's
+// file-name texts (the setup and access names also into a second text);
+// a null or longer text is refused with category 181.
+enum File_name_text : int {
+  kTextDarkFile = 0,
+  kTextFlatfieldFile = 1,
+  kTextSetupFile = 2,
+  kTextAccessFile = 3,
+  kTextDataFile = 4,
+  kTextSetupFile2 = 5,
+  kTextAccessFile2 = 6,
+};
+constexpr int32_t kMsgSetDarkFileName = 91;
+constexpr int32_t kMsgSetFlatfieldFileName = 92;
+constexpr int32_t kMsgSetSetupFileName = 93;
+constexpr int32_t kMsgSetAccessFileName = 94;
+constexpr int32_t kMsgSetDataFileName = 94;
+int32_t Set_dark_file_name_Generic(Controller_object* o, const char* name);
+int32_t Set_flatfield_file_name_Generic(Controller_object* o, const char* name);
+int32_t Set_setup_file_name_Generic(Controller_object* o, const char* name);
+int32_t Set_access_file_name_Generic(Controller_object* o, const char* name);
+int32_t Set_data_file_name_Generic(Controller_object* o, const char* name);
+
 // Stores the routines of this header in their slots.
 void Install_methods_Lifecycle(Controller_object* o);
