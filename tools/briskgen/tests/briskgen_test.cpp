@@ -141,6 +141,9 @@ struct BadCase {
   const char* message;
 };
 
+// Names a case by the reason it is refused, so that test names stay the same.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.message; }
+
 class BadDescription : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadDescription, IsRefusedWithItsReason) {
