@@ -147,10 +147,11 @@ int32_t Read_head_double_attributes_KX133(O* o, const uint8_t* page) {
   const bool have333 = Range_of(o, kParamNeltoRange, &range333);
   double v = 0.0;
   if (Nvram_get_double(kAttrSetpointDefault, &v, 0, page, nullptr) != 0) h.setpoint_default = v;
-  double ratio = 0.5;
-  if (Nvram_get_double(kAttrClockRatio, &v, 0, page, nullptr) != 0 && std::isfinite(v))
-    ratio = std::floor(v * 100000.0 + 0.5) / 100000.0;
-  h.clock_ratio = ratio == 0.5 || ratio == 0.62 ? ratio : 0.5;
+  // Rounded to five decimals: only 0.50000 and 0.62000 are ratios.
+  h.clock_ratio = 0.5;
+  if (Nvram_get_double(kAttrClockRatio, &v, 0, page, nullptr) != 0 && std::isfinite(v) && std::fabs(v) < 1e6 &&
+      std::floor(v * 100000.0 + 0.5) == 62000.0)
+    h.clock_ratio = 0.62;
   if (o->controller_type == kTypeNelto) {
     if (Nvram_get_double(kAttrNeltoA, &v, 0, page, nullptr) != 0) h.nelto_value_a = v;
     const double lo = have333 ? range333.minimum : 0.0;
