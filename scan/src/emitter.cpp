@@ -7,10 +7,19 @@
 #include "scan/bytecode.h"
 #include "scan_text.h"
 
+namespace {
+uint32_t g_dropped_nodes = 0;
+}
+
+uint32_t Scan_op_nodes_dropped() { return g_dropped_nodes; }
+
 int32_t Append_scan_op(Scan_op_node** last, int32_t value, uint8_t op, uint8_t flags) {
   if (last == nullptr || *last == nullptr) return 0;
   auto* n = static_cast<Scan_op_node*>(Alloc_memory(sizeof(Scan_op_node)));
-  if (n == nullptr) return 0;
+  if (n == nullptr) {
+    ++g_dropped_nodes;
+    return 0;
+  }
   n->value = value;
   n->op = op;
   n->flags = flags;

@@ -506,8 +506,12 @@ int16_t Write_scan_control_code(Controller_object* o, Scan_code_request* request
   if (buffer != nullptr) limit = std::min(limit, std::max(buffer_size, 0));
   limit = std::max(limit, 0);
 
+  const uint32_t dropped_before = Scan_op_nodes_dropped();
   Scan_op_node* sentinel = New_scan_op_list();
-  if (sentinel == nullptr) return 0;
+  if (sentinel == nullptr) {
+    if (request != nullptr) request->status = kScanStatusSuperroi;
+    return 0;
+  }
   Scan_readout_block* rb = Readout_block(o);
   Writer w{};
   w.o = o;
@@ -615,6 +619,12 @@ int16_t Write_scan_control_code(Controller_object* o, Scan_code_request* request
         w.op(kPxEOFrame, flags);
       }
     }
+  }
+
+  // A list that lost a node would be a different program: nothing is emitted.
+  if (result == 1 && Scan_op_nodes_dropped() != dropped_before) {
+    result = 0;
+    if (request != nullptr) request->status = kScanStatusSuperroi;
   }
 
   // Listing set-up.

@@ -320,6 +320,32 @@ TEST(Writer, FailuresReportTheirStatus) {
   EXPECT_EQ(count, 0);
 }
 
+// A node lost for lack of memory would give another program: the writer fails.
+TEST(Writer, OutOfMemoryIsAFailureNotAShorterProgram) {
+  Object obj;
+  obj.sensor(20, 30);
+  obj.set_regions({{2, 9, 3, 20, 1, 1}});
+  int32_t full = 0;
+  Write_scan_control_code(obj.o, nullptr, &full, nullptr, 0);
+  for (int skip : {0, 1, 5, 17}) {
+    Scan_code_request r;
+    Init_scan_code_request(obj.o, &r, 0, 0);
+    const long live = Memory_manager_state().live_blocks;
+    os::heap_fail(skip, 1);
+    int16_t result = 1;
+    int32_t count = -1;
+    const Bytes b = Write(obj.o, &r, 0x8000, &result, &count);
+    os::heap_fail(0, 0);
+    EXPECT_EQ(result, 0) << skip;
+    EXPECT_EQ(r.status, kScanStatusSuperroi);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Memory_manager_state().live_blocks, live) << "the list is freed";
+  }
+  int32_t again = 0;
+  EXPECT_EQ(Write_scan_control_code(obj.o, nullptr, &again, nullptr, 0), 1);
+  EXPECT_EQ(again, full);
+}
+
 // A program longer than the buffer is an error, and nothing lands beyond it.
 TEST(Writer, NeverWritesPastTheBuffer) {
   Object obj;

@@ -67,6 +67,9 @@ static_assert(sizeof(void*) != 4 || sizeof(Scan_op_node) == 16, "Scan_op_node is
 // Allocates a node (Alloc_memory) behind *last and makes it the last node.
 // 1, or 0 when the allocation fails (the list is unchanged).
 int32_t Append_scan_op(Scan_op_node** last, int32_t value, uint8_t op, uint8_t flags);
+// How many nodes Append_scan_op has dropped for lack of memory so far (the
+// writer compares it before and after building a list).
+uint32_t Scan_op_nodes_dropped();
 // A zeroed sentinel node that starts a list (null when out of memory).
 Scan_op_node* New_scan_op_list();
 // Frees the list from node through the next links.

@@ -15,8 +15,9 @@ struct Controller_object;
 // than buffer_size when a buffer is given: nothing is written at or beyond
 // it. *count always receives the full length. 1 on success; 0 when the
 // program (or its padding to the minimum length) does not fit the limit
-// (request status 1), when the SuperROI cannot be built (status 3) or when
-// the four-port selector cannot be read (status 2).
+// (request status 1), when the SuperROI or the operation list cannot be
+// built for lack of memory (status 3, count 0, nothing written) or when the
+// four-port selector cannot be read (status 2).
 int16_t Write_scan_control_code(Controller_object* o, Scan_code_request* request, int32_t* count, uint8_t* buffer,
                                 int32_t buffer_size);
 
