@@ -111,7 +111,8 @@ namespace {
 void Write_64_with_bit7(O* o, uint32_t read, bool bit7) {
   KX133_private_block* p = KX133_private(o);
   Physical_port* port = Port(o);
-  const int32_t flag_a = (read & 0x01u) == 0 ? 1 : 0;
+  // Bit 0 reads back inverted: the flag that wrote it is the bit as read.
+  const int32_t flag_a = (read & 0x01u) != 0 ? 1 : 0;
   const int32_t flag_b = (read & 0x02u) != 0 ? 1 : 0;
   if (o->controller_type == kTypeKX133_5MHz) {
     Write_register_64_KX133(flag_a, flag_b, bit7 ? 1 : 0, (read >> 2) & 1, (read >> 3) & 1, (read >> 4) & 1,
