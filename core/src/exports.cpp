@@ -37,7 +37,6 @@ constexpr int32_t kControllerTypeCount = sizeof kControllerTypeList / sizeof kCo
 constexpr int32_t kInterfaceTypeList[] = {20, 11, 15};
 constexpr int32_t kInterfaceTypeCount = sizeof kInterfaceTypeList / sizeof kInterfaceTypeList[0];
 
-
 // Data-collection parameters of the common buffer.
 constexpr int32_t kDatacollectBufferAddress = 10;
 constexpr int32_t kDatacollectBufferSize = 13;
