@@ -132,7 +132,27 @@ INSTANTIATE_TEST_SUITE_P(
                      b.rb()->lines_per_expo_group = 2;
                      b.rb()->output_code = 22;
                    },
-                   "44 50 50 B7 01 00 F1 50 10 44 50 00 46 06 00 70 70", 7, 1}),
+                   "44 50 50 B7 01 00 F1 50 10 44 50 00 46 06 00 70 70", 7, 1},
+        // Split readout: the line before the window shifted and skipped with
+        // three VRAM skips, the window line read from both halves at once,
+        // the line after it shifted with the VRAM flag; VRAM frame ends.
+        WriterCase{"SplitReadout",
+                   [](Object& b) {
+                     b.sensor(3, 4);
+                     b.rb()->dual_readout = 1;
+                     b.rb()->y_placement = 2;
+                     b.set_regions({{2, 2, 2, 3, 1, 1}});
+                   },
+                   "50 18 18 18 10 50 00 00 58 18 18 18 10 78 78", 1, 4},
+        // Kind 102 without a request: the band's lines as PxVSEOL, then a
+        // hardware loop over the window lines.
+        WriterCase{"WindowWithVseolLead",
+                   [](Object& b) {
+                     b.sensor(4, 4);
+                     Set_scan_program_kind(b.o, 102);
+                     b.set_regions({{3, 4, 2, 3, 1, 1}});
+                   },
+                   "D0 D0 44 50 18 00 06 01 00 70 70", 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Writer, LeadingDummiesInWholeLoops) {
