@@ -480,7 +480,10 @@ bool start_acquisition(P port, Gige_state& s) {
   s.stop_request.store(false);
   os::reset_event(s.ready_event);
   s.grab.frame_bytes = s.frame_bytes;
+  // Sizes set after the last Initialize never let a ring reach past the buffer.
   s.grab.frame_count = s.frame_count;
+  if (s.frame_bytes == 0 || static_cast<uint64_t>(s.frame_count) * s.frame_bytes > s.buffer_bytes)
+    s.grab.frame_count = s.frame_bytes != 0 ? s.buffer_bytes / s.frame_bytes : 0;
   s.grab.host_buffer = s.host_buffer;
   s.grab.overwrite_mode = s.overwrite_mode;
   s.grab.notify_mode = s.notify_mode.load();

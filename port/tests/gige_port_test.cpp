@@ -358,6 +358,21 @@ TEST_F(GigePortTest, SequentialModeSignalsOverrunAndWaitsForARelease) {
   os::close_event(overrun);
 }
 
+TEST_F(GigePortTest, SizesChangedAfterInitializeStayInsideTheBuffer) {
+  Open();
+  Configure(3, 2);  // two slots of one frame each
+  // Frames of twice the size, without a new Initialize: the buffer holds one.
+  Dorvik_SetLongParam(port, 12, 2 * kFrame);
+  Dorvik_SetLongParam(port, 107, 2 * kHeight);
+  os::EventHandle overrun = os::create_event(true, false, "Check GigE Overrun0");
+  Start();
+  head->send_frames(2);
+  ASSERT_TRUE(Wait_bytes(2 * kFrame));  // one frame: the ring of one slot is then full
+  EXPECT_EQ(os::wait_for_event(overrun, 0), os::kWaitObject0);
+  Expect_frame(0, 0, kWidth, 2 * kHeight);
+  os::close_event(overrun);
+}
+
 TEST_F(GigePortTest, FrameOfAnotherSizeIsDropped) {
   Open();
   Configure(3, 2);
