@@ -154,8 +154,11 @@ bool request(Ieee1394_port* x, uint32_t code, const void* in, uint32_t in_size, 
   ov.event = x->temp_event;
   if (os::device_io_control_overlapped(x->device, code, in, in_size, out, out_size, returned, &ov)) return true;
   if (os::last_error() != os::kErrorIoPending) return false;
-  if (ov.event) os::wait_for_event(ov.event, kRequestTimeoutMs);
-  for (uint32_t waited = 0; os::overlapped_pending(&ov) && waited < kRequestTimeoutMs; ++waited) os::sleep_ms(1);
+  if (ov.event) {
+    os::wait_for_event(ov.event, kRequestTimeoutMs);
+  } else {
+    for (uint32_t waited = 0; os::overlapped_pending(&ov) && waited < kRequestTimeoutMs; ++waited) os::sleep_ms(1);
+  }
   if (os::overlapped_pending(&ov)) {
     os::debug_output("Zy1394: driver request timed out, cancelled\n");
     if (!cancel_device(x) || os::overlapped_pending(&ov)) {

@@ -397,7 +397,7 @@ TEST_F(Ieee1394StreamTest, ARequestThatNeverEndsTimesOutAndIsCancelled) {
   EXPECT_EQ(Dorvik_Input(port_, 0x1234), 0u);
   const uint32_t spent = os::tick_count() - before;
   EXPECT_GE(spent, 1000u);
-  EXPECT_LE(spent, 2100u);
+  EXPECT_LE(spent, 1100u);
   EXPECT_GE(cam_->cancels(), 1u);
   EXPECT_EQ(cam_->requests_outstanding(), 0u);
   cam_->hold_requests(0);
