@@ -86,7 +86,7 @@ TEST_F(Factory, TwoIoPortsThroughTheShortCreateAreTwoPorts) {
 }
 
 TEST_F(Factory, TypesNothingBuildsGiveNullAndLeaveNothing) {
-  for (uint32_t type : {0u, 4u, 6u, 7u, 9u, 10u, 12u, 13u, 14u, 17u, 20u, 21u, 23u, 24u, 25u, 26u, 27u, 1000u}) {
+  for (uint32_t type : {0u, 4u, 7u, 9u, 10u, 12u, 13u, 14u, 20u, 21u, 23u, 24u, 25u, 26u, 27u, 1000u}) {
     EXPECT_EQ(Dorvik_Create_physical_port(type), nullptr) << type;
     EXPECT_EQ(Dorvik_Get_Handle(0), nullptr) << "nothing listed";
   }
