@@ -393,16 +393,18 @@ uint32_t grab_thread(void* arg) {
           }
           CyBufferQueue_GetReadImageID(q, &id);
           CyBufferQueue_SignalReadEnd(q);
+          // Newest-frame mode: what arrived during the copy is dropped, before
+          // the frame is counted, so that frames sent after it was seen stay.
+          if (ring && g.overwrite_mode == 2) CyBufferQueue_ClearQueue(q);
           if (ring) {
             {
               os::CriticalSectionLock lock(s.total_lock);
               s.byte_total += size;
             }
             if (g.notify_mode > 1) {
-              os::set_event(g.host_frame_event);
               s.frames.fetch_add(1);
+              os::set_event(g.host_frame_event);
             }
-            if (g.overwrite_mode == 2) CyBufferQueue_ClearQueue(q);
             const uint32_t next = (slot + 1) % g.frame_count;
             s.current_slot.store(next);
             if (g.overwrite_mode == 3 && s.slot_status[next].load() == kSlotFilled) {

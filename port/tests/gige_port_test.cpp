@@ -347,7 +347,7 @@ TEST_F(GigePortTest, SequentialModeSignalsOverrunAndWaitsForARelease) {
   Start();
   head->send_frames(3);
   ASSERT_TRUE(Wait_bytes(2 * kFrame));  // the third waits: the ring is full
-  EXPECT_EQ(os::wait_for_event(overrun, 0), os::kWaitObject0);
+  EXPECT_TRUE(Pump([&] { return os::wait_for_event(overrun, 0) == os::kWaitObject0; }));
   Dorvik_SetLongParam(port, 51, 0);  // the host releases slot 0
   ASSERT_TRUE(Wait_bytes(kFrame));
   Expect_frame(0, 2);
@@ -368,7 +368,7 @@ TEST_F(GigePortTest, SizesChangedAfterInitializeStayInsideTheBuffer) {
   Start();
   head->send_frames(2);
   ASSERT_TRUE(Wait_bytes(2 * kFrame));  // one frame: the ring of one slot is then full
-  EXPECT_EQ(os::wait_for_event(overrun, 0), os::kWaitObject0);
+  EXPECT_TRUE(Pump([&] { return os::wait_for_event(overrun, 0) == os::kWaitObject0; }));
   Expect_frame(0, 0, kWidth, 2 * kHeight);
   os::close_event(overrun);
 }
@@ -421,7 +421,7 @@ TEST_F(GigePortTest, NotificationModeCountsFramesAndSignalsTheHost) {
   Start();
   head->send_frames(1);
   ASSERT_TRUE(Wait_bytes(kFrame));
-  EXPECT_EQ(os::wait_for_event(frame_event, 0), os::kWaitObject0);
+  EXPECT_TRUE(Pump([&] { return os::wait_for_event(frame_event, 0) == os::kWaitObject0; }));
   uint32_t v = 0;
   Dorvik_GetLongParam(port, 66, &v);
   EXPECT_EQ(v, 1u);
@@ -510,6 +510,26 @@ TEST_F(GigePortTest, DestroyWithTheThreadRunningEndsItFirst) {
   port = nullptr;
   EXPECT_EQ(os::running_threads(), threads_before_);
   EXPECT_FALSE(head->connected());
+}
+
+TEST_F(GigePortTest, LinkLostWhileStreaming) {
+  Open();
+  Configure(3, 4);
+  Start();
+  head->send_frames(1);
+  ASSERT_TRUE(Wait_bytes(kFrame));
+  head->set_link(false);
+  head->send_frames(2);  // nothing comes over a dead link
+  ASSERT_TRUE(Wait_bytes(0));
+  // The stop cannot reach the head, but the grab thread still ends.
+  EXPECT_EQ(Dorvik_Output(port, 8, 2), 0u);
+  EXPECT_TRUE(Wait_thread_end());
+  EXPECT_EQ(Dorvik_Input(port, 8), 0xFFFFFFFFu);
+  head->set_link(true);
+  Start();
+  head->send_frames(1);
+  ASSERT_TRUE(Wait_bytes(kFrame));
+  Expect_frame(0, 3);
 }
 
 TEST_F(GigePortTest, ReadTimeOutsAreReportedByName) {
