@@ -67,12 +67,14 @@ int32_t Set_exposuretime_KX133(O* o, double time) {
 double Get_exposuretime_setting_KX133(O* o) { return Get_exposuretime_setting_Generic(o); }
 double Get_exposuretime_KX133(O* o) { return Get_exposuretime_Generic(o); }
 
-// While running the new time goes to the exposure timer at once.
+// While running, the new time goes to the exposure timer at once, counted
+// in milliseconds (resolution code 1 over the time in seconds); otherwise
+// the next programming writes it.
 int32_t Set_Exposure_Online_KX133(O* o, double time) {
   if (Set_exposuretime_KX133(o, time) == 0) return 0;
   Physical_port* port = Port(o);
-  if (port == nullptr) return 1;
-  return Write_exposure_timer(KX133_private(o)->mailbox, o->exposuretime_setting, o->expoTUnit, port);
+  if (port == nullptr || (o->status & static_cast<int32_t>(kObjStatusRunning)) == 0) return 1;
+  return Write_exposure_timer(KX133_private(o)->mailbox, o->exposure_ms / 1000.0, 1, port);
 }
 
 double Get_exposure_step_KX133(O* o) {

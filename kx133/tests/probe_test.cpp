@@ -164,6 +164,30 @@ TEST_F(KX133Probe, AttachKeepsTheAddressThePortReportsAndClearsTheReinitBit) {
   EXPECT_EQ(o->status & static_cast<int32_t>(kObjStatusPortReinit), 0);
 }
 
+TEST_F(KX133Probe, AnExposureChangeReachesTheTimerOnlyWhileRunning) {
+  Open_object();
+  o->expoTUnit = 2;  // milliseconds
+  auto timer_writes = [&] {
+    int n = 0;
+    for (const std::string& l : Register_lines()) n += l.rfind("W 0x32=", 0) == 0 || l.rfind("W 0x34=", 0) == 0;
+    return n;
+  };
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_Exposure_Online, 20.0), 1);
+  EXPECT_EQ(timer_writes(), 0);
+  EXPECT_EQ(o->exposure_ms, 20);
+  o->status |= static_cast<int32_t>(kObjStatusRunning);
+  log().clear();
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_Exposure_Online, 50.0), 1);
+  EXPECT_EQ(o->exposure_ms, 50);
+  EXPECT_GE(timer_writes(), 2);
+  // A negative time is refused and nothing is written.
+  log().clear();
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_Exposure_Online, -1.0), 0);
+  EXPECT_EQ(o->status, kObjStatusInvalidValue);
+  EXPECT_EQ(timer_writes(), 0);
+  EXPECT_EQ(o->exposure_ms, 50);
+}
+
 TEST_F(KX133Probe, DestroyWithAPortStopsAndReleasesEverything) {
   Open_object();
   ASSERT_NE(o->port, nullptr);
