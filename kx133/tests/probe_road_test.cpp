@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kx133_fixture.h"
+#include "core/manager.h"
 #include "sim/kx133_controller.h"
 
 namespace {
@@ -53,5 +54,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Road_case{sim::kx133_heads::five_mhz(), 13, 11, 0x1400, 13, 1, true},
                       Road_case{sim::kx133_heads::two_mhz(), 12, 8, 0x880, 12, 1, true},
                       Road_case{sim::kx133_heads::nvram_speeds({6}), 6, 0, 0x20, 6, 1, true}));
+
+}  // namespace
+
+namespace {
+
+// The sensor's clock counts come from the chip database for the head type:
+// head type 1 takes the second set; the chips whose count halves at speed 11
+// double the parallel count.
+struct Timing_case {
+  sim::Kx133HeadVariant head;
+  int32_t chip;
+  int32_t serial, parallel;
+};
+void PrintTo(const Timing_case& c, std::ostream* os) { *os << c.head.name << " chip " << c.chip; }
+
+class KX133SensorTiming : public KX133SimTest, public ::testing::WithParamInterface<Timing_case> {
+ protected:
+  KX133SensorTiming() : KX133SimTest(GetParam().head) {}
+};
+
+TEST_P(KX133SensorTiming, SensorChoiceTakesTheChipsClockCountsForTheHeadType) {
+  ASSERT_EQ(Bind_chip_database(), 1);
+  const Timing_case& c = GetParam();
+  Open_object();
+  o->controller_speed = 11;
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, c.chip), 1);
+  EXPECT_EQ(KX133_private(o)->serial_clock_count, c.serial);
+  EXPECT_EQ(KX133_private(o)->parallel_clock_count, c.parallel);
+  double times[kKX133ChipTimingDoubles] = {};
+  ASSERT_EQ(call_slot<int32_t>(o, kGet_chip_timing, c.chip, 1, 11, times), 1);
+  EXPECT_EQ(times[5], c.serial);
+  EXPECT_EQ(times[6], c.parallel);
+  EXPECT_DOUBLE_EQ(times[4], 16.0 * KX133_private(o)->pixel_time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, KX133SensorTiming,
+                         ::testing::Values(Timing_case{sim::kx133_heads::standard(), 98, 4, 2},
+                                           Timing_case{sim::kx133_heads::slow_only(), 98, 6, 3},
+                                           Timing_case{sim::kx133_heads::standard(), 25, 4, 4}));
 
 }  // namespace
