@@ -306,7 +306,11 @@ void Build_scan_code_kind_4(Writer& w, const Superroi_node* first) {
   const int32_t L = w.L;
   const bool hw = w.split.loop_depth >= 2;
   auto band_lines = [](const Superroi_node* b) { return b->end - b->start + 1; };
-  int32_t lead = (w.rb->x_pre_count + first->start - 1) * L + 10;
+  // Whole lines of skips, kept within what one count run can hold.
+  auto line_skips = [L](int64_t lines) {
+    return static_cast<int32_t>(std::clamp<int64_t>(lines * L, 0, 0x7FFFFFF0));
+  };
+  int32_t lead = line_skips(w.rb->x_pre_count + first->start - 1) + 10;
   bool start_replaces_skip = hw && band_lines(first) > 1;
   if (start_replaces_skip) lead -= 1;
   Emit_split_count_run(&w.last, kPxSkip, 0, lead);
@@ -352,12 +356,13 @@ void Build_scan_code_kind_4(Writer& w, const Superroi_node* first) {
     max_pixels = std::max(max_pixels, total);
     const Superroi_node* nb = b->next_band;
     if (nb != nullptr) {
-      int32_t gap = (nb->start - b->end - 1) * L;
+      int32_t gap = line_skips(nb->start - b->end - 1);
       start_replaces_skip = hw && band_lines(nb) > 1 && gap > 0;
       if (start_replaces_skip) gap -= 1;
       Emit_split_count_run(&w.last, kPxSkip, 0, gap);
     } else {
-      Emit_split_count_run(&w.last, kPxSkip, 0, (w.rb->sensor_x_length + w.rb->x_post_count - b->end) * L);
+      Emit_split_count_run(&w.last, kPxSkip, 0,
+                           line_skips(static_cast<int64_t>(w.rb->sensor_x_length) + w.rb->x_post_count - b->end));
     }
   }
   w.op(kPxEOFrame, kScanFlagsVram);

@@ -410,6 +410,69 @@ TEST(Writer, PaddingToTheMinimumLength) {
   EXPECT_EQ(counted, 4) << "a counting pass keeps the unpadded count";
 }
 
+// Settings out of every range never crash the writer nor make it write past
+// its buffer; it answers 1 or 0.
+TEST(Writer, OutOfRangeSettingsNeverCrash) {
+  std::mt19937 rng(4242);
+  auto pick = [&](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+  const uint8_t kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 102, 103, 104, 200};
+  for (int round = 0; round < 400; ++round) {
+    Object obj;
+    Scan_readout_block* rb = obj.rb();
+    obj.sensor(pick(-10, 3000), pick(-10, 3000));
+    rb->x_pre_count = pick(-5, 40);
+    rb->x_post_count = pick(-5, 40);
+    rb->y_pre_count = pick(-5, 40);
+    rb->y_post_count = pick(-5, 40);
+    rb->storage_x_length = pick(-5, 100);
+    rb->lines_per_expo_group = pick(-2, 50);
+    rb->conversion_dummies = pick(-2, 3);
+    rb->leading_conversions = pick(-2, 10);
+    rb->leading_dummies = pick(-2, 70000);
+    rb->loop_depth = pick(-1, 3);
+    rb->loop_preference = static_cast<uint8_t>(pick(0, 3));
+    rb->skip_mode = static_cast<uint8_t>(pick(0, 8));
+    rb->custom_skip_factor = pick(-1, 5);
+    rb->custom_skip_ratio = pick(-1, 5);
+    rb->dual_readout = pick(0, 1);
+    rb->chip_class = pick(0, 6);
+    for (int32_t& v : rb->custom_sizes) v = pick(-5, 2000);
+    rb->option1 = static_cast<uint8_t>(pick(0, 1));
+    rb->option2 = static_cast<uint8_t>(pick(0, 1));
+    rb->option8 = static_cast<uint8_t>(pick(0, 1));
+    rb->x_placement = static_cast<uint8_t>(pick(0, 4));
+    rb->y_placement = static_cast<uint8_t>(pick(0, 4));
+    rb->minimum_length = pick(-5, 3000);
+    rb->fill_byte = pick(0, 255);
+    rb->repeat_group_count = pick(-1, 7);
+    rb->repeat_group_size = pick(-1, 7);
+    rb->chunk_size = pick(-1, 20);
+    rb->clean_line_count = pick(-5, 3000);
+    rb->clean_y_length = pick(-5, 3000);
+    rb->interrupt_option = pick(0, 4);
+    rb->kinds67_x_length = static_cast<int16_t>(pick(-5, 3000));
+    rb->kinds67_y_length = static_cast<int16_t>(pick(-5, 3000));
+    rb->kinds67_shift_count = static_cast<int16_t>(pick(-5, 100));
+    obj.o->sensorMode = pick(0, 5);
+    Set_scan_program_kind(obj.o, kinds[rng() % (sizeof kinds)]);
+    std::vector<std::array<int32_t, 6>> regions;
+    for (int i = pick(0, 4); i > 0; --i)
+      regions.push_back({pick(-5, 3000), pick(-5, 3000), pick(-5, 3000), pick(-5, 3000), pick(-1, 4), pick(-1, 4)});
+    std::sort(regions.begin(), regions.end());
+    if (!regions.empty() || rng() % 4 == 0) obj.set_regions(regions);
+    Scan_code_request r;
+    Init_scan_code_request(obj.o, &r, 0, 0);
+    r.size = pick(-10, 0x8000);
+    r.kind102_line_total = static_cast<int16_t>(pick(-10, 3000));
+    r.kind102_variant = static_cast<int16_t>(pick(0, 3));
+    int16_t result = -1;
+    int32_t count = -1;
+    Write(obj.o, &r, pick(0, 4096), &result, &count);
+    ASSERT_TRUE(result == 0 || result == 1) << round;
+    ASSERT_GE(count, 0) << round;
+  }
+}
+
 // ---- Chip-class sizes -------------------------------------------------------------------------
 TEST(ChipClass, SizesByClass) {
   Object obj;
