@@ -35,6 +35,15 @@ TEST_P(KX133ProbeRoad, TheCheckFindsTheHeadsConvertersAndSpeeds) {
   EXPECT_EQ(o->speed_mask, c.mask);
   EXPECT_EQ(o->controller_speed, c.speed);
   EXPECT_EQ(o->slot150_word, c.head_type);
+  // The head's identity from page 1.
+  for (const auto& [id, text] : c.head.texts) {
+    if (id == sim::kKx133SerialTextId) {
+      EXPECT_STREQ(o->serial_number_text, text.c_str());
+    }
+    if (id == sim::kKx133HeadIdTextId) {
+      EXPECT_STREQ(o->head_id_text, text.c_str());
+    }
+  }
   // Every speed the mask names can be chosen, others are refused.
   for (int32_t code = 1; code <= 13; ++code) {
     o->status = 0;

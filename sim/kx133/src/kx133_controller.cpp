@@ -14,6 +14,7 @@ Kx133HeadVariant standard() {
   h.status66 = 0x80 | 0x40 | 0x04 | 0x01;
   h.has_mailbox = true;
   h.adc_codes = {11, 10};
+  h.texts = {{kKx133SerialTextId, "KX133-1001"}, {kKx133HeadIdTextId, "HEAD-0417"}, {kKx133RevisionTextId, "3C"}};
   return h;
 }
 
@@ -23,6 +24,7 @@ Kx133HeadVariant slow_only() {
   h.status66 = 0x08 | 0x10;
   h.has_mailbox = false;
   h.adc_codes = {8, 4};
+  h.texts = {{kKx133SerialTextId, "KX133-2002"}};
   return h;
 }
 
@@ -37,12 +39,14 @@ Kx133HeadVariant nvram_speeds(std::vector<int16_t> codes) {
 Kx133HeadVariant five_mhz() {
   Kx133HeadVariant h = nvram_speeds({13, 11});
   h.name = "5 MHz";
+  h.texts = {{kKx133SerialTextId, "KX5M-0005"}};
   return h;
 }
 
 Kx133HeadVariant two_mhz() {
   Kx133HeadVariant h = nvram_speeds({12, 8});
   h.name = "2 MHz";
+  h.texts = {{kKx133SerialTextId, "KX2M-0002"}};
   return h;
 }
 
@@ -67,6 +71,7 @@ Kx133Controller::Kx133Controller(const Kx133HeadVariant& head)
 std::vector<uint8_t> Kx133Controller::page1_of(const Kx133HeadVariant& head) {
   Nvram_page_writer w(1);
   for (int16_t code : head.adc_codes) w.adc(code);
+  for (const auto& [id, text] : head.texts) w.text(id, text);
   return w.bytes();
 }
 

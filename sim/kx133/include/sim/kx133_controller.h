@@ -36,7 +36,14 @@ struct Kx133HeadVariant {
   uint32_t status66 = 0;        // what register 66 reads
   bool has_mailbox = true;
   std::vector<int16_t> adc_codes;  // the ADC list of NVRAM page 1
+  // Texts of NVRAM page 1 by attribute id (the head's identity).
+  std::vector<std::pair<int32_t, std::string>> texts;
 };
+
+// Attribute ids of the head's identity texts on page 1.
+constexpr int32_t kKx133SerialTextId = 0xF0AA;
+constexpr int32_t kKx133HeadIdTextId = 0xE006;
+constexpr int32_t kKx133RevisionTextId = 0xF094;
 
 // Head variants used by the tests.
 namespace kx133_heads {
