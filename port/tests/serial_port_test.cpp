@@ -294,3 +294,47 @@ TEST_F(SerialPortTest, EachPortRemembersTheQueueSizesOfItsOwnOpen) {
 }
 
 }  // namespace
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "sim/pty_line.h"
+
+namespace {
+
+TEST_F(SerialPortTest, BytesCrossARealPseudoTerminal) {
+  auto line = sim::PtyLine::attach("COM7");
+  if (!line) GTEST_SKIP() << "no pseudo-terminals here";
+  const int far = ::open(line->far_end().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(far, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(far, &t), 0);
+  cfmakeraw(&t);
+  ASSERT_EQ(tcsetattr(far, TCSANOW, &t), 0);
+  Physical_port* p = port();
+  Dorvik_SetLongParam(p, 8, 7);
+  ASSERT_EQ(Dorvik_Initialize(p), 1u);
+  const Bytes hello = bytes("hello\n");
+  EXPECT_EQ(Dorvik_Output_Multiple(p, 0, hello.data(), 6), 6u);
+  char got[16] = {};
+  ssize_t n = 0;
+  for (int i = 0; i < 100 && n < 6; ++i) {
+    const ssize_t r = ::read(far, got + n, sizeof got - 1 - n);
+    if (r > 0) n += r; else usleep(1000);
+  }
+  EXPECT_EQ(std::string(got, n), "hello\n");
+  ASSERT_EQ(::write(far, "world", 5), 5);
+  uint32_t queued = 0;
+  for (int i = 0; i < 100 && queued < 5; ++i) {
+    queued += line->pump();
+    if (queued < 5) usleep(1000);
+  }
+  EXPECT_EQ(read(p, 16), bytes("world"));
+  ::close(far);
+  Dorvik_Destroy(p);
+  ports_.pop_back();
+  line->detach();
+}
+
+}  // namespace
