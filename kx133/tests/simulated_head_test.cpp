@@ -77,3 +77,20 @@ TEST_F(KX133SimulatedSlowHead, AHeadWithoutAMailboxDoesNotAnswerTheProbe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KX133SimulatedHead, AnObserverSeesEachWriteAfterItTookEffect) {
+  std::vector<std::pair<uint32_t, uint32_t>> seen;
+  uint32_t address_at_strobe = 0;
+  ctl.after_write = [&](uint32_t reg, uint32_t value) {
+    seen.emplace_back(reg, value);
+    if (reg == kRegAddressStrobe) address_at_strobe = ctl.scan_address;
+  };
+  ASSERT_TRUE(Write_register_34(port, 0x300, 1));
+  Write_register(port, 80, 0x91);
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{{34, 3}, {36, 1}, {80, 0x91}}));
+  EXPECT_EQ(address_at_strobe, 0x300u);
+}
+
+}  // namespace

@@ -94,6 +94,11 @@ std::vector<uint8_t>& Kx133Controller::i2c_device(uint32_t select, uint32_t devi
 }
 
 void Kx133Controller::write_register(uint32_t reg, uint32_t value, uint32_t width) {
+  take_write(reg, value, width);
+  if (after_write) after_write(reg, value);
+}
+
+void Kx133Controller::take_write(uint32_t reg, uint32_t value, uint32_t width) {
   regs_.write(reg, value, width);
   switch (reg) {
     case 64: word64_ = value; return;

@@ -18,6 +18,7 @@
 //     on their select code; words shifted on the 3-wire bus are kept.
 //   - any other register keeps what it is written.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -72,6 +73,10 @@ class Kx133Controller : public ControllerLink {
 
   const Kx133HeadVariant& head() const { return head_; }
 
+  // Called after every register write has taken effect (for example by a
+  // scan-program executor that starts when the controller is started).
+  std::function<void(uint32_t reg, uint32_t value)> after_write;
+
   // ---- Register 64 and 66 ---------------------------------------------------------------
   bool head_alive = true;
   uint32_t dead_value = 0;
@@ -116,6 +121,7 @@ class Kx133Controller : public ControllerLink {
   static std::vector<uint8_t> page1_of(const Kx133HeadVariant& head);
 
  private:
+  void take_write(uint32_t reg, uint32_t value, uint32_t width);
   void scan_write(uint8_t byte);
   void bus_lines(uint32_t value);
   void bus_start();
