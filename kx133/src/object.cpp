@@ -124,8 +124,6 @@ void Set_defaults_KX133(Controller_object* o) {
 int32_t Init_controller_KX133(Controller_object* o) {
   Install_methods_Generic(o);
   Install_family_slots(o);
-  o->spare_416 = 0;
-  o->reserved_fn[0] = nullptr;
   // The extra routine word follows the private-block pointer.
   Controller_method extra = reinterpret_cast<Controller_method>(&Extra_routine_KX133);
   std::memcpy(object_bytes(o) + kWSpare416 * 4, &extra, sizeof(extra));
