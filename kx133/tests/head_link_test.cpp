@@ -3,6 +3,7 @@
 // test plays; the block download with its register writes on the card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,34 @@ TEST_F(KX133HeadDownload, AFailedStepStopsTheExchangesShowsTheErrorButStillMarks
   Set_message_box_switch(0);
   EXPECT_EQ(Download_head_data_KX133(0, 0, &comm, data.data(), static_cast<int32_t>(data.size()), port), 0);
   EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The same commands over the family's own link object and the card to the
+// simulated head's processor.
+class KX133HeadLinkOverTheCard : public KX133SimTest {};
+
+TEST_F(KX133HeadLinkOverTheCard, FramesReachTheHeadAndAHeadThatDropsBytesFails) {
+  Open_object();
+  Communication_object* comm = KX133_private(o)->comm;
+  ASSERT_NE(comm, nullptr);
+  const uint8_t setup = Head_setup_byte_KX133(2, 0, 1, 0, 1, 0, 0, 0);
+  ASSERT_NE(Send_head_setup_KX133(2, 0, 1, 0, 1, 0, 0, 0, comm, Object_port()), 0);
+  ASSERT_EQ(ctl.link().frames().size(), 1u);
+  const std::vector<uint8_t>& frame = ctl.link().frames()[0];
+  ASSERT_GE(frame.size(), 3u);
+  EXPECT_EQ(frame[0], 0xC1);
+  EXPECT_EQ(frame[1], 0xF1);
+  EXPECT_NE(std::find(frame.begin(), frame.end(), setup), frame.end());
+
+  ctl.link().inject(sim::scc::SccFault::kNoAck, 0, 0, -1);
+  int32_t error = 0;
+  uint8_t data[1] = {setup};
+  EXPECT_EQ(Head_link_exchange_KX133(comm, Object_port(), 2, 0, 1, data, 1, &error), 0);
+  EXPECT_EQ(error, kSccErrNoAck);
 }
 
 }  // namespace
