@@ -512,6 +512,17 @@ TEST_F(GigePortTest, DestroyWithTheThreadRunningEndsItFirst) {
   EXPECT_FALSE(head->connected());
 }
 
+TEST_F(GigePortTest, DestroyWhileReadingWaitsForAReleaseEndsTheThread) {
+  Open();
+  Configure(3, 1);
+  Start();
+  head->send_frames(2);  // the ring of one is full: the thread pauses between looks
+  ASSERT_TRUE(Wait_bytes(kFrame));
+  EXPECT_EQ(Dorvik_Destroy(port), 1u);
+  port = nullptr;
+  EXPECT_EQ(os::running_threads(), threads_before_);
+}
+
 TEST_F(GigePortTest, LinkLostWhileStreaming) {
   Open();
   Configure(3, 4);
