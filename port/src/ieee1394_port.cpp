@@ -413,9 +413,15 @@ u32 collect(Ieee1394_port* x) {
     const uint32_t end = x->host_start + x->buffer_bytes;
     if (n == 0 || f == 0 || x->host_start == 0 || x->buffer_bytes < f) return 0;
     if (x->current < x->host_start || x->current + f > end) x->current = x->host_start;
+    // More frames than slots: the ring was overwritten. Each slot is swapped
+    // once (twice would give it back in bus order); the pointer still moves
+    // by every frame, in step with the driver.
+    const uint32_t slots = x->buffer_bytes / f;
     for (uint32_t i = 0; i < n; ++i) {
-      auto* frame = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(x->current));
-      for (uint32_t k = 0; k + 1 < f; k += 2) std::swap(frame[k], frame[k + 1]);
+      if (i < slots) {
+        auto* frame = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(x->current));
+        for (uint32_t k = 0; k + 1 < f; k += 2) std::swap(frame[k], frame[k + 1]);
+      }
       x->current += f;
       if (x->current + f > end) x->current = x->host_start;
     }

@@ -302,15 +302,32 @@ TEST_F(Ieee1394StreamTest, FramesArriveSwappedIntoTheirSlotsAndThePointerWraps) 
 
 TEST_F(Ieee1394StreamTest, CollectionCountsTheFrameBitsOfTheStatusWord) {
   ASSERT_EQ(Dorvik_Output(port_, 0x4C8, 1), 4u);
-  // Bits 0x05 of bits 16 to 23 are two frames.
-  cam_->registers().log().clear();
-  os::set_event(cam_->frame_event());
-  // The status word shows no frame: the acknowledgement is written, nothing is collected.
-  EXPECT_EQ(collect(), 0u);
-  EXPECT_EQ(writes(*cam_, 0x7F8), 1);
+  struct Case {
+    uint32_t status, frames, acknowledged;
+  };
+  for (const Case& c : {Case{0x00050000u, 2, 0}, Case{0x12FF0007u, 8, 0x12000003u}, Case{0x00000004u, 0, 0},
+                        Case{0x80000000u, 0, 0x80000000u}}) {
+    cam_->registers().log().clear();
+    cam_->post_status(c.status);
+    EXPECT_EQ(collect(), c.frames * kFrame) << std::hex << c.status;
+    // The acknowledgement is written even when no frame is counted.
+    EXPECT_EQ(writes(*cam_, 0x7F8), 1);
+    EXPECT_EQ(cam_->registers().peek(0x7F8), c.acknowledged);
+  }
+  EXPECT_EQ(collect(), 0u) << "the frame event was reset";
+}
+
+TEST_F(Ieee1394StreamTest, MoreFramesThanSlotsSwapEachSlotOnceAndKeepThePointerInStep) {
+  ASSERT_EQ(Dorvik_Output(port_, 0x4C8, 1), 4u);
+  ASSERT_EQ(cam_->deliver_frames(4), 4u);  // slots 0, 1, 2, 0
+  EXPECT_EQ(collect(), 4 * kFrame);
+  expect_frame(buffer_.data(), 0, 3);
+  expect_frame(buffer_.data(), 1, 1);
+  expect_frame(buffer_.data(), 2, 2);
+  // The driver goes on at slot 1, and so does the port.
   cam_->deliver_frames(1);
-  cam_->deliver_frames(2);  // slots 1 and 2: bits 0x07
-  EXPECT_EQ(collect(), 3 * kFrame);
+  EXPECT_EQ(collect(), kFrame);
+  expect_frame(buffer_.data(), 1, 4);
 }
 
 TEST_F(Ieee1394StreamTest, TheErrorEventMakesCollectionAnswerZero) {

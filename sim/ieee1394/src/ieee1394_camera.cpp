@@ -122,7 +122,7 @@ uint32_t Ieee1394Camera::deliver_frames(uint32_t n) {
         r.target[k] = static_cast<uint8_t>(v >> 8);  // bus order
         r.target[k + 1] = static_cast<uint8_t>(v);
       }
-      status_ |= (1u << (16 + r.slot % 8)) | 4u;
+      status_ |= (1u << (16 + delivered_ % 8)) | 4u;
       ++delivered_;
       ++next_slot_;
     }
@@ -131,6 +131,17 @@ uint32_t Ieee1394Camera::deliver_frames(uint32_t n) {
   }
   if (done && event) os::set_event(event);
   return done;
+}
+
+void Ieee1394Camera::post_status(uint32_t word) {
+  os::EventHandle event;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    status_ = word;
+    store_status();
+    event = frame_event_;
+  }
+  if (event) os::set_event(event);
 }
 
 void Ieee1394Camera::raise_error() {

@@ -67,12 +67,15 @@ class Ieee1394Camera : public os::OverlappedDeviceDriver {
   // Frames: fills the next n slots of the queued frame requests in ring
   // order (16-bit pixels in bus order: pixel k of frame f is
   // pixel_value(f, k)), sets one status bit per frame (bits 16 to 23, by
-  // slot) and bit 2 in the host's status word, and signals the frame event.
+  // frame number modulo 8) and bit 2 in the host's status word, and signals the frame event.
   // Only while streaming with the transfer enabled; returns frames delivered.
   uint32_t deliver_frames(uint32_t n);
   static uint16_t pixel_value(uint32_t frame, uint32_t k) {
     return static_cast<uint16_t>(frame * 0x0101u + k * 3u + 1u);
   }
+  // Sets the status word as it is and signals the frame event (to test how
+  // the host reads it; no slot is filled).
+  void post_status(uint32_t word);
   // Signals the driver's error event.
   void raise_error();
   // The values the handshake quadlet 0x10000000 answers after the transfer
