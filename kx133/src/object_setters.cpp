@@ -236,8 +236,9 @@ int32_t Set_clock_option_KX133(O* o, int32_t value) {
   return 1;
 }
 
+// Kind and sub-kind 0 to 3, speed index 0 to 9.
 int32_t Select_readout_timing_KX133(O* o, int32_t kind, int32_t subkind, int32_t speed) {
-  if (kind < 0 || subkind < 0 || speed < 0) return Reject(o);
+  if (kind < 0 || kind > 3 || subkind < 0 || subkind > 3 || speed < 0 || speed > 9) return Reject(o);
   KX133_private_block* p = KX133_private(o);
   p->readout_timing_kind = kind;
   p->readout_timing_subkind = subkind;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "core/controller_object.h"
 #include "core/manager.h"
@@ -200,6 +201,25 @@ TEST_F(KX133ObjectTest, SettersRefuseValuesOutsideTheirRangeAndKeepTheSetting) {
     EXPECT_EQ(o->status, kObjStatusInvalidValue);
     EXPECT_EQ(c.read(o), kept);
   }
+  Destroy_KX133(o);
+}
+
+TEST_F(KX133ObjectTest, ReadoutTimingSelectionStaysWithinItsRanges) {
+  Controller_object* o = Create_controller_KX133();
+  ASSERT_NE(o, nullptr);
+  KX133_private_block* p = KX133_private(o);
+  EXPECT_EQ(p->readout_timing_kind, 2);
+  EXPECT_EQ(p->readout_timing_subkind, 1);
+  EXPECT_EQ(p->readout_timing_speed, 5);
+  EXPECT_EQ(call_slot<int32_t>(o, kKX133SlotSelectReadoutTiming, 3, 0, 9), 1);
+  for (auto [k, s, v] : {std::tuple{4, 0, 0}, {0, 4, 0}, {0, 0, 10}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}) {
+    o->status = 0;
+    EXPECT_EQ(call_slot<int32_t>(o, kKX133SlotSelectReadoutTiming, k, s, v), 0);
+    EXPECT_EQ(o->status, kObjStatusInvalidValue);
+  }
+  EXPECT_EQ(p->readout_timing_kind, 3);
+  EXPECT_EQ(p->readout_timing_subkind, 0);
+  EXPECT_EQ(p->readout_timing_speed, 9);
   Destroy_KX133(o);
 }
 
