@@ -350,6 +350,20 @@ TEST_F(Ieee1394StreamTest, AStartWithABufferSmallerThanAFrameIsRefused) {
   EXPECT_EQ(cam_->requests_outstanding(), 0u);
 }
 
+TEST_F(Ieee1394StreamTest, AStartWhoseFrameRequestsCannotBeBuiltIsRefused) {
+  cam_->faults().fail(Camera::kFrameRequest, 1, 1);  // the second slot's request
+  EXPECT_EQ(Dorvik_Output(port_, 0x4C8, 1), 0u);
+  EXPECT_FALSE(cam_->streaming());
+  EXPECT_EQ(writes(*cam_, 0x4C8), 0);
+  EXPECT_EQ(cam_->requests_outstanding(), 0u) << "the first slot's request was ended";
+  // The next start builds them anew.
+  EXPECT_EQ(Dorvik_Output(port_, 0x4C8, 1), 4u);
+  EXPECT_EQ(cam_->requests_outstanding(), 3u);
+  cam_->deliver_frames(1);
+  EXPECT_EQ(collect(), kFrame);
+  expect_frame(buffer_.data(), 0, 0);
+}
+
 TEST_F(Ieee1394StreamTest, StopPausesAndARestartKeepsResourcesAndRequests) {
   ASSERT_EQ(Dorvik_Output(port_, 0x4C8, 1), 4u);
   cam_->deliver_frames(1);
