@@ -202,6 +202,19 @@ TEST(LoopFactors, KnownDecompositions) {
   EXPECT_TRUE(outside);
 }
 
+// In 36, j = 3 (lead 6) and j = 4 (lead 4) both give blocks of 4: one record, the later j.
+TEST(LoopFactors, OneRecordPerBlockWithTheLargerRepeat) {
+  const auto r = Factors(36, 0, 0, 1);
+  int blocks_of_4 = 0;
+  for (const auto& x : r)
+    if (x[1] == 4) {
+      ++blocks_of_4;
+      EXPECT_EQ(x, (std::array<int16_t, 4>{4, 4, 4, 1}));
+    }
+  EXPECT_EQ(blocks_of_4, 1);
+  EXPECT_EQ(r.front(), (std::array<int16_t, 4>{1, 12, 12, 1}));
+}
+
 TEST(LoopFactors, BlocksStrictlyDescendAndEmptyLengthsFail) {
   for (int32_t len = 20; len < 400; len += 13) {
     const auto r = Factors(len, 0, len % 5, 3);
