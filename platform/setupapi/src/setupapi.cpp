@@ -22,9 +22,11 @@ struct State {
   uint32_t next = 0x5000;
 };
 
+// A plain static: the library is loaded and freed at run time, and a heap
+// block held only by it would be lost at each unload.
 State& state() {
-  static State* s = new State;
-  return *s;
+  static State s;
+  return s;
 }
 
 bool same(const Setup_guid& a, const Setup_guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
