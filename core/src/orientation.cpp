@@ -14,6 +14,7 @@
 // transpose: blocks staged through small buffers, in tiles of 8 x 8 pixels
 // (SSE2 for 16-bit pixels), so that both frames are walked in cache-sized
 // pieces instead of one of them by stride.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -94,17 +95,18 @@ void Swap_scalar_tile(const Swap_map<T>& m, const T* src, T* dst, bool to_host, 
   }
 }
 
-// An 8 x 8 transpose: out[j][k] = in[k][j] (any element size).
+// An 8 x 8 transpose: out[j][k] = in[k][j] (any element size); a stride
+// may run backwards.
 template <typename T>
-void Tile8(const T* in, size_t in_stride, T* out, size_t out_stride) {
-  for (size_t j = 0; j < 8; ++j)
-    for (size_t k = 0; k < 8; ++k) out[j * out_stride + k] = in[k * in_stride + j];
+void Tile8(const T* in, ptrdiff_t in_stride, T* out, ptrdiff_t out_stride) {
+  for (ptrdiff_t j = 0; j < 8; ++j)
+    for (ptrdiff_t k = 0; k < 8; ++k) out[j * out_stride + k] = in[k * in_stride + j];
 }
 
 #if defined(__SSE2__)
 template <>
-void Tile8<uint16_t>(const uint16_t* in, size_t in_stride, uint16_t* out, size_t out_stride) {
-  auto load = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k * in_stride)); };
+void Tile8<uint16_t>(const uint16_t* in, ptrdiff_t in_stride, uint16_t* out, ptrdiff_t out_stride) {
+  auto load = [&](ptrdiff_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k * in_stride)); };
   const __m128i a0 = _mm_unpacklo_epi16(load(0), load(1)), a1 = _mm_unpackhi_epi16(load(0), load(1));
   const __m128i a2 = _mm_unpacklo_epi16(load(2), load(3)), a3 = _mm_unpackhi_epi16(load(2), load(3));
   const __m128i a4 = _mm_unpacklo_epi16(load(4), load(5)), a5 = _mm_unpackhi_epi16(load(4), load(5));
@@ -113,7 +115,7 @@ void Tile8<uint16_t>(const uint16_t* in, size_t in_stride, uint16_t* out, size_t
   const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
   const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
   const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  auto store = [&](size_t j, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * out_stride), v); };
+  auto store = [&](ptrdiff_t j, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * out_stride), v); };
   store(0, _mm_unpacklo_epi64(b0, b4));
   store(1, _mm_unpackhi_epi64(b0, b4));
   store(2, _mm_unpacklo_epi64(b1, b5));
@@ -147,6 +149,16 @@ void Transpose_block(const T* in, T* out) {
       Tile8(in + static_cast<size_t>(i) * kBlock + j, kBlock, out + static_cast<size_t>(j) * kBlock + i, kBlock);
 }
 
+// The staged block a (kBlock sensor rows) straight into the host frame:
+// host row j of the block starts at first + j * step. Tiles are taken host
+// row group by host row group, so that only eight host lines are being
+// written at a time.
+template <typename T>
+void Transpose_block_out(const T* a, T* first, ptrdiff_t step) {
+  for (int32_t j = 0; j < kBlock; j += 8)
+    for (int32_t i = 0; i < kBlock; i += 8) Tile8(a + static_cast<size_t>(i) * kBlock + j, kBlock, first + j * step + i, step);
+}
+
 // One block row (a multiple of 16 bytes) between a frame and a staging buffer.
 inline void Copy_line(void* to, const void* from, size_t bytes) {
 #if defined(__SSE2__)
@@ -175,11 +187,15 @@ void Swap(const T* src, T* dst, int32_t rows, int32_t columns, bool flip_x, bool
   alignas(16) T a[kBlock * kBlock];  // sensor rows of the block
   alignas(16) T b[kBlock * kBlock];  // host rows of the block
   const size_t line = sizeof(T) * kBlock;
-  for (int32_t Y0 = 0; Y0 < RB; Y0 += kSuperBlock)
+  // Blocks go in the host's column order (q counts block rows that way),
+  // so that the host rows are always written forwards.
+  const int32_t row_blocks = RB / kBlock, square = kSuperBlock / kBlock;
+  for (int32_t Q0 = 0; Q0 < row_blocks; Q0 += square)
     for (int32_t X0 = 0; X0 < CB; X0 += kSuperBlock) {
-      const int32_t Y1 = Y0 + kSuperBlock < RB ? Y0 + kSuperBlock : RB;
+      const int32_t Q1 = Q0 + square < row_blocks ? Q0 + square : row_blocks;
       const int32_t X1 = X0 + kSuperBlock < CB ? X0 + kSuperBlock : CB;
-      for (int32_t ys0 = Y0; ys0 < Y1; ys0 += kBlock) {
+      for (int32_t q = Q0; q < Q1; ++q) {
+        const int32_t ys0 = (flip_x ? row_blocks - 1 - q : q) * kBlock;
         // First host column of the block; with flip_x its sensor rows run backwards.
         const int32_t hx0 = flip_x ? R - kBlock - ys0 : ys0;
         auto sensor_row = [&](int32_t k) { return ys0 + (flip_x ? kBlock - 1 - k : k); };
@@ -192,10 +208,10 @@ void Swap(const T* src, T* dst, int32_t rows, int32_t columns, bool flip_x, bool
               for (int32_t k = 0; k < kBlock; ++k) Prefetch(src + m.s_at(read_ahead, sensor_row(k)), line);
             if (write_ahead < X1)
               for (int32_t j = 0; j < kBlock; ++j) Prefetch(host_row(write_ahead + j), line);
-            for (int32_t k = 0; k < kBlock; ++k)
-              Copy_line(a + static_cast<size_t>(k) * kBlock, src + m.s_at(xs0, sensor_row(k)), line);
-            Transpose_block(a, b);
-            for (int32_t j = 0; j < kBlock; ++j) Copy_line(host_row(xs0 + j), b + static_cast<size_t>(j) * kBlock, line);
+            // The block's sensor rows are read in address order.
+            for (int32_t r = 0; r < kBlock; ++r)
+              Copy_line(a + static_cast<size_t>(flip_x ? kBlock - 1 - r : r) * kBlock, src + m.s_at(xs0, ys0 + r), line);
+            Transpose_block_out(a, host_row(xs0), flip_y ? -static_cast<ptrdiff_t>(R) : static_cast<ptrdiff_t>(R));
           } else {
             for (int32_t j = 0; j < kBlock; ++j)
               Copy_line(b + static_cast<size_t>(j) * kBlock, src + static_cast<size_t>(m.yh(xs0 + j)) * R + hx0, line);
