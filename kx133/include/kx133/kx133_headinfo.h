@@ -82,3 +82,23 @@ int32_t Selection_count_KX133(Controller_object* o);
 // The selection of item i; false when fewer selections are set.
 bool Selection_item_KX133(Controller_object* o, int32_t i, int32_t* selection);
 bool Timing_option_active_KX133(Controller_object* o);
+
+// ---- Exposure decisions ------------------------------------------------------------------------
+// "The object's threshold" of these decisions is its readout time (parameter
+// 179); the readout-program mode is the word of slot 276.
+// Long exposure applies for controller version 3 or later and chips 71, 68, 32.
+bool Long_exposure_applies_KX133(Controller_object* o);
+int32_t Long_exposure_flag_KX133(Controller_object* o);
+// The code for the exposure timer; stored in the private block.
+int32_t Get_exposure_resolution_code_KX133(Controller_object* o);
+// Stores the request as the exposure setting, rounds it for the timer and clamps it to the code's
+// range; the result is in the caller's unit.
+double Convert_exposure_KX133(Controller_object* o, double time);
+// The exposure to program: the exposure setting, or under short exposure
+// the readout threshold minus it (the setting first brought to the
+// threshold's exponent).
+double Get_programmed_exposure_KX133(Controller_object* o);
+int32_t Clean_during_exposure_KX133(Controller_object* o);
+// Whether the conditions allow a preset at all (the online setter's form).
+bool Preset_allowed_KX133(Controller_object* o);
+bool Preset_check_KX133(Controller_object* o);

@@ -19,6 +19,8 @@ struct KX133_headinfo_fields {
   double saved_exposure;
   double preset_times[2][3];           // parameters 76 to 80
   double exposure_double;              // the private double of the special mode 8 switch
+  double spare_double;
+  double preset_threshold;             // exposures below it use the preset program
   // Head identity and options (slot 395).
   int32_t sensor_id;                   // parameter 235 as read from the head
   int32_t layout_kind;                 // Head_layout_kind (16-bit value)
@@ -71,5 +73,15 @@ struct KX133_headinfo_fields {
   int32_t saved_timing_mode;
   int32_t saved_two_port_flag;
   int32_t all_selections;              // every selection counts
+  // Exposure decisions.
+  int32_t resolution_code;             // exposure resolution code
+  int32_t short_exposure;              // the short-exposure decision
+  int32_t preset_row;                  // the cell of preset_times the long-exposure test uses
+  int32_t preset_column;
+  uint8_t override_enable;             // 1: override_value decides the preset and long exposure
+  uint8_t override_value;
+  uint8_t preset_byte;                 // 1 preset, 2 no preset, else by the threshold
+  uint8_t pad8;
+  int32_t pad32;
 };
 static_assert(sizeof(KX133_headinfo_fields) % 8 == 0, "a whole number of 8-byte steps");

@@ -110,8 +110,8 @@ int32_t Is_parameter_user_owned_KX133(Controller_object* o, int32_t code);
 int32_t Switch_spectroscopy_settings_KX133(Controller_object* o, int32_t entering);
 
 // ---- Scan-memory listings ------------------------------------------------------------------------
-constexpr int32_t kScanMemoryBytes = 0x8000;
-constexpr int32_t kScanCodeBlockBytes = 512;
+constexpr int32_t kKX133ScanMemoryBytes = 0x8000;
+constexpr int32_t kKX133ScanCodeBlockBytes = 512;
 // 0 after writing; 1 when the listing file cannot be opened.
 int32_t Dump_scan_memory_KX133(Controller_object* o);
 int32_t Dump_scan_code_block_KX133(Controller_object* o, int32_t address);
