@@ -189,10 +189,14 @@ TEST_F(KX133Probe, AnExposureChangeReachesTheTimerOnlyWhileRunning) {
 }
 
 TEST_F(KX133Probe, DestroyWithAPortStopsAndReleasesEverything) {
+  const long heap_before = os::heap_live_blocks();
   Open_object();
   ASSERT_NE(o->port, nullptr);
+  ASSERT_NE(o->datacollect, nullptr);
+  EXPECT_GT(os::heap_live_blocks(), heap_before);
   EXPECT_EQ(Destroy_KX133(o), 1);
   o = nullptr;
+  EXPECT_EQ(os::heap_live_blocks(), heap_before);
 }
 
 }  // namespace

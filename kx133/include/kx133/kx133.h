@@ -14,6 +14,7 @@
 #include "core/controller_object.h"
 #include "core/registers.h"
 #include "kx133/kx133_headinfo_fields.h"
+#include "kx133/kx133_program_fields.h"
 
 struct Physical_port;
 struct Communication_object;
@@ -90,6 +91,7 @@ struct KX133_private_fields {
   double total_readout_time;           // copy of the program's total time
   int32_t head_register82_code;        // slots 344/345
   KX133_headinfo_fields head;          // head information, readout code, special settings
+  KX133_program_fields program;        // programming, readout times, presets
 };
 
 constexpr int kKX133PrivateBlockBytes = 4096;

@@ -1,0 +1,45 @@
+#pragma once
+// Programming and acquisition of the KX133 family: the readout and clean
+// scan programs written with the scan writer and downloaded into the
+// controller's scan memory, the control registers, the intrapixel program,
+// the pre-amplifier, the preset readout set, start and stop.
+#include <cstdint>
+
+#include "kx133/kx133.h"
+
+// Scan-memory layout.
+constexpr int32_t kKX133ReadoutProgramAddress = 0;
+constexpr int32_t kKX133CleanProgramAddress = 0x7E00;
+constexpr int32_t kKX133CleanProgramBytes = 512;
+constexpr int32_t kKX133ReadoutBufferBytes = 0x8000;
+constexpr int32_t kKX133PresetCount = 31;
+constexpr uint8_t kKX133FillOp = 112;  // 0x70
+constexpr int32_t kKX133ReadbackOption = 777;
+constexpr double kKX133DefaultOverhead = 0.002;
+
+int32_t Program_controller_KX133(Controller_object* o);                                   // slot 390
+int32_t Setup_readout_program_KX133(Controller_object* o, int32_t load_address, int32_t keep_time);
+int32_t Load_intrapixel_program_KX133(Controller_object* o);
+int32_t Program_preamp_KX133(Controller_object* o);
+int32_t Apply_readout_preset_KX133(Controller_object* o);
+int32_t Build_preset_scan_programs_KX133(Controller_object* o);
+int32_t Set_readout_preset_KX133(Controller_object* o, int32_t index);                    // slot 384
+int32_t Get_readout_preset_KX133(Controller_object* o);                                   // slot 385
+// Slot 319: options may be null; *options == 777 reads the bytes back.
+// 1, or 0 when the address or the length lies outside the scan memory or the
+// transfer fails (reported through the object's status word 32).
+int32_t Download_scan_program_KX133(Controller_object* o, uint8_t* bytes, int32_t length, const int32_t* options,
+                                    int32_t address);
+int32_t Start_controller_KX133(Controller_object* o);                                     // slots 310, 312
+int32_t Stop_controller_KX133(Controller_object* o);                                      // slot 311
+
+// ---- The readout parameter block ------------------------------------------------------------
+// Fills the words of the scan writer from the object: the chip geometry and
+// the fixed bytes of the family (see readout_block.cpp for the mapping).
+void Fill_readout_block_KX133(Controller_object* o);
+// The writer walks lines along its x axis; the object's regions have lines
+// along y. The transposed copy of the regions (null when no region is in
+// use) is handed to the writer for one generation and freed afterwards.
+struct Access_rect_node;
+Access_rect_node* Transposed_regions_KX133(Controller_object* o);
+void Free_transposed_regions_KX133(Access_rect_node* first);

@@ -1,0 +1,382 @@
+// Programming of a KX133-family controller: the intrapixel program, the
+// readout and clean scan programs, the clock, control, gain, exposure,
+// clean, shutter-compensation, readout-mode and vertical-shift registers and
+// the pre-amplifier; the controller is then marked programmed.
+#include <cstring>
+
+#include "core/generic.h"
+#include "core/memory.h"
+#include "core/registers.h"
+#include "datacollect/kelda.h"
+#include "intrapixel/brisk.h"
+#include "kx133/kx133_headinfo.h"
+#include "kx133/kx133_program.h"
+#include "kx133/kx133_registers.h"
+#include "port/dorvik.h"
+#include "scan/readout_block.h"
+#include "scan/scan_time.h"
+#include "scan/writer.h"
+
+using O = Controller_object;
+
+namespace {
+
+Physical_port* Port(O* o) { return static_cast<Physical_port*>(o->port); }
+
+constexpr uint32_t kUpdateMaskProgram = 0x37;
+constexpr int32_t kSensorFixedClean = 59;
+constexpr int32_t kSensorFourPort = 33;
+
+// The two-port flag of the mode register and the readout request.
+int32_t Two_port_flag(O* o) {
+  const KX133_headinfo_fields& h = KX133_private(o)->head;
+  return h.two_port_flag != 0 && h.output_port_selection == 2 && o->controller_version >= 5 &&
+                 h.readout_code != 0 && o->sensorMode != 2
+             ? 1
+             : 0;
+}
+
+// Register 64 with the settings of the private block.
+void Control_word(O* o, int32_t flag_a, int32_t flag_b) {
+  KX133_private_block* p = KX133_private(o);
+  Write_control_word_KX133(p->mailbox, flag_a, flag_b, p->fast_mode, 1, p->dual_readout != 0 ? 0 : 1,
+                           p->split_byte, p->control_option1, p->control_option2, nullptr, Port(o));
+}
+
+void Fail(O* o) { o->status = kObjStatusFailure; }
+
+}  // namespace
+
+int32_t Program_controller_KX133(O* o) {
+  KX133_private_block* p = KX133_private(o);
+  KX133_program_fields& g = p->program;
+  Physical_port* port = Port(o);
+  // 1. Readout code, two-port flag, shutter value.
+  const int32_t readout_code = p->head.readout_code;
+  const int32_t two_port = Two_port_flag(o);
+  const int32_t shutter_value = o->shutter_type == 6 ? p->shutter_control : 2;
+  g.exposure_override = 0;
+  // 2. The head must answer (the demo interface has none).
+  if (Check_head_alive_KX133(o) == 0 && o->interface_type != kDemoInterfaceType) return 0;
+  if (port == nullptr) return o->interface_type == kDemoInterfaceType ? 1 : 0;
+  // 3. A port waiting for its re-initialisation.
+  if ((o->status & static_cast<int32_t>(kObjStatusPortReinit)) != 0) {
+    Dorvik_Initialize(port);
+    o->status &= ~static_cast<int32_t>(kObjStatusPortReinit);
+  }
+  // 4. Controller idle.
+  Write_register_0(port, 0, 0, 0, 0, 0);
+  // 5. Vertical shift.
+  int32_t vertical_shift = p->vertical_shift;
+  if (o->sensorMode == 8 && p->head.output_port_code != 1)
+    vertical_shift = static_cast<int32_t>(vertical_shift / 2.0 + 0.5);
+  // 6. Split byte.
+  p->split_byte = 0;
+  if (o->readout_scheme == 2 && Get_half_chip_split(o, o->image_width, o->image_height) != 0) p->split_byte = 2;
+  // 7. Preset selection only.
+  if (o->readout_scheme == 3 && g.preset_build_word == 1) {
+    Set_readout_preset_KX133(o, Get_readout_preset_KX133(o));
+    return 1;
+  }
+  // 8. Update mask; access patterns exclude the dual readout.
+  o->Readout_update_mask |= kUpdateMaskProgram;
+  if ((o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0) && o->regions_by_x != nullptr)
+    p->dual_readout = 0;
+  // 9. Intrapixel program.
+  Set_register_48_state(port, &p->register48_state, 1, 0);
+  int32_t result = Load_intrapixel_program_KX133(o);
+  // 10. The scan programs.
+  if (result != 0) {
+    switch (o->readout_scheme) {
+      case 2: {
+        const int32_t preset = Get_readout_preset_KX133(o);
+        Apply_readout_preset_KX133(o);
+        result = Set_readout_preset_KX133(o, preset);
+        g.program_source = 2;
+        break;
+      }
+      case 0:
+      case 4:
+        g.program_source = 0;
+        result = Setup_readout_program_KX133(o, 0, 1);
+        break;
+      case 3:
+        if (g.preset_build_word == 2) {
+          g.program_source = 0;
+          result = Setup_readout_program_KX133(o, 0, 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // 11.
+  if (result == 0) return 0;
+  // 12. Clock bytes and counts.
+  Write_register_66_KX133(p->serial_clock_count, o->timing_count_e, port);
+  Write_register_68_KX133(p->parallel_clock_count, o->timing_count_f, port);
+  // 14. Control word twice.
+  Control_word(o, 1, 1);
+  Control_word(o, 0, 0);
+  // 15. Speed and gain.
+  Write_control_register_80_KX133(p->mailbox, p->gain, p->dual_readout, 0, p->speed_option_9, p->converter_kind, 0, 0,
+                                  port);
+  // 16-18. Exposure, cleans, shutter compensation.
+  if (Write_exposure_timer(p->mailbox, Get_programmed_exposure_KX133(o), Get_exposure_resolution_code_KX133(o),
+                           port) == 0) {
+    Fail(o);
+    result = 0;
+  }
+  Write_register_56(port, static_cast<uint32_t>(o->cleanscans));
+  Parameter_info info{};
+  call_slot<int32_t>(o, kIsAvail, int32_t{194}, &info);
+  Write_register_54(port, o->shutter_compensation, info.increment, shutter_value);
+  // 19. Readout mode.
+  Write_register_58(port, o->timing_mode != 2 ? 1 : 0, readout_code, p->shutter_control, p->fast_mode,
+                    o->timing_mode == 3 ? 1 : 0, 0, 0, two_port, o->sensorMode);
+  // 20. Vertical shift.
+  Write_register_60(port, static_cast<uint32_t>(vertical_shift));
+  // 22. Pre-amplifier.
+  if (p->head.analog_board_mode != 0) Program_preamp_KX133(o);
+  // 23, 24.
+  Set_register_48_state(port, &p->register48_state, 2, 0);
+  if (g.frame_splitting != 0) {
+    Write_register_0(port, 0, 1, 0, 0, 0);
+    Write_register_254(port, 0, 0, 0, 0, 0, o->controller_type, 1, 0, 0);
+  } else {
+    Write_register_0(port, 0, 0, 0, 0, 0);
+    Write_register_254(port, 0, 0, 0, 0, 0, o->controller_type, 0, 0, 0);
+  }
+  // 25.
+  if (result == 1) {
+    o->status |= static_cast<int32_t>(kObjStatusProgrammed);
+    o->Readout_update_mask = 0;
+    g.head_programmed = 1;
+  }
+  return result;
+}
+
+int32_t Load_intrapixel_program_KX133(O* o) {
+  KX133_private_block* p = KX133_private(o);
+  KX133_program_fields& g = p->program;
+  Physical_port* port = Port(o);
+  if (o->controller_speed == 0 || o->sensor_type == 0) return 0;
+  if (port != nullptr) Read_register_64(&g.head_programmed, port);
+  const int32_t timing_from_head = o->param88;
+  if (g.cache_chip != 0 && g.cache_speed != 0 && g.cache_chip == o->sensor_type &&
+      g.cache_speed == o->controller_speed && g.cache_timing_from_head == timing_from_head &&
+      g.cache_mode == o->readout_scheme && g.cache_serial == o->timing_count_e &&
+      g.cache_parallel == o->timing_count_f && g.head_programmed != 0)
+    return 1;
+  g.cache_chip = o->sensor_type;
+  g.cache_speed = o->controller_speed;
+  g.cache_timing_from_head = timing_from_head;
+  g.cache_mode = o->readout_scheme;
+  g.cache_serial = o->timing_count_e;
+  g.cache_parallel = o->timing_count_f;
+  constexpr int32_t kPatternBytes = BRISK_BYTECODE_SLOTS_MAX * BRISK_SLOT_BYTES;
+  auto* pattern = static_cast<uint8_t*>(Alloc_memory(kPatternBytes));
+  if (pattern == nullptr) {
+    Fail(o);
+    return 0;
+  }
+  std::memset(pattern, 0, kPatternBytes);
+  const bool serial_own = timing_from_head != 0 || o->sensorMode == 2 || o->sensorMode == 3;
+  // The requested counts travel in the words the pattern reads.
+  const int32_t stored_serial = o->timing_count_e, stored_parallel = o->timing_count_f;
+  if (timing_from_head == 0) o->timing_count_f = 255;
+  if (!serial_own) o->timing_count_e = 255;
+  int16_t error = 255;
+  uint8_t count = 255;
+  const int32_t defined = Define_intrapixel_pattern_KX133(o, pattern, &error, &count, g.op_times);
+  o->timing_count_e = stored_serial;
+  o->timing_count_f = stored_parallel;
+  if (defined == 0) {
+    Free_memory(pattern);
+    g.cache_chip = 0;
+    Fail(o);
+    return 0;
+  }
+  // The counts the pattern chose (slot words 84/86 hold them when 1 to 16).
+  const int32_t chosen_serial = count, chosen_parallel = error & 0xFF;
+  if (!(serial_own && stored_serial >= 1 && stored_serial <= 16))
+    o->timing_count_e = chosen_serial >= 1 && chosen_serial <= 16 ? chosen_serial : o->timing_count_b;
+  if (!(timing_from_head != 0 && stored_parallel >= 1 && stored_parallel <= 16))
+    o->timing_count_f = chosen_parallel >= 1 && chosen_parallel <= 16 ? chosen_parallel : o->timing_count_d;
+  g.cache_serial = o->timing_count_e;
+  g.cache_parallel = o->timing_count_f;
+  Control_word(o, 1, 1);
+  Control_word(o, 0, 1);
+  if (o->interface_type != kDemoInterfaceType && port != nullptr)
+    Write_scan_memory_block_KX133(pattern, kKX133ReadoutBufferBytes, port);
+  const double divisor = static_cast<double>(p->serial_clock_count) * o->timing_count_e;
+  if (divisor > 0.0) {
+    p->pixel_time = (g.op_times[5] - 0.2) / divisor;
+    p->sixteen_pixel_time = 16.0 * p->pixel_time;
+  }
+  Free_memory(pattern);
+  return 1;
+}
+
+int32_t Program_preamp_KX133(O* o) {
+  KX133_private_block* p = KX133_private(o);
+  Physical_port* port = Port(o);
+  if (port == nullptr) return 1;
+  Preamp_settings s{};
+  s.first = 1;
+  s.speed = p->fast_mode != 0 ? 2 : 1;
+  s.gain_path = p->gain;
+  Write_preamp_word_KX133(s, port);
+  Write_preamp_register_KX133(4, 0, port);
+  if (p->head.analog_board_mode == 1) {
+    Write_analog_board_40_KX133(p->head.analog_board_mode, p->head.analog_flag, 1, port);
+    Write_preamp_i2c_88_KX133(p->head.analog_level, 0, port);
+    Write_analog_board_42_KX133(o->timing_mode != 2 ? p->head.analog_board_mode : 0, port);
+  }
+  return 1;
+}
+
+int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_time) {
+  KX133_private_block* p = KX133_private(o);
+  KX133_program_fields& g = p->program;
+  Physical_port* port = Port(o);
+  Scan_readout_block* rb = Readout_block(o);
+  // 1. Saved and restored whatever happens.
+  const int32_t saved_mode = o->sensorMode;
+  const int32_t saved_port_code = p->head.output_port_code;
+  const int32_t saved_strips = g.clean_strips;
+  void* saved_regions = o->regions_by_x;
+  const int32_t sensor = o->sensor_type;
+  // 2.
+  if ((sensor == 71 || sensor == 68) && o->sensorMode == 1) o->sensorMode = 4;
+  // 3.
+  auto* clean = static_cast<uint8_t*>(Alloc_memory(kKX133CleanProgramBytes));
+  auto* buffer = static_cast<uint8_t*>(Alloc_memory(kKX133ReadoutBufferBytes));
+  Access_rect_node* regions = Transposed_regions_KX133(o);
+  int32_t result = 1;
+  if (clean == nullptr || buffer == nullptr ||
+      (regions == nullptr && o->regions_by_y != nullptr &&
+       (o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0))) {
+    Fail(o);
+    result = 0;
+  }
+  if (result != 0) {
+    // 4-6. The fixed values of the block.
+    g.half_split = o->controller_type == kTypeKX133_5MHz || p->preamp_model == 326 ? 0 : 1;
+    Fill_readout_block_KX133(o);
+    o->regions_by_x = regions;
+    rb->loop_depth = sensor == kSensorFixedClean || o->controller_version == 0 ? 1 : 2;
+    if (sensor != kSensorFixedClean && KX133_private(o)->head.layout_kind == 0 && g.clean_strips < 5)
+      g.clean_strips = 5;
+    rb->clean_line_count = g.clean_strips;
+    if (g.clean_length_mode == 0) g.clean_length_mode = o->interface_type == 2 && o->controller_speed == 11 ? 3 : 0;
+    Set_scan_program_kind(o, sensor == kSensorFixedClean ? 5 : sensor == kSensorFourPort ? 104 : 2);
+    rb->minimum_length = kKX133CleanProgramBytes;
+    rb->fill_byte = kKX133FillOp;
+    // 8. Clean program.
+    int32_t clean_length = 0;
+    if (sensor == kSensorFixedClean) {
+      static const uint8_t kFixed[12] = {0x14, 0x16, 0x9C, 0x02, 0x14, 0x16, 0xAE, 0x9A, 0x14, 0x16, 0xAE, 0x9A};
+      std::memset(clean, kKX133FillOp, kKX133CleanProgramBytes);
+      std::memcpy(clean, kFixed, sizeof kFixed);
+      clean_length = kKX133CleanProgramBytes;
+    } else if (Write_scan_control_code(o, nullptr, &clean_length, clean, kKX133CleanProgramBytes) == 0 ||
+               clean_length > kKX133CleanProgramBytes) {
+      Fail(o);
+      result = 0;
+    }
+    // 9-11. Readout request and kind.
+    Scan_code_request request;
+    uint64_t dummy_bits = 0;
+    std::memcpy(&dummy_bits, &g.op_times[4], sizeof dummy_bits);
+    uint8_t software_loops = 1;
+    auto make_request = [&]() {
+      Init_scan_code_request(o, &request, static_cast<uint32_t>(dummy_bits), static_cast<uint32_t>(dummy_bits >> 32));
+      request.size = kKX133ReadoutBufferBytes;
+      request.two_cleans = static_cast<uint8_t>(Two_port_flag(o));
+      request.pre_region_segment = p->head.analog_board_mode == 0 ? 1 : 0;
+      request.no_flush = sensor == 95 || sensor == 96 || sensor == 122 || sensor == 125 || sensor == 126 ? 1 : 0;
+      request.software_pixel_loops = software_loops;
+      request.no_region_flush = 0;
+    };
+    uint8_t kind = 1;
+    if (sensor == kSensorFixedClean) kind = 4;
+    else if (sensor == kSensorFourPort) kind = 103;
+    else if (o->sensorMode == 3) kind = 9;
+    else if (o->sensorMode == 8) {
+      if (p->head.output_port_code == 1) o->sensorMode = 4;
+      else kind = 8;
+    }
+    // 12. An odd pixel count on the PCI interfaces.
+    if (o->interface_type == 11 || o->interface_type == 20) {
+      const int64_t pixels = static_cast<int64_t>(call_slot<int32_t>(o, kGet_image_size_x)) *
+                             call_slot<int32_t>(o, kGet_image_size_y);
+      g.odd_image = (pixels & 1) != 0 ? 1 : 0;
+      if (auto* d = static_cast<Datacollect_object*>(o->datacollect))
+        Kelda_SetLongParam(d, 14, g.odd_image != 0 ? 2 : 0);
+    }
+    Set_scan_program_kind(o, kind);
+    rb->minimum_length = 0;
+    // 13. Up to three attempts: one loop level, two, then pixel runs in
+    // hardware loops too.
+    const int32_t saved_rows = o->image_height, saved_columns = o->image_width;
+    int32_t length = 0;
+    rb->loop_depth = 1;
+    make_request();
+    Write_scan_control_code(o, &request, &length, buffer, kKX133ReadoutBufferBytes);
+    if (length >= kKX133CleanProgramAddress) {
+      rb->loop_depth = 2;
+      make_request();
+      Write_scan_control_code(o, &request, &length, buffer, kKX133ReadoutBufferBytes);
+    }
+    if (length >= kKX133CleanProgramAddress) {
+      software_loops = 0;
+      make_request();
+      Write_scan_control_code(o, &request, &length, buffer, kKX133ReadoutBufferBytes);
+    }
+    // The writer leaves lines in the width words and pixels in the height
+    // words; the object keeps rows (lines) in the height words.
+    if (length > 0 && length < kKX133CleanProgramAddress) {
+      const int32_t lines = o->image_width, pixels = o->image_height;
+      o->image_height = o->image_height2 = lines;
+      o->image_width = o->image_width2 = pixels;
+    } else {
+      o->image_height = o->image_height2 = saved_rows;
+      o->image_width = o->image_width2 = saved_columns;
+    }
+    // 14.
+    if (length <= 0 || length >= kKX133CleanProgramAddress) {
+      Fail(o);
+      result = 0;
+    } else if (port != nullptr) {
+      const uint32_t address = static_cast<uint32_t>(load_address) & 0xFF;
+      if (!Write_register_34(port, address, 1) ||
+          Write_register_32_multiple(port, buffer, static_cast<uint32_t>(length)) == 0) {
+        Fail(o);
+        result = 0;
+      }
+      double first = 0.0, total = 0.0;
+      if (Compute_scan_time(o->controller_type, rb->loop_depth, g.op_times, length, buffer, &first, &total) != 0) {
+        g.total_time = total;
+        g.exposure_point_time = first;
+        g.effective_time = total - first - g.overhead_time;
+        if (keep_time != 0) p->total_readout_time = total;
+      }
+      if (result != 0 && clean_length <= kKX133CleanProgramBytes) {
+        Write_register_34(port, kKX133CleanProgramAddress, 1);
+        Write_register_32_multiple(port, clean, static_cast<uint32_t>(clean_length));
+        Write_register_34(port, address, 1);
+      }
+    }
+  }
+  // 15.
+  g.program_start_address = 0;
+  o->regions_by_x = saved_regions;
+  Free_transposed_regions_KX133(regions);
+  if (clean != nullptr) Free_memory(clean);
+  if (buffer != nullptr) Free_memory(buffer);
+  o->sensorMode = saved_mode;
+  p->head.output_port_code = saved_port_code;
+  g.clean_strips = saved_strips;
+  return result;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The simulated KX133 controller's scan engine: it runs the byte program in
+// its scan memory as the controller would and makes the frame pixel by
+// pixel. Each converted pixel carries where it came from: the line count
+// (line shifts since the program start) in the high byte and the pixel count
+// (pixel shifts since the last line shift) in the low byte, both taken
+// modulo 256. The frame goes through the card's DMA into the ring.
+//
+// Operations (byte & 0xF1; bits 2-1 mark loops, bit 3 is the VRAM flag):
+//   PxNormal 0x00        shift a pixel and convert it
+//   PxSkip 0x10          shift a pixel, no conversion
+//   PxBegGroup 0xE0, PxGroup 0x20   shift a pixel into the summing node
+//   PxEndGroup 0x30      shift a pixel and convert the group
+//   PxEOL 0x50, PxVSEOL 0xD0        shift a line
+//   PxEOFrame 0x70       the frame ends
+//   every other operation takes time only.
+// A loop-start byte (byte & 6 == 4) runs once and opens a body that runs up
+// to and including its loop-end byte (byte & 6 == 6), followed by the count
+// (executions - 1, low byte first).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/kx133_controller.h"
+#include "sim/pci_card.h"
+
+namespace sim {
+
+struct Kx133ScanFrame {
+  bool ok = false;
+  std::string error;                     // why the program did not finish
+  std::vector<uint16_t> pixels;          // in readout order
+  std::vector<uint32_t> line_lengths;    // conversions of each line that had any
+  uint32_t line_shifts = 0, pixel_shifts = 0;
+  uint64_t operations = 0;
+};
+
+inline uint16_t Kx133_pixel_value(uint32_t line, uint32_t pixel) {
+  return static_cast<uint16_t>(((line & 0xFFu) << 8) | (pixel & 0xFFu));
+}
+
+// Runs the program at `start` until its first PxEOFrame. Fails on a loop end
+// without its start, on a program that runs off the memory, and after
+// `max_operations` operations.
+Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t start,
+                                  uint64_t max_operations = 200000000ull);
+// The controller's readout from the address last strobed into register 34.
+Kx133ScanFrame Execute_kx133_scan(const Kx133Controller& controller);
+// Runs the controller's readout and delivers the frame (16-bit pixels, low
+// byte first) through card `card`'s DMA. The groups completed, or -1 when the
+// program failed.
+int Deliver_kx133_frame(SimPciSystem& system, int card, const Kx133Controller& controller,
+                        Kx133ScanFrame* frame = nullptr);
+
+}  // namespace sim
