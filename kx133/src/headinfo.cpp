@@ -306,12 +306,13 @@ int32_t Read_head_nvram_info_KX133(O* o, int32_t* out_a, int32_t* out_option_bit
 
   // The sensor id: the number in the last four characters of the text.
   int32_t sensor = 0;
-  if (Nvram_get_text_either(kAttrSensorNewer, kAttrSensorOlder, text, kTextBytes, pg, nullptr) != 0 &&
-      Number_in_last_four(text, &sensor)) {
-  } else if (o->controller_type == kTypeNelto) {
-    sensor = 624;
-  } else {
-    sensor = Number(pg, kAttrSensorFallback, &v) && v != 0 ? 326 : 0;
+  const bool named = Nvram_get_text_either(kAttrSensorNewer, kAttrSensorOlder, text, kTextBytes, pg, nullptr) != 0 &&
+                     Number_in_last_four(text, &sensor);
+  if (!named) {
+    if (o->controller_type == kTypeNelto)
+      sensor = 624;
+    else
+      sensor = Number(pg, kAttrSensorFallback, &v) && v != 0 ? 326 : 0;
   }
   h.sensor_id = sensor;
   p->preamp_model = sensor;
