@@ -23,9 +23,11 @@ struct State {
   uintptr_t next = 0x7000;
 };
 
+// A plain static: the port loads and unloads this library, and a heap block
+// held only by a static pointer would be lost at every unload.
 State& state() {
-  static State* s = new State;
-  return *s;
+  static State s;
+  return s;
 }
 
 bool find(FT_HANDLE h, Open* out) {
