@@ -214,6 +214,38 @@ TEST_F(KX133HeadInfoTest, Parameter329AsADouble) {
   EXPECT_EQ(call_slot<int32_t>(o, 273), 17);
 }
 
+struct Fake_speeds {
+  int32_t fast, slow;
+};
+Fake_speeds g_check_speeds{0, 0};
+int g_checks = 0;
+int32_t Fake_check(Controller_object* o) {
+  ++g_checks;
+  o->speed_word_a = g_check_speeds.fast;
+  o->speed_word_b = g_check_speeds.slow;
+  return 1;
+}
+
+TEST_F(KX133HeadInfoTest, AdcKindFallsBackToAConverterThatIsThere) {
+  struct Case {
+    int32_t kind, fast, slow, result, after;
+  } cases[] = {{kConverterKindFast, 11, 0, 0, kConverterKindFast}, {kConverterKindSlow, 0, 6, 0, kConverterKindSlow},
+               {kConverterKindSlow, 11, 0, 1, kConverterKindFast}, {kConverterKindFast, 0, 6, 1, kConverterKindSlow},
+               {kConverterKindFast, 11, 6, 0, kConverterKindFast}, {kConverterKindFast, 0, 0, 0, kConverterKindFast},
+               {0, 0, 4, 1, kConverterKindSlow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind * 100 + c.fast * 10 + c.slow);
+    Controller_object* o = Object();
+    set_slot(o, kCheck_controller, &Fake_check);
+    g_check_speeds = {c.fast, c.slow};
+    g_checks = 0;
+    KX133_private(o)->converter_kind = c.kind;
+    EXPECT_EQ(Adc_kind_fallback_KX133(o), c.result);
+    EXPECT_EQ(KX133_private(o)->converter_kind, c.after);
+    EXPECT_EQ(g_checks, 1);
+  }
+}
+
 // ---- Intrapixel pattern -------------------------------------------------------------------------
 
 TEST_F(KX133HeadInfoTest, IntrapixelFileAndSpeedCodeByType) {
