@@ -29,11 +29,15 @@ int32_t g_gige_count = 0;
 
 bool Accepted_interface(int32_t type) { return (type >= 1 && type <= 12) || (type >= 15 && type <= 24); }
 
+// The lowest address a device record can have: below it lies the null page,
+// so a smaller device argument (a board number, or none) is no record.
+constexpr uint32_t kLowestRecordAddress = 0x10000;
+
 // The 0-based entry of the GigE table that the record's camera index names,
-// or -1 when the record is missing or the index lies outside the table.
+// or -1 when there is no record or the index lies outside the table.
 int32_t Gige_entry_index(uint32_t device) {
+  if (device < kLowestRecordAddress) return -1;
   const auto* record = reinterpret_cast<const GigE_device_record*>(static_cast<uintptr_t>(device));
-  if (record == nullptr) return -1;
   const int32_t i = record->camera_index - 1;
   return i >= 0 && i < g_gige_count ? i : -1;
 }

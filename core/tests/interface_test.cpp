@@ -306,8 +306,11 @@ TEST_F(GigeInterfaceTest, CameraIndexOutsideTheTableIsRefusedBeforeAnythingChang
     EXPECT_EQ(o->interface_type, kInterfaceDemo);
     EXPECT_EQ(r.device_id, 0u) << "the record is not touched";
   }
-  EXPECT_EQ(Set_interface(o, kInterfaceGige, 0), 0) << "no record";
-  EXPECT_EQ(Last_report(), (Reported{3, kMsgSetInterfaceType}));
+  for (uint32_t not_a_record : {0u, 1u, 0xFFFFu}) {
+    EXPECT_EQ(Set_interface(o, kInterfaceGige, not_a_record), 0) << "a board number is no record";
+    EXPECT_EQ(Last_report(), (Reported{3, kMsgSetInterfaceType}));
+    EXPECT_EQ(Port(o), port);
+  }
 }
 
 TEST_F(GigeInterfaceTest, RecordIsFilledFromItsTableEntry) {
