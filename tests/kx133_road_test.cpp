@@ -132,6 +132,35 @@ class KX133Road : public ::testing::Test {
     return out;
   }
 
+  // The controller-register accesses since the log was cleared; runs of
+  // block writes to registers 32 and 72 become one line with their count.
+  std::vector<std::string> Trace() {
+    std::vector<std::string> out;
+    uint32_t run_reg = 0, run = 0;
+    auto flush = [&]() {
+      if (run != 0) out.push_back("W 0x" + Hex(run_reg) + " x" + std::to_string(run));
+      run = 0;
+    };
+    for (const sim::LogEntry& e : sys.card(0).mailbox().log().entries()) {
+      if (e.address >= 0x100 || e.kind == sim::Access::Request) continue;
+      if (e.kind == sim::Access::Write && (e.address == 32 || e.address == 72)) {
+        if (run != 0 && run_reg != e.address) flush();
+        run_reg = e.address;
+        ++run;
+        continue;
+      }
+      flush();
+      out.push_back(sim::format(e));
+    }
+    flush();
+    return out;
+  }
+  static std::string Hex(uint32_t v) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%x", v);
+    return t;
+  }
+
   sim::SimPciSystem sys{1};
   sim::Kx133Controller ctl;
   O* o = nullptr;
@@ -149,5 +178,145 @@ TEST_F(KX133Road, FullFrame) {
   ASSERT_EQ(frames.size(), 2u);
   for (const auto& f : frames) EXPECT_EQ(f, expected);
 }
+
+// What the programming writes, in order: the head-alive check, the idle
+// controller, register 48 to state 1, the control word around the
+// intrapixel block (register 72), the readout program at 0 and the clean
+// program at 0x7E00 (registers 34, 36, 32), the clock registers 66 and 68,
+// the control word twice, register 80 (fast converter), the exposure timer
+// (52, 50, 52), the clean count (56), the readout mode (58), the vertical
+// shift (60), register 48 back to state 2, registers 0 and 254.
+TEST_F(KX133Road, RegisterTraceOfTheProgramming) {
+  Open();
+  sys.card(0).mailbox().log().clear();
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  const std::vector<std::string> expected = {
+      "R 0x40=0x1/2",  "W 0x40=0x80/2", "R 0x40=0x81/2", "W 0x40=0x0/2",  "R 0x40=0x1/2",  "W 0x0=0x0/2",
+      "W 0x30=0x2/2",  "W 0x30=0x0/2",  "W 0x30=0x1/2",  "R 0x40=0x1/2",  "W 0x40=0x86/2", "W 0x40=0x87/2",
+      "W 0x48 x32768", "W 0x22=0x0/2",  "W 0x24=0x1/2",  "W 0x20 x1044",  "W 0x22=0x7e/2", "W 0x24=0x1/2",
+      "W 0x20 x512",   "W 0x22=0x0/2",  "W 0x24=0x1/2",  "W 0x42=0x34/2", "W 0x44=0x34/2", "W 0x40=0x86/2",
+      "W 0x40=0x85/2", "W 0x50=0x80/2", "W 0x34=0x0/2",  "W 0x32=0x0/2",  "W 0x34=0x0/2",  "W 0x38=0x1/2",
+      "W 0x3a=0x2/2",  "W 0x3c=0x0/2",  "W 0x30=0x0/2",  "W 0x30=0x1/2",  "W 0x30=0x3/2",  "W 0x0=0x0/2",
+      "W 0xfe=0x0/2"};
+  EXPECT_EQ(Trace(), expected);
+  EXPECT_NE(o->status & static_cast<int32_t>(kObjStatusProgrammed), 0);
+}
+
+// The downloaded programs in the simulated scan memory: the readout program
+// at 0 runs to the full frame; the clean program fills the last 512 bytes,
+// padded with PxEOFrame (0x70), and shifts no pixel into the frame.
+TEST_F(KX133Road, DownloadedProgramsInScanMemory) {
+  Open();
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  sim::Kx133ScanFrame readout = sim::Execute_kx133_scan(ctl.scan_memory, 0);
+  ASSERT_TRUE(readout.ok) << readout.error;
+  EXPECT_EQ(readout.line_lengths, std::vector<uint32_t>(static_cast<size_t>(rows), static_cast<uint32_t>(columns)));
+  sim::Kx133ScanFrame clean = sim::Execute_kx133_scan(ctl.scan_memory, 0x7E00);
+  ASSERT_TRUE(clean.ok) << clean.error;
+  EXPECT_TRUE(clean.pixels.empty());
+  EXPECT_EQ(ctl.scan_memory[0x7FFF], 0x70);
+  // The same settings make the same program; other regions another one.
+  const std::vector<uint8_t> first(ctl.scan_memory.begin(), ctl.scan_memory.begin() + 1044);
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), ctl.scan_memory.begin()));
+  Set_regions({{101, 21, 400, 60}}, 1, 1);
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  sim::Kx133ScanFrame window = sim::Execute_kx133_scan(ctl.scan_memory, 0);
+  ASSERT_TRUE(window.ok) << window.error;
+  EXPECT_EQ(window.line_lengths, std::vector<uint32_t>(40, 300));
+}
+
+// Unchanged chip, speed and clock counts load the intrapixel block once,
+// unless the head says it lost its program (bit 0x80 of register 64 clear).
+TEST_F(KX133Road, IntrapixelBlockOnlyWhenChangedOrLost) {
+  Open();
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  auto blocks72 = [&]() {
+    int n = 0;
+    for (const std::string& l : Trace()) n += l == "W 0x48 x32768" ? 1 : 0;
+    return n;
+  };
+  sys.card(0).mailbox().log().clear();
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  EXPECT_EQ(blocks72(), 0) << "cached";
+  ctl.write_register(64, 0x05, 2);  // the head restarted: bit 0x80 clear
+  sys.card(0).mailbox().log().clear();
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  EXPECT_EQ(blocks72(), 1) << "the head lost it";
+  sys.card(0).mailbox().log().clear();
+  ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{10}), 1);
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  EXPECT_EQ(blocks72(), 1) << "another speed";
+}
+
+struct Region_case {
+  const char* name;
+  std::vector<Region> regions;
+  int32_t column_group, row_group;
+};
+void PrintTo(const Region_case& c, std::ostream* os) { *os << c.name; }
+
+class KX133RoadRegions : public KX133Road, public ::testing::WithParamInterface<Region_case> {};
+
+TEST_P(KX133RoadRegions, EveryFrameHoldsTheRegionsPixels) {
+  const Region_case& c = GetParam();
+  Open();
+  Set_regions(c.regions, c.column_group, c.row_group);
+  int32_t er = 0, ec = 0;
+  const std::vector<uint16_t> expected = Expected(c.regions, c.column_group, c.row_group, &er, &ec);
+  ASSERT_EQ(Call<int32_t>(kGet_image_size_y), er);
+  ASSERT_EQ(Call<int32_t>(kGet_image_size_x), ec);
+  auto frames = Acquire(3, expected.size());
+  ASSERT_EQ(frames.size(), 3u);
+  for (const auto& f : frames) EXPECT_EQ(f, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readouts, KX133RoadRegions,
+    ::testing::Values(Region_case{"window", {{101, 21, 400, 60}}, 1, 1},
+                      Region_case{"side_by_side", {{1, 10, 50, 40}, {101, 10, 150, 40}}, 1, 1},
+                      Region_case{"stacked", {{30, 5, 90, 20}, {30, 100, 90, 130}}, 1, 1},
+                      Region_case{"grid", {{11, 11, 30, 20}, {61, 11, 80, 20}, {11, 41, 30, 50}, {61, 41, 80, 50}}, 1, 1},
+                      Region_case{"last_line_and_pixel", {{1000, 250, 1024, 256}}, 1, 1},
+                      Region_case{"binned_2x2", {{1, 1, 1024, 256}}, 2, 2},
+                      Region_case{"binned_4x2_window", {{17, 33, 80, 96}}, 4, 2},
+                      Region_case{"binned_rows_by_3", {{1, 1, 1024, 255}}, 1, 3},
+                      Region_case{"binned_columns_by_8", {{9, 1, 1024, 256}}, 8, 1}),
+    [](const ::testing::TestParamInfo<Region_case>& i) { return std::string(i.param.name); });
+
+// The frames come to the host in its orientation: the host pixel (xh, yh)
+// is the sensor pixel the orientation code names.
+class KX133RoadOrientation : public KX133Road, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(KX133RoadOrientation, FullFrameInTheHostsOrientation) {
+  const int32_t code = GetParam();
+  Open();
+  o->orientation = code;
+  int32_t R = 0, C = 0;
+  const std::vector<uint16_t> sensor = Expected({}, 1, 1, &R, &C);
+  const bool swapped = (code & 4) != 0;
+  const int32_t host_rows = swapped ? C : R, host_columns = swapped ? R : C;
+  std::vector<uint16_t> host(sensor.size());
+  for (int32_t yh = 0; yh < host_rows; ++yh)
+    for (int32_t xh = 0; xh < host_columns; ++xh) {
+      int32_t xs = xh, ys = yh;
+      switch (code) {
+        case 1: xs = C - 1 - xh; break;
+        case 2: ys = R - 1 - yh; break;
+        case 3: xs = C - 1 - xh, ys = R - 1 - yh; break;
+        case 4: xs = yh, ys = R - 1 - xh; break;
+        case 5: xs = yh, ys = xh; break;
+        case 6: xs = C - 1 - yh, ys = R - 1 - xh; break;
+        case 7: xs = C - 1 - yh, ys = xh; break;
+        default: break;
+      }
+      host[static_cast<size_t>(yh) * host_columns + xh] = sensor[static_cast<size_t>(ys) * C + xs];
+    }
+  auto frames = Acquire(2, sensor.size());
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& f : frames) EXPECT_EQ(f, host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, KX133RoadOrientation, ::testing::Range(0, 8));
 
 }  // namespace

@@ -247,6 +247,9 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
   const int32_t saved_strips = g.clean_strips;
   void* saved_regions = o->regions_by_x;
   const int32_t sensor = o->sensor_type;
+  // The image as the host counts it, before the writer's regions stand in.
+  const int64_t image_pixels = static_cast<int64_t>(call_slot<int32_t>(o, kGet_image_size_x)) *
+                               call_slot<int32_t>(o, kGet_image_size_y);
   // 2.
   if ((sensor == 71 || sensor == 68) && o->sensorMode == 1) o->sensorMode = 4;
   // 3.
@@ -309,8 +312,7 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
     }
     // 12. An odd pixel count on the PCI interfaces.
     if (o->interface_type == 11 || o->interface_type == 20) {
-      const int64_t pixels = static_cast<int64_t>(call_slot<int32_t>(o, kGet_image_size_x)) *
-                             call_slot<int32_t>(o, kGet_image_size_y);
+      const int64_t pixels = image_pixels;
       g.odd_image = (pixels & 1) != 0 ? 1 : 0;
       if (auto* d = static_cast<Datacollect_object*>(o->datacollect))
         Kelda_SetLongParam(d, 14, g.odd_image != 0 ? 2 : 0);

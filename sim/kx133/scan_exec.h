@@ -47,7 +47,9 @@ Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t s
 // The controller's readout from the address last strobed into register 34.
 Kx133ScanFrame Execute_kx133_scan(const Kx133Controller& controller);
 // Runs the controller's readout and delivers the frame (16-bit pixels, low
-// byte first) through card `card`'s DMA. The groups completed, or -1 when the
+// byte first) through card `card`'s DMA; a frame of an odd pixel count
+// starts with one 16-bit pad word (the DMA moves 32-bit words; the data
+// collection is told of two info bytes per frame then). The groups completed, or -1 when the
 // program failed.
 int Deliver_kx133_frame(SimPciSystem& system, int card, const Kx133Controller& controller,
                         Kx133ScanFrame* frame = nullptr);
