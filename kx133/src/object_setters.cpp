@@ -7,6 +7,7 @@
 #include "core/regions.h"
 #include "core/registers.h"
 #include "kx133/kx133.h"
+#include "kx133/kx133_headinfo.h"
 
 namespace {
 
@@ -67,14 +68,15 @@ int32_t Set_exposuretime_KX133(O* o, double time) {
 double Get_exposuretime_setting_KX133(O* o) { return Get_exposuretime_setting_Generic(o); }
 double Get_exposuretime_KX133(O* o) { return Get_exposuretime_Generic(o); }
 
-// While running, the new time goes to the exposure timer at once, counted
-// in milliseconds (resolution code 1 over the time in seconds); otherwise
-// the next programming writes it.
+// While running, the new time goes to the exposure timer at once, as the
+// programming writes it (the programmed exposure and its resolution code);
+// otherwise the next programming writes it.
 int32_t Set_Exposure_Online_KX133(O* o, double time) {
   if (Set_exposuretime_KX133(o, time) == 0) return 0;
   Physical_port* port = Port(o);
   if (port == nullptr || (o->status & static_cast<int32_t>(kObjStatusRunning)) == 0) return 1;
-  return Write_exposure_timer(KX133_private(o)->mailbox, o->exposure_ms / 1000.0, 1, port);
+  return Write_exposure_timer(KX133_private(o)->mailbox, Get_programmed_exposure_KX133(o),
+                              Get_exposure_resolution_code_KX133(o), port);
 }
 
 double Get_exposure_step_KX133(O* o) {
