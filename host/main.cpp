@@ -11,6 +11,8 @@
 #include "core/generic.h"
 #include "core/memory.h"
 
+int Run_kx133_demo();  // kx133_demo.cpp
+
 namespace {
 
 int32_t On_message_id(int32_t severity, int32_t number) {
@@ -81,6 +83,7 @@ int main() {
   else
     Free_memory(object);
 
+  Run_kx133_demo();
   Destroy_controllermanager_export();
   printf("Done.\n");
   return 0;

@@ -182,23 +182,19 @@ int32_t Load_intrapixel_program_KX133(O* o) {
   }
   std::memset(pattern, 0, kPatternBytes);
   const bool serial_own = timing_from_head != 0 || o->sensorMode == 2 || o->sensorMode == 3;
-  // The requested counts travel in the words the pattern reads.
+  // The requested counts (255: the data file chooses) go in, the chosen
+  // ones come back: the parallel count in the first cell, the serial count
+  // in the second.
   const int32_t stored_serial = o->timing_count_e, stored_parallel = o->timing_count_f;
-  if (timing_from_head == 0) o->timing_count_f = 255;
-  if (!serial_own) o->timing_count_e = 255;
-  int16_t error = 255;
-  uint8_t count = 255;
-  const int32_t defined = Define_intrapixel_pattern_KX133(o, pattern, &error, &count, g.op_times);
-  o->timing_count_e = stored_serial;
-  o->timing_count_f = stored_parallel;
-  if (defined == 0) {
+  int16_t parallel = static_cast<int16_t>(timing_from_head != 0 ? stored_parallel & 0xFF : 255);
+  uint8_t serial = static_cast<uint8_t>(serial_own ? stored_serial & 0xFF : 255);
+  if (Define_intrapixel_pattern_KX133(o, pattern, &parallel, &serial, g.op_times) == 0) {
     Free_memory(pattern);
     g.cache_chip = 0;
     Fail(o);
     return 0;
   }
-  // The counts the pattern chose (slot words 84/86 hold them when 1 to 16).
-  const int32_t chosen_serial = count, chosen_parallel = error & 0xFF;
+  const int32_t chosen_serial = serial, chosen_parallel = parallel & 0xFF;
   if (!(serial_own && stored_serial >= 1 && stored_serial <= 16))
     o->timing_count_e = chosen_serial >= 1 && chosen_serial <= 16 ? chosen_serial : o->timing_count_b;
   if (!(timing_from_head != 0 && stored_parallel >= 1 && stored_parallel <= 16))
