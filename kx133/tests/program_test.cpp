@@ -1,0 +1,167 @@
+// Programming and acquisition slots of the KX133 family over the simulated
+// controller: the preset selection's bounds, scan-program downloads and
+// their failures, the odd-image flag of the data collection, a dead head,
+// the preset-only programming and the start and stop sequences.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "core/manager.h"
+#include "datacollect/kelda.h"
+#include "kx133/kx133_program.h"
+#include "kx133_fixture.h"
+
+namespace {
+
+class KX133ProgramTest : public KX133SimTest {
+ protected:
+  // A checked type-10 object on the card with sensor 50 at speed 11.
+  void Ready() {
+    ASSERT_EQ(Bind_chip_database(), 1);
+    Open_object();
+    ASSERT_EQ(call_slot<int32_t>(o, kAttach_port, 0x900), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kCheck_controller), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, 50), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_controller_speed, 11), 1);
+    log().clear();
+  }
+  uint32_t Dc_param(uint32_t id) {
+    uint32_t v = 0;
+    EXPECT_EQ(Kelda_GetLongParam(static_cast<Datacollect_object*>(o->datacollect), id, &v), 1u);
+    return v;
+  }
+};
+
+TEST_F(KX133ProgramTest, PresetIndexOutsideTheSetIsRefusedWithoutIo) {
+  Ready();
+  o->param24_30[0] = 1;
+  KX133_private(o)->program.presets.built = 1;
+  for (int32_t index : {-1, 31, 32, 1000, INT_MIN, INT_MAX}) {
+    o->status = 0;
+    EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, index), 0) << index;
+    EXPECT_EQ(o->status, kObjStatusInvalidValue) << index;
+  }
+  EXPECT_TRUE(Register_lines().empty()) << "nothing written for a refused index";
+}
+
+TEST_F(KX133ProgramTest, PresetSelectionNeedsABuiltSetAndAnOutputCount) {
+  Ready();
+  KX133_program_fields& g = KX133_private(o)->program;
+  g.presets.start[4] = 3;
+  g.presets.entries[4] = {1, 0, 40, 60};
+  o->param24_30[0] = 0;
+  g.presets.built = 1;
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, 4), 0) << "no output count";
+  o->param24_30[0] = 1;
+  g.presets.built = 0;
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, 4), 0) << "no set built";
+  EXPECT_TRUE(Register_lines().empty());
+  g.presets.built = 1;
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_readout_preset, 4), 1);
+  EXPECT_EQ(g.program_start_address, 3 * 512);
+  EXPECT_EQ(g.preset_address, 3 * 512);
+  EXPECT_EQ(Register_lines(), (Lines{W(34, 6), W(36, 1)}));
+  EXPECT_EQ(o->image_height, 40);
+  EXPECT_EQ(o->image_width, 60);
+  EXPECT_EQ(Get_readout_preset_KX133(o), 4);
+  // An empty region selects the program but answers 0.
+  g.presets.entries[5] = {1, 0, 0, 60};
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, 5), 0);
+}
+
+// Slot 319 writes or reads back inside the scan memory; what would not fit
+// is refused before any I/O and reported through the status word.
+TEST_F(KX133ProgramTest, DownloadsAndTheirFailures) {
+  Ready();
+  std::vector<uint8_t> program = {0x00, 0x10, 0x50, 0x70};
+  ASSERT_EQ(call_slot<int32_t>(o, kDownload_scan_program, program.data(), 4, static_cast<const int32_t*>(nullptr),
+                               0x200),
+            1);
+  EXPECT_EQ(std::vector<uint8_t>(ctl.scan_memory.begin() + 0x200, ctl.scan_memory.begin() + 0x204), program);
+  EXPECT_EQ(KX133_private(o)->program.program_start_address, 0x200);
+  std::vector<uint8_t> back(4, 0xEE);
+  const int32_t readback = kKX133ReadbackOption;
+  ASSERT_EQ(call_slot<int32_t>(o, kDownload_scan_program, back.data(), 4, &readback, 0x200), 1);
+  EXPECT_EQ(back, program);
+
+  struct Bad {
+    uint8_t* bytes;
+    int32_t length, address;
+  } cases[] = {{program.data(), 4, 0x7FFE}, {program.data(), -1, 0}, {program.data(), 4, -256},
+               {nullptr, 4, 0},            {program.data(), 0x8001, 0}, {program.data(), 4, INT_MAX}};
+  for (const Bad& c : cases) {
+    log().clear();
+    o->status = 0;
+    EXPECT_EQ(call_slot<int32_t>(o, kDownload_scan_program, c.bytes, c.length, static_cast<const int32_t*>(nullptr),
+                                 c.address),
+              0)
+        << c.length << " at " << c.address;
+    EXPECT_EQ(o->status, kObjStatusFailure);
+    EXPECT_TRUE(Register_lines().empty());
+  }
+}
+
+TEST_F(KX133ProgramTest, OddImageTellsTheDataCollectionOfTwoInfoBytes) {
+  Ready();
+  ASSERT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  EXPECT_EQ(Dc_param(kDcFrameInfoBytes), 0u) << "256 x 1024";
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_groupsize_x, 1), 1);
+  int32_t rect[4] = {1, 1, 3, 5};
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_image_access_rect, rect, 0), 1);
+  call_slot<int32_t>(o, kSet_use_accesspattern_x, 1);
+  call_slot<int32_t>(o, kSet_use_accesspattern_y, 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  EXPECT_EQ(Dc_param(kDcFrameInfoBytes), 2u) << "3 x 5";
+  EXPECT_EQ(KX133_private(o)->program.odd_image, 1);
+  EXPECT_EQ(o->image_height * o->image_width, 15);
+}
+
+TEST_F(KX133ProgramTest, ADeadHeadIsNotProgrammed) {
+  Ready();
+  ctl.head_alive = false;
+  o->status = 0;
+  EXPECT_EQ(call_slot<int32_t>(o, kProgram_controller), 0);
+  for (const std::string& line : Register_lines()) EXPECT_TRUE(line.rfind("W 0x40", 0) == 0 || line[0] == 'R') << line;
+  EXPECT_EQ(o->status & static_cast<int32_t>(kObjStatusProgrammed), 0);
+}
+
+TEST_F(KX133ProgramTest, PresetOnlyProgrammingReselectsTheCurrentPreset) {
+  Ready();
+  KX133_program_fields& g = KX133_private(o)->program;
+  o->readout_scheme = 3;
+  g.preset_build_word = 1;
+  o->param24_30[0] = 1;
+  g.presets.built = 1;
+  g.presets.start[2] = 1;
+  g.presets.entries[2] = {1, 0, 10, 20};
+  g.current_preset = 2;
+  o->status = 0;
+  EXPECT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  EXPECT_EQ(o->status & static_cast<int32_t>(kObjStatusProgrammed), 0) << "the status word is left as it was";
+  const Lines lines = Register_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{W(34, 2), W(36, 1)}));
+  EXPECT_EQ(o->image_height, 10);
+}
+
+TEST_F(KX133ProgramTest, StartAndStopSequences) {
+  Ready();
+  ASSERT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  KX133_private(o)->program.program_start_address = 0x400;
+  log().clear();
+  ASSERT_EQ(call_slot<int32_t>(o, kStart_controller), 1);
+  Lines start = Register_lines();
+  ASSERT_GE(start.size(), 2u);
+  EXPECT_EQ(Lines(start.begin(), start.begin() + 2), (Lines{W(34, 4), W(36, 1)}));
+  EXPECT_NE(o->status & static_cast<int32_t>(kObjStatusRunning), 0);
+  log().clear();
+  ASSERT_EQ(call_slot<int32_t>(o, kStop_controller), 1);
+  Lines stop = Register_lines();
+  std::vector<std::string> words64;
+  for (const std::string& l : stop)
+    if (l.rfind("W 0x40=", 0) == 0) words64.push_back(l);
+  EXPECT_EQ(words64, (std::vector<std::string>{W(64, 0x86), W(64, 0x85)})) << "A = 1, B = 1, then A = 0, B = 0";
+}
+
+}  // namespace
