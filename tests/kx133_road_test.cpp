@@ -184,7 +184,8 @@ TEST_F(KX133Road, FullFrame) {
 // intrapixel block (register 72), the readout program at 0 and the clean
 // program at 0x7E00 (registers 34, 36, 32), the clock registers 66 and 68,
 // the control word twice, register 80 (fast converter), the exposure timer
-// (52, 50, 52), the clean count (56), the readout mode (58), the vertical
+// (52, 50, 52), the clean count (56), the shutter compensation (54), the
+// readout mode (58), the vertical
 // shift (60), register 48 back to state 2, registers 0 and 254.
 TEST_F(KX133Road, RegisterTraceOfTheProgramming) {
   Open();
@@ -198,7 +199,13 @@ TEST_F(KX133Road, RegisterTraceOfTheProgramming) {
       "W 0x40=0x85/2", "W 0x50=0x80/2", "W 0x34=0x0/2",  "W 0x32=0x0/2",  "W 0x34=0x0/2",  "W 0x38=0x1/2",
       "W 0x3a=0x2/2",  "W 0x3c=0x0/2",  "W 0x30=0x0/2",  "W 0x30=0x1/2",  "W 0x30=0x3/2",  "W 0x0=0x0/2",
       "W 0xfe=0x0/2"};
-  EXPECT_EQ(Trace(), expected);
+  // Register 54 (shutter compensation over the increment of parameter 194)
+  // comes after the clean count when parameter 194 has an increment.
+  Parameter_info info{};
+  std::vector<std::string> with54 = expected;
+  if (Call<int32_t>(kIsAvail, int32_t{194}, &info) != 0 && info.increment != 0.0)
+    with54.insert(std::find(with54.begin(), with54.end(), "W 0x38=0x1/2") + 1, "W 0x36=0x0/2");
+  EXPECT_EQ(Trace(), with54);
   EXPECT_NE(o->status & static_cast<int32_t>(kObjStatusProgrammed), 0);
 }
 
