@@ -46,7 +46,7 @@ struct GigE_device_entry {
   char long_text[32];
 };
 static_assert(sizeof(GigE_device_entry) == 76, "GigE_device_entry layout");
-constexpr int32_t kMaxGigeDevices = 16;
+constexpr int32_t kMaxGigeDevices = 50;  // as many as the device finder lists
 
 // The table of detected GigE devices that discovery fills: count entries
 // (cut to kMaxGigeDevices; null or a count below 1 empties it).
