@@ -10,6 +10,9 @@
 
 const Export_ordinal kExportOrdinals[] = {
     {"Create_controllermanager_export", 1},
+    {"Marvale_FindPCICards", 2},
+    {"Marvale_FindController", 3},
+    {"Marvale_CreateControllerNvram", 4},
     {"Marvale_GetEnumParam", 5},
     {"Marvale_IsAvail", 6},
     {"Marvale_GetEnumString", 7},
@@ -20,6 +23,7 @@ const Export_ordinal kExportOrdinals[] = {
     {"Get_DLLVersionString_export", 12},
     {"Set_Current_Controller_Number_export", 13},
     {"Get_Current_Controller_Number_export", 14},
+    {"Get_Controller_ID", 15},
     {"Vantix_Initialize_Error_CallBacks", 16},
     {"Marvale_GetLongParam", 17},
 };

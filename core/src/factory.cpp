@@ -2,15 +2,16 @@
 // constructor that builds it and the name text that parameter 150 shows.
 // A family's constructor joins its rows when that family is built; until then
 // its codes build nothing.
+#include "core/discovery.h"
 #include "core/manager.h"
 #include "kx133/kx133.h"
 
 namespace {
 
 // The GigE device search run before the camera-head constructors (types 27 to
-// 36); null while discovery is not built.
+// 36).
 using Gige_finder = int32_t (*)(void* argument);
-constexpr Gige_finder kGigeFinder = nullptr;  // Find_gige_devices
+Gige_finder kGigeFinder = &Find_gige_devices;
 
 // The KX133 family's constructor by type code: Create_controller_KX133_5MHz
 // for 18, Create_controller_KX133_2MHz for 24, Create_controller_NELTO for 26,
