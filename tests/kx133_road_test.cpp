@@ -326,4 +326,31 @@ TEST_P(KX133RoadOrientation, FullFrameInTheHostsOrientation) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, KX133RoadOrientation, ::testing::Range(0, 8));
 
+// The preset readout set (readout-program mode 2): the programming builds
+// the whole set into scan memory and selects the current preset; each
+// preset's program starts where the selection points register 34 and gives
+// the lines the image size says; the full-frame preset's frames reach the
+// host pixel by pixel.
+TEST_F(KX133Road, PresetReadoutSet) {
+  Open();
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{24}, int32_t{1}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_readout_scheme, int32_t{2}), 1);
+  ASSERT_EQ(Call<int32_t>(kInitialize), 1);
+  for (int32_t i = 0; i < 31; ++i) {
+    ASSERT_EQ(Call<int32_t>(kSet_readout_preset, i), 1) << i;
+    sim::Kx133ScanFrame f = sim::Execute_kx133_scan(ctl);
+    ASSERT_TRUE(f.ok) << i << ": " << f.error;
+    EXPECT_EQ(static_cast<int32_t>(f.line_lengths.size()), Call<int32_t>(kGet_image_size_y)) << i;
+  }
+  EXPECT_EQ(Call<int32_t>(kSet_readout_preset, int32_t{31}), 0);
+  ASSERT_EQ(Call<int32_t>(kSet_readout_preset, int32_t{30}), 1);
+  int32_t er = 0, ec = 0;
+  const std::vector<uint16_t> expected = Expected({}, 1, 1, &er, &ec);
+  ASSERT_EQ(Call<int32_t>(kGet_image_size_y), er);
+  ASSERT_EQ(Call<int32_t>(kGet_image_size_x), ec);
+  auto frames = Acquire(2, expected.size());
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& f : frames) EXPECT_EQ(f, expected);
+}
+
 }  // namespace

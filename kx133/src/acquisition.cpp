@@ -55,6 +55,8 @@ int32_t Download_scan_program_KX133(O* o, uint8_t* bytes, int32_t length, const 
 int32_t Build_preset_scan_programs_KX133(O* o) {
   KX133_program_fields& g = KX133_private(o)->program;
   Scan_program_set& set = g.presets;
+  g.half_split = static_cast<uint8_t>(Half_split_flag(o));
+  Fill_readout_block_KX133(o);
   const int32_t result = Build_scan_program_set(o, &set, g.op_times, 512, Half_split_flag(o));
   g.preset_time_27 = set.times[27];
   if (Physical_port* port = Port(o)) Write_register_34(port, 0, 1);
