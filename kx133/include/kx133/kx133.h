@@ -14,6 +14,7 @@
 #include "core/controller_object.h"
 #include "core/registers.h"
 #include "kx133/kx133_headinfo_fields.h"
+#include "kx133/kx133_params_fields.h"
 #include "kx133/kx133_program_fields.h"
 
 struct Physical_port;
@@ -91,6 +92,7 @@ struct KX133_private_fields {
   double total_readout_time;           // copy of the program's total time
   int32_t head_register82_code;        // slots 344/345
   KX133_headinfo_fields head;          // head information, readout code, special settings
+  KX133_params_fields params;          // settings kept by the parameter hooks
   KX133_program_fields program;        // programming, readout times, presets
 };
 
