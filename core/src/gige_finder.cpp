@@ -81,10 +81,10 @@ bool Needs_new_address(int32_t self) {
   return false;
 }
 
-void Assign_new_address(const Cy_calls& cy, int32_t self, const char* adapter_ip) {
+void Assign_new_address(const Cy_calls& cy, int32_t self, const char* adapter_ip, const char* adapter_id) {
   Gige_found_device& d = g_devices[self];
   char mask_text[250] = "";
-  cy.adapter_mask(d.long_text, 0, mask_text, sizeof mask_text);
+  cy.adapter_mask(adapter_id, 0, mask_text, sizeof mask_text);
   mask_text[sizeof mask_text - 1] = '\0';
   Debug("Adapter Subnet Mask = %s\r\n", mask_text);
   uint8_t mask[4] = {}, adapter[4] = {};
@@ -166,8 +166,10 @@ void Gige_device_found(void* context, const CyDeviceEntry* entry) {
   Debug("Camera MAC Address = %s\r\n", d.second_text);
   Debug("Camera IP Address = %s\r\n", d.first_text[0] != '\0' ? d.first_text : "NOT ASSIGNED");
 
+  char adapter_id[sizeof entry->adapter_id];
+  Copy_text(adapter_id, sizeof adapter_id, entry->adapter_id, sizeof entry->adapter_id);
   char adapter_ip[50] = "";
-  cy.adapter_ip(entry->adapter_id, 0, adapter_ip, sizeof adapter_ip);
+  cy.adapter_ip(adapter_id, 0, adapter_ip, sizeof adapter_ip);
   adapter_ip[sizeof adapter_ip - 1] = '\0';
   Debug("Network Adapter IP = %s\r\n", adapter_ip);
   Gige_found_adapter a{};
@@ -183,7 +185,7 @@ void Gige_device_found(void* context, const CyDeviceEntry* entry) {
   g_device_count = self + 1;  // listed now, so that the address checks see it
   const bool renew = Needs_new_address(self);
   Debug("%d devices in list\r\n", static_cast<int>(g_device_count));
-  if (renew) Assign_new_address(cy, self, adapter_ip);
+  if (renew) Assign_new_address(cy, self, adapter_ip, adapter_id);
   Configure_device(cy, g_devices[self]);
   Publish_table();
   List_tables();
@@ -294,7 +296,7 @@ int32_t Select_gige_camera(int32_t* board, int32_t* type, const char* id) {
     if (pos > 0) os::sleep_ms(200);
     O* o = Create_controller_by_type(27);
     if (o == nullptr) continue;
-    if (Probe_set_interface(o, kInterfaceGige, order[pos]) == 0 || o->port == nullptr) {
+    if (Probe_set_interface(o, kInterfaceGige, order[pos]) == 0) {
       Destroy_probe(o);
       continue;
     }
