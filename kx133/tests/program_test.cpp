@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
+#include "core/generic.h"
 #include "core/manager.h"
+#include "core/memory.h"
 #include "datacollect/kelda.h"
 #include "kx133/kx133_program.h"
 #include "kx133_fixture.h"
+#include "scan/readout_block.h"
+#include "scan_exec.h"
 
 namespace {
 
@@ -162,6 +167,74 @@ TEST_F(KX133ProgramTest, StartAndStopSequences) {
   for (const std::string& l : stop)
     if (l.rfind("W 0x40=", 0) == 0) words64.push_back(l);
   EXPECT_EQ(words64, (std::vector<std::string>{W(64, 0x86), W(64, 0x85)})) << "A = 1, B = 1, then A = 0, B = 0";
+}
+
+// A readout that does not fit below the clean program after the three
+// attempts (one loop level, two, pixel runs in hardware loops) fails with
+// status 32, downloads nothing and leaves the saved words as they were.
+TEST_F(KX133ProgramTest, ReadoutTooLongForTheScanMemoryFails) {
+  Ready();
+  // 80 bands of one line, each with 256 one-pixel spans.
+  std::vector<Access_rect_node*> nodes;
+  for (int32_t band = 0; band < 80; ++band)
+    for (int32_t span = 0; span < 256; ++span) {
+      auto* n = static_cast<Access_rect_node*>(Alloc_memory(sizeof(Access_rect_node)));
+      ASSERT_NE(n, nullptr);
+      std::memset(n, 0, sizeof *n);
+      n->y_start = n->y_end = 3 * band + 1;
+      n->x_start = n->x_end = 4 * span + 1;
+      n->group_x = n->group_y = 1;
+      if (!nodes.empty()) nodes.back()->y_next = n;
+      nodes.push_back(n);
+    }
+  o->regions_by_y = nodes.front();
+  o->use_accesspattern_x = o->use_accesspattern_y = 1;
+  o->sensorMode = 1;
+  KX133_private(o)->program.clean_strips = 7;
+  log().clear();
+  o->status = 0;
+  EXPECT_EQ(Setup_readout_program_KX133(o, 0, 1), 0);
+  EXPECT_EQ(o->status, kObjStatusFailure);
+  for (const std::string& l : Register_lines()) EXPECT_NE(l.rfind("W 0x20=", 0), 0u) << "nothing downloaded";
+  EXPECT_EQ(o->sensorMode, 1);
+  EXPECT_EQ(KX133_private(o)->program.clean_strips, 7);
+  EXPECT_EQ(o->regions_by_x, nullptr) << "the object's own list is back";
+  o->regions_by_y = nullptr;
+  for (Access_rect_node* n : nodes) Free_memory(n);
+}
+
+// Lines repeated in software do not fit (200 lines of 1024 pixel
+// operations); the second attempt loops them in hardware.
+TEST_F(KX133ProgramTest, ReadoutFitsOnALaterAttempt) {
+  Ready();
+  std::vector<Access_rect_node*> nodes;
+  for (int32_t band = 0; band < 4; ++band) {
+    auto* n = static_cast<Access_rect_node*>(Alloc_memory(sizeof(Access_rect_node)));
+    ASSERT_NE(n, nullptr);
+    std::memset(n, 0, sizeof *n);
+    n->y_start = 60 * band + 1;
+    n->y_end = 60 * band + 50;
+    n->x_start = 1;
+    n->x_end = 1024;
+    n->group_x = n->group_y = 1;
+    if (!nodes.empty()) nodes.back()->y_next = n;
+    nodes.push_back(n);
+  }
+  o->regions_by_y = nodes.front();
+  o->use_accesspattern_x = o->use_accesspattern_y = 1;
+  o->status = 0;
+  EXPECT_EQ(Setup_readout_program_KX133(o, 0, 1), 1);
+  EXPECT_EQ(o->image_height, 200);
+  EXPECT_EQ(o->image_width, 1024);
+  EXPECT_EQ(Readout_block(o)->loop_depth, 2);
+  // The downloaded program reads the four bands.
+  const sim::Kx133ScanFrame f = sim::Execute_kx133_scan(ctl.scan_memory, 0);
+  ASSERT_TRUE(f.ok) << f.error;
+  EXPECT_EQ(f.line_lengths, std::vector<uint32_t>(200, 1024));
+  ASSERT_EQ(f.pixels.size(), 200u * 1024u);
+  EXPECT_EQ(f.pixels[50 * 1024], sim::Kx133_pixel_value(o->row_predummy + 61, o->col_predummy + 1));
+  o->regions_by_y = nullptr;
+  for (Access_rect_node* n : nodes) Free_memory(n);
 }
 
 }  // namespace
