@@ -10,6 +10,7 @@
 #include "core/registers.h"
 #include "kx133/kx133.h"
 #include "kx133/kx133_headinfo.h"
+#include "kx133/kx133_params.h"
 
 namespace {
 
@@ -428,7 +429,13 @@ int32_t Read_head_version_KX133(O* o) {
     if (o->controller_type == kTypeKX133 && Read_head_nvram_page(o, 3002, page.data(), &err) != 0) {
       source = 2;
       h.page3002_flag = 1;
-      h.output_kind = 26;
+      // The output-port code of these heads; the readout code follows it.
+      h.output_port_code = 26;
+      const int32_t code = Get_readout_code_KX133(o);
+      if (code != h.readout_code) {
+        h.readout_code = code;
+        o->Readout_update_mask |= kKX133ReadoutCodeChanged;
+      }
     }
     if (p->preamp_model == 583) h.selection_mask &= ~0x10;
   }

@@ -64,7 +64,8 @@ TEST_F(KX133HeadInfoSim, AHeadWithoutAPageOneGivesNothing) {
 TEST_F(KX133HeadInfoSim, Page3002GivesTheRevisionSourceOfATypeTenHead) {
   ctl.load_eeprom(136, 160, Nvram_page_writer(3002).bytes());
   EXPECT_EQ(Read_head_version_KX133(o), 2);
-  EXPECT_EQ(KX133_private(o)->head.output_kind, 26);
+  EXPECT_EQ(KX133_private(o)->head.output_port_code, 26);
+  EXPECT_EQ(KX133_private(o)->head.readout_code, 1);
 }
 
 }  // namespace

@@ -403,7 +403,9 @@ TEST_F(KX133HeadInfoTest, RevisionSourceIsPage3001ThenPage3002ForTypeTenOnly) {
   Controller_object* b = Object();
   EXPECT_EQ(Read_head_version_KX133(b), 2);
   EXPECT_EQ(KX133_private(b)->head.page3002_flag, 1);
-  EXPECT_EQ(KX133_private(b)->head.output_kind, 26);
+  EXPECT_EQ(KX133_private(b)->head.output_port_code, 26);
+  EXPECT_EQ(KX133_private(b)->head.readout_code, 1);  // the code of output port 26
+  EXPECT_EQ(b->Readout_update_mask & 2u, 2u);
   Controller_object* c = Object(kTypeKX133_2MHz);
   EXPECT_EQ(Read_head_version_KX133(c), 0);
 
