@@ -548,6 +548,7 @@ int32_t Set_long_parameter_KX133(Controller_object* o, int32_t code, int32_t val
       return 1;
     case 512: {
       int32_t item = 0;
+      if (value < 1) return 2;
       if (call_slot<int32_t>(o, kGetEnumParam, int32_t{94}, value - 1, &item) == 0) return 2;
       return call_slot<int32_t>(o, kSetLongParam, int32_t{94}, item);
     }

@@ -416,6 +416,8 @@ TEST_F(KX133ParamsTest, SpeedOptionItemThroughParameter512) {
   EXPECT_EQ(Get(94), 1);
   EXPECT_EQ(Get(512), 1);
   EXPECT_EQ(Set(512, 3), 2);
+  EXPECT_EQ(Set(512, 0), 2);
+  EXPECT_EQ(Set(512, INT32_MIN), 2);
   EXPECT_EQ(Get(94), 1);
 }
 
