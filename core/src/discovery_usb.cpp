@@ -109,14 +109,17 @@ int32_t Get_ftdi_chip(int32_t ordinal, int32_t* type, int32_t* chip) {
   if (type != nullptr) *type = 0;
   if (chip != nullptr) *chip = 0;
   // The listing writes one description per device into the array it is
-  // given; the count is taken again with the list, and a list whose count
-  // differs from the array's is not used (a device came or went between).
+  // given. The array has room for a few devices more than were counted, and
+  // the count that comes with the list is checked against the count taken
+  // before: when a device came or went in between, the list is taken again.
+  constexpr int32_t kSpare = 4;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int32_t n = Count_ftdi_devices();
     if (n < 1 || ordinal < 1 || ordinal > n) return 0;
-    std::vector<char> storage(static_cast<size_t>(n) * kFtdiDescriptionBytes, '\0');
-    std::vector<char*> pointers(static_cast<size_t>(n) + 1, nullptr);
-    for (int32_t i = 0; i < n; ++i) pointers[static_cast<size_t>(i)] = &storage[static_cast<size_t>(i) * kFtdiDescriptionBytes];
+    const size_t slots = static_cast<size_t>(n) + kSpare;
+    std::vector<char> storage(slots * kFtdiDescriptionBytes, '\0');
+    std::vector<char*> pointers(slots + 1, nullptr);
+    for (size_t i = 0; i < slots; ++i) pointers[i] = &storage[i * kFtdiDescriptionBytes];
     uint32_t listed = 0, status = 1;
     if (!Ftdi_list(pointers.data(), &listed, kFtListAll | kFtOpenByDescription, &status) || status != 0) return 0;
     if (listed != static_cast<uint32_t>(n)) continue;
