@@ -19,7 +19,8 @@ bool Is_one_of(int32_t v, std::initializer_list<int32_t> values) {
   return false;
 }
 
-double Threshold(O* o) { return o->readout_time; }
+// The readout time the last programming kept (milliseconds).
+double Threshold(O* o) { return KX133_private(o)->total_readout_time; }
 
 }  // namespace
 

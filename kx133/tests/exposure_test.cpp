@@ -28,7 +28,7 @@ TEST_F(KX133HeadInfoTest, ResolutionCodeByOptionsSensorAndType) {
     h.sensor_id = c.nvram_sensor;
     o->sensor_type = c.chip;
     h.short_exposure = c.short_exposure;
-    o->readout_time = c.threshold;
+    KX133_private(o)->total_readout_time = c.threshold;
     o->controller_version = 3;
     h.timing_option = c.timing_option;
     h.resolution_code = c.previous;
@@ -54,7 +54,7 @@ TEST_F(KX133HeadInfoTest, ConversionClampsToTheTimersRange) {
 TEST_F(KX133HeadInfoTest, ProgrammedExposureUnderShortExposure) {
   Controller_object* o = Object();
   KX133_headinfo_fields& h = KX133_private(o)->head;
-  o->readout_time = 1000.0;
+  KX133_private(o)->total_readout_time = 1000.0;
   o->exposuretime_setting = 10.0;
   EXPECT_EQ(Get_programmed_exposure_KX133(o), 10.0);  // not short: as stored
   h.short_exposure = 1;
@@ -93,7 +93,7 @@ TEST_F(KX133HeadInfoTest, LongExposureFlag) {
     h.output_kind = c.output_kind;
     o->readout_scheme = c.program_mode;
     o->exposuretime_setting = c.exposure;
-    o->readout_time = 10.0;
+    KX133_private(o)->total_readout_time = 10.0;
     h.preset_row = 1;
     h.preset_column = 2;
     h.preset_times[1][2] = 3.0;

@@ -84,8 +84,9 @@ bool Selection_item_KX133(Controller_object* o, int32_t i, int32_t* selection);
 bool Timing_option_active_KX133(Controller_object* o);
 
 // ---- Exposure decisions ------------------------------------------------------------------------
-// "The object's threshold" of these decisions is its readout time (parameter
-// 179); the readout-program mode is the word of slot 276.
+// "The object's threshold" of these decisions is the total readout time the
+// last programming kept in the private block; the readout-program mode is
+// the word of slot 276 (parameter 258).
 // Long exposure applies for controller version 3 or later and chips 71, 68, 32.
 bool Long_exposure_applies_KX133(Controller_object* o);
 int32_t Long_exposure_flag_KX133(Controller_object* o);
