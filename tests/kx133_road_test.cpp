@@ -295,12 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
 // is the sensor pixel the orientation code names.
 class KX133RoadOrientation : public KX133Road, public ::testing::WithParamInterface<int32_t> {};
 
-TEST_P(KX133RoadOrientation, FullFrameInTheHostsOrientation) {
-  const int32_t code = GetParam();
-  Open();
-  o->orientation = code;
-  int32_t R = 0, C = 0;
-  const std::vector<uint16_t> sensor = Expected({}, 1, 1, &R, &C);
+// The host frame of a sensor-orientation frame of R rows and C columns.
+std::vector<uint16_t> To_host(int32_t code, const std::vector<uint16_t>& sensor, int32_t R, int32_t C) {
   const bool swapped = (code & 4) != 0;
   const int32_t host_rows = swapped ? C : R, host_columns = swapped ? R : C;
   std::vector<uint16_t> host(sensor.size());
@@ -319,6 +315,46 @@ TEST_P(KX133RoadOrientation, FullFrameInTheHostsOrientation) {
       }
       host[static_cast<size_t>(yh) * host_columns + xh] = sensor[static_cast<size_t>(ys) * C + xs];
     }
+  return host;
+}
+
+TEST_P(KX133RoadOrientation, FullFrameInTheHostsOrientation) {
+  const int32_t code = GetParam();
+  Open();
+  o->orientation = code;
+  int32_t R = 0, C = 0;
+  const std::vector<uint16_t> sensor = Expected({}, 1, 1, &R, &C);
+  const std::vector<uint16_t> host = To_host(code, sensor, R, C);
+  auto frames = Acquire(2, sensor.size());
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& f : frames) EXPECT_EQ(f, host);
+}
+
+// A window given in host coordinates is read where it lies on the sensor
+// and comes back in the host's orientation.
+TEST_P(KX133RoadOrientation, HostWindowInTheHostsOrientation) {
+  const int32_t code = GetParam();
+  Open();
+  o->orientation = code;
+  const int32_t xs = 21, ys = 31, xe = 60, ye = 90, W = columns, H = rows;
+  Region r{xs, ys, xe, ye};
+  switch (code) {
+    case 1: r = {W + 1 - xe, ys, W + 1 - xs, ye}; break;
+    case 2: r = {xs, H + 1 - ye, xe, H + 1 - ys}; break;
+    case 3: r = {W + 1 - xe, H + 1 - ye, W + 1 - xs, H + 1 - ys}; break;
+    case 4: r = {ys, H + 1 - xe, ye, H + 1 - xs}; break;
+    case 5: r = {ys, xs, ye, xe}; break;
+    case 6: r = {W + 1 - ye, H + 1 - xe, W + 1 - ys, H + 1 - xs}; break;
+    case 7: r = {W + 1 - ye, xs, W + 1 - ys, xe}; break;
+    default: break;
+  }
+  int32_t rect[4] = {xs, ys, xe, ye};
+  ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{0}), 1);
+  Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
+  Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
+  int32_t R = 0, C = 0;
+  const std::vector<uint16_t> sensor = Expected({r}, 1, 1, &R, &C);
+  const std::vector<uint16_t> host = To_host(code, sensor, R, C);
   auto frames = Acquire(2, sensor.size());
   ASSERT_EQ(frames.size(), 2u);
   for (const auto& f : frames) EXPECT_EQ(f, host);
