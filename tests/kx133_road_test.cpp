@@ -51,13 +51,13 @@ class KX133Road : public ::testing::Test {
     return call_slot<R>(o, slot, args...);
   }
   // The road up to the check, then sensor, speed and exposure.
-  void Open() {
+  void Open(int32_t chip = kChip) {
     o = Create_controller_export(10);
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(Call<int32_t>(kSet_interface_type, int32_t{11}, uint32_t{0}), 1);
     ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{0x900}), 1);
     ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
-    ASSERT_EQ(Call<int32_t>(kSet_sensor_type, kChip), 1);
+    ASSERT_EQ(Call<int32_t>(kSet_sensor_type, chip), 1);
     ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{11}), 1);
     ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 0.01), 1);
     rows = o->sensor_rows;
@@ -175,6 +175,26 @@ TEST_F(KX133Road, FullFrame) {
   EXPECT_EQ(Call<int32_t>(kGet_image_size_y), er);
   EXPECT_EQ(Call<int32_t>(kGet_image_size_x), ec);
   auto frames = Acquire(2, expected.size());
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& f : frames) EXPECT_EQ(f, expected);
+}
+
+// Another sensor of the intrapixel data file, with its own geometry: the
+// full frame and a binned window.
+TEST_F(KX133Road, AnotherSensor) {
+  Open(25);
+  ASSERT_GT(rows, 0);
+  int32_t er = 0, ec = 0;
+  std::vector<uint16_t> expected = Expected({}, 1, 1, &er, &ec);
+  auto frames = Acquire(1, expected.size());
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], expected);
+  const std::vector<Region> window = {{5, 7, 5 + 3 * 20 - 1, 7 + 2 * 15 - 1}};
+  Set_regions(window, 3, 2);
+  expected = Expected(window, 3, 2, &er, &ec);
+  ASSERT_EQ(er, 15);
+  ASSERT_EQ(ec, 20);
+  frames = Acquire(2, expected.size());
   ASSERT_EQ(frames.size(), 2u);
   for (const auto& f : frames) EXPECT_EQ(f, expected);
 }

@@ -237,4 +237,28 @@ TEST_F(KX133ProgramTest, ReadoutFitsOnALaterAttempt) {
   for (Access_rect_node* n : nodes) Free_memory(n);
 }
 
+// The head with only the slow converters and no mailbox: programmed at its
+// slow speed, and the downloaded readout program reads the whole sensor.
+class KX133ProgramSlowHead : public KX133SimTest {
+ protected:
+  KX133ProgramSlowHead() : KX133SimTest(sim::kx133_heads::slow_only()) {}
+};
+
+TEST_F(KX133ProgramSlowHead, ProgrammedAtTheSlowSpeed) {
+  ASSERT_EQ(Bind_chip_database(), 1);
+  Open_object();
+  ASSERT_EQ(call_slot<int32_t>(o, kAttach_port, 0x900), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kCheck_controller), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, 50), 1);
+  ASSERT_EQ(o->controller_speed, 8);
+  o->status = 0;
+  EXPECT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  EXPECT_EQ(o->status, static_cast<int32_t>(kObjStatusProgrammed));
+  EXPECT_EQ(KX133_private(o)->converter_kind, kConverterKindFast) << "8 is this head's fast code";
+  const sim::Kx133ScanFrame f = sim::Execute_kx133_scan(ctl.scan_memory, 0);
+  ASSERT_TRUE(f.ok) << f.error;
+  EXPECT_EQ(f.line_lengths, std::vector<uint32_t>(static_cast<size_t>(o->sensor_rows),
+                                                  static_cast<uint32_t>(o->sensor_columns)));
+}
+
 }  // namespace
