@@ -30,7 +30,7 @@ constexpr int32_t kSensorFourPort = 33;
 // The two-port flag of the mode register and the readout request.
 int32_t Two_port_flag(O* o) {
   const KX133_headinfo_fields& h = KX133_private(o)->head;
-  return h.two_port_flag != 0 && h.output_port_selection == 2 && o->controller_version >= 5 &&
+  return h.two_port_flag != 0 && KX133_private(o)->params.output_select == 2 && o->controller_version >= 5 &&
                  h.readout_code != 0 && o->sensorMode != 2
              ? 1
              : 0;
@@ -130,14 +130,14 @@ int32_t Program_controller_KX133(O* o) {
   Write_register_56(port, static_cast<uint32_t>(o->cleanscans));
   Parameter_info info{};
   call_slot<int32_t>(o, kIsAvail, int32_t{194}, &info);
-  Write_register_54(port, o->shutter_compensation, info.increment, shutter_value);
+  Write_register_54(port, p->params.custom_compensation, info.increment, shutter_value);
   // 19. Readout mode.
   Write_register_58(port, o->timing_mode != 2 ? 1 : 0, readout_code, p->shutter_control, p->fast_mode,
-                    o->timing_mode == 3 ? 1 : 0, 0, 0, two_port, o->sensorMode);
+                    o->timing_mode == 3 ? 1 : 0, p->params.output_amplifier != 0 ? 1 : 0, 0, two_port, o->sensorMode);
   // 20. Vertical shift.
   Write_register_60(port, static_cast<uint32_t>(vertical_shift));
   // 22. Pre-amplifier.
-  if (p->head.analog_board_mode != 0) Program_preamp_KX133(o);
+  if (p->params.analog_board_word != 0) Program_preamp_KX133(o);
   // 23, 24.
   Set_register_48_state(port, &p->register48_state, 2, 0);
   if (g.frame_splitting != 0) {
@@ -216,15 +216,33 @@ int32_t Load_intrapixel_program_KX133(O* o) {
 
 int32_t Program_preamp_KX133(O* o) {
   KX133_private_block* p = KX133_private(o);
+  KX133_params_fields& q = p->params;
   Physical_port* port = Port(o);
   if (port == nullptr) return 1;
+  // 1. Sensor 54 takes its pre-amplifier channel from the converter.
+  if (o->sensor_type == 54 && q.amp_channel != 0) {
+    q.amp_channel = p->converter_kind == kConverterKindFast ? 2 : 1;
+    q.amp_selection = q.amp_channel == 1 ? 0 : 1;
+  }
+  // 2. Speed flag and gain path.
+  int32_t gain_path = q.gain_path;
+  if (o->controller_type == kTypeKX133_2MHz && q.path_2mhz == 2 && gain_path != 3 && (q.head_option_bits & 0x20) != 0)
+    gain_path = 2;
+  // 3. The pre-amplifier word and its offset.
   Preamp_settings s{};
-  s.first = 1;
+  s.first = q.amp_selection;
   s.speed = p->fast_mode != 0 ? 2 : 1;
-  s.gain_path = p->gain;
+  for (int i = 0; i < 4; ++i) s.flags[i] = q.preamp_setting[i];
+  s.gain_path = gain_path;
+  s.output = q.amp_output;
+  s.channel = q.amp_channel;
+  s.next = q.preamp_setting[4];
+  s.unused = q.preamp_setting[5];
+  s.last = q.preamp_setting[6];
   Write_preamp_word_KX133(s, port);
-  Write_preamp_register_KX133(4, 0, port);
-  if (p->head.analog_board_mode == 1) {
+  Write_preamp_register_KX133(4, static_cast<uint32_t>(q.preamp_offset), port);
+  // 4. The analog board.
+  if (q.analog_board_word == 1) {
     Write_analog_board_40_KX133(p->head.analog_board_mode, p->head.analog_flag, 1, port);
     Write_preamp_i2c_88_KX133(p->head.analog_level, 0, port);
     Write_analog_board_42_KX133(o->timing_mode != 2 ? p->head.analog_board_mode : 0, port);
@@ -272,6 +290,9 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
     Set_scan_program_kind(o, sensor == kSensorFixedClean ? 5 : sensor == kSensorFourPort ? 104 : 2);
     rb->minimum_length = kKX133CleanProgramBytes;
     rb->fill_byte = kKX133FillOp;
+    // 7. Long-exposure sensors.
+    if (o->controller_version >= 3 && p->params.flag75 == 1 && (sensor == 71 || sensor == 68 || sensor == 32))
+      o->sensorMode = 1;
     // 8. Clean program.
     int32_t clean_length = 0;
     if (sensor == kSensorFixedClean) {
@@ -293,10 +314,10 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
       Init_scan_code_request(o, &request, static_cast<uint32_t>(dummy_bits), static_cast<uint32_t>(dummy_bits >> 32));
       request.size = kKX133ReadoutBufferBytes;
       request.two_cleans = static_cast<uint8_t>(Two_port_flag(o));
-      request.pre_region_segment = p->head.analog_board_mode == 0 ? 1 : 0;
+      request.pre_region_segment = p->params.analog_board_word == 0 ? 1 : 0;
       request.no_flush = sensor == 95 || sensor == 96 || sensor == 122 || sensor == 125 || sensor == 126 ? 1 : 0;
       request.software_pixel_loops = software_loops;
-      request.no_region_flush = 0;
+      request.no_region_flush = p->params.preamp_clock_flag;
     };
     uint8_t kind = 1;
     if (sensor == kSensorFixedClean) kind = 4;
