@@ -341,7 +341,13 @@ VX_EXPORT Controller_object* Marvale_CreateControllerNvram(int32_t from_ini, int
       break;
     default: break;
   }
-  if (failed) return object;
+  if (failed) {
+    // Devices were counted but none could be opened: no type, a failed
+    // factory or a failed interface set-up, which the status tells apart
+    // from "no device" (a null result alone is no reason).
+    if ((*st & kDiscoveryNoDevice) == 0 && object == nullptr) *st |= kDiscoveryNotBuilt;
+    return object;
+  }
 
   if (count > 1) {
     Set_device_count_word(count);

@@ -253,6 +253,15 @@ TEST_F(Discovery, IniIdIsCutToTheCallersBuffer) {
   EXPECT_STREQ(id, "A-VERY-");
 }
 
+TEST_F(Discovery, CreateOnTheIeee1394PathWaitsForItsFamily) {
+  // Type 25 has no constructor yet: nothing is built and the status says so.
+  Install({.pci = {Card(10)}, .cameras = {{.name = "1394", .driver = "zy1394"}}});
+  int32_t status = 0;
+  EXPECT_EQ(Marvale_CreateControllerNvram(1, 1, 0, &status), nullptr);
+  EXPECT_EQ(status, kDiscoveryNotBuilt);
+  EXPECT_EQ(Count_controllers(), 0);
+}
+
 TEST_F(Discovery, DemoOpenBuildsTheNumberedType) {
   Install({.pci = {Card(10)}, .cameras = {{.name = "demo", .driver = "demo:0:0"}}});
   int32_t status = 0;

@@ -186,6 +186,7 @@ TEST_F(DiscoveryUsb, CreateOnAnEmptyUsbLinkGivesNothing) {
   Install({.usb_products = {0xA010}, .cameras = {{.name = "fx2", .driver = "korusb"}}});
   int32_t status = -1;
   EXPECT_EQ(Marvale_CreateControllerNvram(1, 1, 0, &status), nullptr);
+  EXPECT_EQ(status, kDiscoveryNotBuilt) << "devices were counted, none opened";
   EXPECT_EQ(Count_controllers(), 0);
 }
 
