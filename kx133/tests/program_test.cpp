@@ -237,6 +237,22 @@ TEST_F(KX133ProgramTest, ReadoutFitsOnALaterAttempt) {
   for (Access_rect_node* n : nodes) Free_memory(n);
 }
 
+// The pre-amplifier is programmed only with an analog-board word: its word
+// on the 3-wire bus, the offset, and with word 1 the analog board's
+// registers over I2C.
+TEST_F(KX133ProgramTest, PreampOnlyWithAnAnalogBoardWord) {
+  Ready();
+  ASSERT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  EXPECT_TRUE(ctl.three_wire_words.empty());
+  const size_t transfers = ctl.transfers.size();
+  KX133_private(o)->params.analog_board_word = 1;
+  KX133_private(o)->params.gain_path = 3;
+  ASSERT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  ASSERT_FALSE(ctl.three_wire_words.empty());
+  EXPECT_NE(ctl.three_wire_words[0].value & 0x80u, 0u) << "gain path 3";
+  EXPECT_GT(ctl.transfers.size(), transfers) << "the analog board's registers";
+}
+
 // The head with only the slow converters and no mailbox: programmed at its
 // slow speed, and the downloaded readout program reads the whole sensor.
 class KX133ProgramSlowHead : public KX133SimTest {
