@@ -12,6 +12,7 @@
 #include "core/exports.h"
 #include "core/manager.h"
 #include "platform/os.h"
+#include "scan_exec.h"
 #include "sim/installation.h"
 
 namespace {
@@ -129,6 +130,34 @@ TEST_F(Discovery, CreateFromArgumentsOpensTheKx133OnTheCard) {
   EXPECT_STRNE(o->serial_number_text, "") << "the head's NVRAM was read";
   EXPECT_EQ(Count_controllers(), 1) << "only the opened controller is kept";
   EXPECT_EQ(Find_controller(10, 1), o);
+}
+
+// The controller that discovery opened takes frames: sensor, speed and
+// exposure, initialise, start, one frame from the card's DMA, stop.
+TEST_F(Discovery, OpenedControllerTakesAFullFrame) {
+  Install({.pci = {Card(10)}, .cameras = {{.name = "KX133", .driver = "zypci"}}});
+  install_->pci()->set_buffer_pages(4096);
+  int32_t status = 0;
+  O* o = Marvale_CreateControllerNvram(1, 1, 0, &status);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, int32_t{50}), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_controller_speed, int32_t{11}), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_exposuretime, 0.01), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kInitialize), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kStart_acquisition), 1);
+  sim::Kx133ScanFrame f;
+  ASSERT_GE(sim::Deliver_kx133_frame(*install_->pci(), 0, *install_->controller(0), &f), 0) << f.error;
+  const auto rows = static_cast<uint32_t>(o->sensor_rows), columns = static_cast<uint32_t>(o->sensor_columns);
+  ASSERT_EQ(f.pixels.size(), size_t{rows} * columns);
+  std::vector<uint16_t> frame(f.pixels.size(), 0xDEAD);
+  EXPECT_EQ(call_slot<void*>(o, kRead_frame, static_cast<void*>(frame.data())), frame.data());
+  EXPECT_EQ(call_slot<int32_t>(o, kStop_acquisition), 1);
+  const auto pre_rows = static_cast<uint32_t>(o->row_predummy), pre_columns = static_cast<uint32_t>(o->col_predummy);
+  size_t wrong = 0;
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t c = 0; c < columns; ++c)
+      if (frame[size_t{r} * columns + c] != sim::Kx133_pixel_value(pre_rows + r + 1, pre_columns + c + 1)) ++wrong;
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(Discovery, CreateOpensTheTwoMegahertzHeadByItsStamp) {
