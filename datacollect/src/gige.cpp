@@ -18,52 +18,17 @@ namespace {
 
 // Port long parameters of the GigE link.
 constexpr uint32_t kPortRecord = 8;
-constexpr uint32_t kPortFrameBytes = 12;
-constexpr uint32_t kPortHostBuffer = 32;
-constexpr uint32_t kPortOverwriteMode = 48;
-constexpr uint32_t kPortReleaseSlot = 51;
-constexpr uint32_t kPortBufferBytes = 104;
-constexpr uint32_t kPortWidth = 106;
-constexpr uint32_t kPortHeight = 107;
 constexpr uint32_t kPortNotifyMode = 109;
 constexpr uint32_t kPortOverflowEvent = 110;
 constexpr uint32_t kPortFrameEvent = 111;
 // Byte offset of the 1-based camera index in the port's device record.
 constexpr uint32_t kRecordCameraIndex = 80;
 
-uint32_t frame_bytes(const DC* dc) { return dc->pixels_per_frame * dc->bytes_per_pixel; }
-
-uint32_t enable(DC* dc) {
-  dc->partial_bytes = 0;
-  dc->enabled = 1;
-  dc->current_frame = 0;
-  return 0;
-}
-
-uint32_t disable(DC* dc) {
-  dc->enabled = 0;
-  return 0;
-}
+uint32_t frame_bytes(const DC* dc) { return stream_frame_bytes(dc); }
 
 uint32_t initialize(DC* dc) {
-  dc->overrun_seen = 0;
-  dc->partial_bytes = 0;
-  dc->frames_ready = 0;
-  dc->current_frame = 0;
-  if (dc->port == nullptr) return 0;
-  if (dc->pixels_per_frame == 0 || dc->user_buffer_bytes == 0) return 1;
-  Dorvik_SetLongParam(dc->port, kPortOverwriteMode, dc->mode);
-  Dorvik_SetLongParam(dc->port, kPortBufferBytes, dc->user_buffer_bytes);
-  Dorvik_SetLongParam(dc->port, kPortFrameBytes, frame_bytes(dc));
-  Dorvik_SetLongParam(dc->port, kPortHostBuffer, dc->user_buffer);
-  Dorvik_SetLongParam(dc->port, kPortWidth, dc->demo_rows);
-  Dorvik_SetLongParam(dc->port, kPortHeight, dc->demo_columns);
-  Dorvik_Initialize(dc->port);
-  return 1;
+  return initialize_sized_stream(dc, dc->pixels_per_frame != 0 && dc->user_buffer_bytes != 0);
 }
-
-uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t zero(DC*) { return 0; }
 
 uint32_t lock(DC* dc, void** address) {
   const uint32_t f = frame_bytes(dc);
@@ -79,11 +44,6 @@ uint32_t lock(DC* dc, void** address) {
   // A lock before the first check knows no ring yet: it counts as one slot.
   const uint32_t ring = dc->ring_frames != 0 ? dc->ring_frames : 1;
   dc->current_frame = (dc->current_frame + 1) % ring;
-  return 1;
-}
-
-uint32_t unlock(DC* dc, uint32_t) {
-  if (dc->port != nullptr) Dorvik_SetLongParam(dc->port, kPortReleaseSlot, dc->locked_group);
   return 1;
 }
 
@@ -125,8 +85,6 @@ uint32_t check(DC* dc) {
   return result;
 }
 
-uint32_t current_frame(DC* dc) { return dc->current_frame; }
-
 uint32_t forward_notify_mode(DC* dc, uint32_t value) {
   if (dc->port != nullptr) Dorvik_SetLongParam(dc->port, kPortNotifyMode, value);
   return 1;
@@ -144,16 +102,7 @@ uint32_t forward_overflow_event(DC* dc, uint32_t value) {
 
 void construct_gige(DC* dc) {
   std::memset(dc->ring_info, 0, sizeof dc->ring_info);
-  dc->slot.enable = enable;
-  dc->slot.disable = disable;
-  dc->slot.initialize = initialize;
-  dc->slot.build_frame_list = initialize;
-  dc->slot.describe_piece = no_pieces;
-  dc->slot.lock_frame = lock;
-  dc->slot.unlock_frame = unlock;
-  dc->slot.reserved_query = zero;
-  dc->slot.check_data = check;
-  dc->slot.get_current_frame = current_frame;
+  construct_stream(dc, {stream_enable, stream_disable, initialize, lock, stream_release_slot, check});
   dc->slot.forward_param_34 = forward_notify_mode;
   dc->slot.forward_param_33 = forward_frame_event;
   dc->slot.forward_param_32 = forward_overflow_event;

@@ -17,52 +17,16 @@
 namespace kelda {
 namespace {
 
-constexpr uint32_t kPortFrameBytes = 12;
-constexpr uint32_t kPortHostBuffer = 32;
-constexpr uint32_t kPortOverwriteMode = 48;
-constexpr uint32_t kPortBufferBytes = 104;
-constexpr uint32_t kPortWidth = 106;
-constexpr uint32_t kPortHeight = 107;
 constexpr uint32_t kStallMs = 20000;
 
 // The tick count of the last check that received data, for the whole library.
 uint32_t g_last_data_tick = 0;
 
-uint32_t frame_bytes(const DC* dc) { return dc->pixels_per_frame * dc->bytes_per_pixel; }
+uint32_t frame_bytes(const DC* dc) { return stream_frame_bytes(dc); }
 
-uint32_t enable(DC* dc) {
-  dc->partial_bytes = 0;
-  dc->enabled = 1;
-  dc->current_frame = 0;
-  return 0;
-}
+uint32_t initialize(DC* dc) { return initialize_sized_stream(dc, dc->user_buffer_on != 0 && dc->pixels_per_frame != 0); }
 
-uint32_t disable(DC* dc) {
-  dc->enabled = 0;
-  return 0;
-}
-
-uint32_t initialize(DC* dc) {
-  dc->overrun_seen = 0;
-  dc->partial_bytes = 0;
-  dc->frames_ready = 0;
-  dc->current_frame = 0;
-  if (dc->port == nullptr) return 0;
-  if (dc->user_buffer_on == 0 || dc->pixels_per_frame == 0) return 1;
-  Dorvik_SetLongParam(dc->port, kPortOverwriteMode, dc->mode);
-  Dorvik_SetLongParam(dc->port, kPortBufferBytes, dc->user_buffer_bytes);
-  Dorvik_SetLongParam(dc->port, kPortFrameBytes, frame_bytes(dc));
-  Dorvik_SetLongParam(dc->port, kPortHostBuffer, dc->user_buffer);
-  Dorvik_SetLongParam(dc->port, kPortWidth, dc->demo_rows);
-  Dorvik_SetLongParam(dc->port, kPortHeight, dc->demo_columns);
-  Dorvik_Initialize(dc->port);
-  return 1;
-}
-
-uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t zero(DC*) { return 0; }
 uint32_t unlock(DC*, uint32_t) { return 1; }
-uint32_t current(DC* dc) { return dc->current_frame; }
 
 uint32_t check(DC* dc) {
   const uint32_t f = frame_bytes(dc);
@@ -118,16 +82,7 @@ uint32_t lock(DC* dc, void** address) {
 }  // namespace
 
 void construct_ieee1394(DC* dc) {
-  dc->slot.enable = enable;
-  dc->slot.disable = disable;
-  dc->slot.initialize = initialize;
-  dc->slot.build_frame_list = initialize;
-  dc->slot.describe_piece = no_pieces;
-  dc->slot.lock_frame = lock;
-  dc->slot.unlock_frame = unlock;
-  dc->slot.reserved_query = zero;
-  dc->slot.check_data = check;
-  dc->slot.get_current_frame = current;
+  construct_stream(dc, {stream_enable, stream_disable, initialize, lock, unlock, check});
   for (uint32_t& w : dc->ring_info) w = 0;
 }
 

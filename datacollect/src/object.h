@@ -127,10 +127,38 @@ void construct_pci_initiator(DC* dc);
 void construct_pci_timer(DC* dc);
 void construct_taxi(DC* dc);
 void construct_ecp(DC* dc);
-void construct_stream(DC* dc);  // USB 2, IEEE 1394, GigE
 void construct_usb2(DC* dc);    // USB 2 (usb2_path.cpp)
 void construct_gige(DC* dc);    // GigE (gige.cpp)
 void construct_ieee1394(DC* dc);  // IEEE 1394 (ieee1394.cpp)
+
+// ---- The streaming kinds (streams.cpp) -----------------------------------------
+// The routines a streaming kind brings; initialize also builds its frame list.
+struct Stream_routines {
+  uint32_t (*enable)(DC*);
+  uint32_t (*disable)(DC*);
+  uint32_t (*initialize)(DC*);
+  uint32_t (*lock_frame)(DC*, void** address);
+  uint32_t (*unlock_frame)(DC*, uint32_t frame);
+  uint32_t (*check_data)(DC*);
+};
+// Installs a streaming kind's routines and the slots every streaming kind shares.
+void construct_stream(DC* dc, const Stream_routines& routines);
+
+// Bytes of one frame.
+uint32_t stream_frame_bytes(const DC* dc);
+// Enable: the ring starts at slot 0 with no partial frame. Disable: off.
+uint32_t stream_enable(DC* dc);
+uint32_t stream_disable(DC* dc);
+// Unlock that hands the locked slot back to the port (long parameter 51).
+uint32_t stream_release_slot(DC* dc, uint32_t frame);
+// Gives the port the overwrite mode, the host buffer's size, the frame size
+// and the host buffer (long parameters 48, 104, 12, 32, in that order).
+void send_frame_layout(DC* dc);
+// Initialize of the kinds whose port also takes the image size (1394, GigE):
+// clears the counts; without a port 0; with the layout not known yet 1 and
+// nothing sent; otherwise the layout, width and height, the port's
+// Initialize, and 1.
+uint32_t initialize_sized_stream(DC* dc, bool layout_known);
 
 // The base routines that kinds call from their own.
 uint32_t base_set_user_event(DC* dc, uint32_t unused, uint32_t manual_reset, uint32_t initial_state,

@@ -1,22 +1,79 @@
 // The streaming kinds (USB 2, IEEE 1394, GigE): the port's own thread fills
-// the host's buffers. Their objects carry the slot roles every streaming kind
-// shares; the per-kind frame collection is not built yet, so their data path
-// answers as the base does.
+// the host's buffers. What these kinds do alike stands here once; each kind
+// brings its own enable, disable, initialize, lock, unlock and check.
 #include "object.h"
 
 namespace kelda {
 namespace {
 
+// Port long parameters of the frame layout.
+constexpr uint32_t kPortFrameBytes = 12;
+constexpr uint32_t kPortHostBuffer = 32;
+constexpr uint32_t kPortOverwriteMode = 48;
+constexpr uint32_t kPortReleaseSlot = 51;
+constexpr uint32_t kPortBufferBytes = 104;
+constexpr uint32_t kPortWidth = 106;
+constexpr uint32_t kPortHeight = 107;
+
 uint32_t zero(DC*) { return 0; }
 uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t initialize(DC*) { return 1; }
+uint32_t current(DC* dc) { return dc->current_frame; }
 
 }  // namespace
 
-void construct_stream(DC* dc) {
+uint32_t stream_frame_bytes(const DC* dc) { return dc->pixels_per_frame * dc->bytes_per_pixel; }
+
+uint32_t stream_enable(DC* dc) {
+  dc->partial_bytes = 0;
+  dc->enabled = 1;
+  dc->current_frame = 0;
+  return 0;
+}
+
+uint32_t stream_disable(DC* dc) {
+  dc->enabled = 0;
+  return 0;
+}
+
+uint32_t stream_release_slot(DC* dc, uint32_t) {
+  if (dc->port != nullptr) Dorvik_SetLongParam(dc->port, kPortReleaseSlot, dc->locked_group);
+  return 1;
+}
+
+void send_frame_layout(DC* dc) {
+  Dorvik_SetLongParam(dc->port, kPortOverwriteMode, dc->mode);
+  Dorvik_SetLongParam(dc->port, kPortBufferBytes, dc->user_buffer_bytes);
+  Dorvik_SetLongParam(dc->port, kPortFrameBytes, stream_frame_bytes(dc));
+  Dorvik_SetLongParam(dc->port, kPortHostBuffer, dc->user_buffer);
+}
+
+uint32_t initialize_sized_stream(DC* dc, bool layout_known) {
+  dc->overrun_seen = 0;
+  dc->partial_bytes = 0;
+  dc->frames_ready = 0;
+  dc->current_frame = 0;
+  if (dc->port == nullptr) return 0;
+  if (!layout_known) return 1;
+  send_frame_layout(dc);
+  // The controller passes the image's rows as long parameter 19 and its
+  // columns as 20, so the port's width takes 20 and its height 19.
+  Dorvik_SetLongParam(dc->port, kPortWidth, dc->demo_rows);
+  Dorvik_SetLongParam(dc->port, kPortHeight, dc->demo_columns);
+  Dorvik_Initialize(dc->port);
+  return 1;
+}
+
+void construct_stream(DC* dc, const Stream_routines& r) {
+  dc->slot.enable = r.enable;
+  dc->slot.disable = r.disable;
+  dc->slot.initialize = r.initialize;
+  dc->slot.build_frame_list = r.initialize;
   dc->slot.describe_piece = no_pieces;
+  dc->slot.lock_frame = r.lock_frame;
+  dc->slot.unlock_frame = r.unlock_frame;
   dc->slot.reserved_query = zero;
-  dc->slot.build_frame_list = initialize;
+  dc->slot.check_data = r.check_data;
+  dc->slot.get_current_frame = current;
 }
 
 }  // namespace kelda

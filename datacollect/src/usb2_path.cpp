@@ -26,7 +26,7 @@ uint32_t g_last_data_tick = 0;
 // The size of each object's private buffer, as allocated here.
 std::map<const DC*, uint32_t> g_private_bytes;
 
-uint32_t frame_bytes(const DC* dc) { return dc->pixels_per_frame * dc->bytes_per_pixel; }
+uint32_t frame_bytes(const DC* dc) { return stream_frame_bytes(dc); }
 
 uint32_t port_type(const DC* dc) {
   uint32_t t = 0;
@@ -108,10 +108,7 @@ uint32_t initialize(DC* dc) {
   if (dc->user_buffer_on) {
     free_private(dc);
     if (usb_link(type)) {
-      Dorvik_SetLongParam(dc->port, 48, dc->mode);
-      Dorvik_SetLongParam(dc->port, 104, dc->user_buffer_bytes);
-      Dorvik_SetLongParam(dc->port, 12, frame_bytes(dc));
-      Dorvik_SetLongParam(dc->port, 32, dc->user_buffer);
+      send_frame_layout(dc);
       dc->transfer_bytes = max_transfer(type);
       Dorvik_SetLongParam(dc->port, 3, dc->transfer_bytes);
       Dorvik_Initialize(dc->port);
@@ -219,28 +216,10 @@ uint32_t lock(DC* dc, void** address) {
   return 1;
 }
 
-uint32_t unlock(DC* dc, uint32_t) {
-  if (dc->port) Dorvik_SetLongParam(dc->port, 51, dc->locked_group);
-  return 1;
-}
-
-uint32_t zero(DC*) { return 0; }
-uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t current(DC* dc) { return dc->current_frame; }
-
 }  // namespace
 
 void construct_usb2(DC* dc) {
-  dc->slot.enable = enable;
-  dc->slot.disable = disable;
-  dc->slot.initialize = initialize;
-  dc->slot.build_frame_list = initialize;
-  dc->slot.describe_piece = no_pieces;
-  dc->slot.lock_frame = lock;
-  dc->slot.unlock_frame = unlock;
-  dc->slot.reserved_query = zero;
-  dc->slot.check_data = check;
-  dc->slot.get_current_frame = current;
+  construct_stream(dc, {enable, disable, initialize, lock, stream_release_slot, check});
 }
 
 }  // namespace kelda
