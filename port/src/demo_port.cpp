@@ -19,11 +19,8 @@ u32 input_multiple(P, u32, void* buffer, u32 count) {
 }  // namespace
 
 Physical_port* create_demo_port() {
-  Physical_port* p = allocate_port(sizeof(Physical_port));
+  Physical_port* p = create_port_record(sizeof(Physical_port), classname, destroy_record);
   if (!p) return nullptr;
-  Dorvik_HookGenericFcns(p);
-  install<kGetClassname>(p, classname);
-  install<kDestroy>(p, destroy_record);
   install<kInput>(p, input);
   install<kInputByte>(p, input);
   install<kInputMultiple>(p, input_multiple);

@@ -188,6 +188,20 @@ bool open_card_device(P p, const char* name) {
   return true;
 }
 
+Physical_port* create_card_port(uint32_t bytes, Sig<kGetClassname>::type classname) {
+  Physical_port* p = create_port_record(bytes, classname, destroy_card_port);
+  if (!p) return nullptr;
+  p->device_handle = os::kInvalidDeviceHandle;
+  card(p)->os_kind = current_os_kind();
+  install_driver_family(p);
+  return p;
+}
+
+u32 destroy_card_port(P p) {
+  close_card_device(p);
+  return destroy_record(p);
+}
+
 void close_card_device(P p) {
   uint32_t h = p->device_handle;
   if (h == 0 || h == os::kInvalidDeviceHandle) return;

@@ -59,6 +59,14 @@ extern const char* const kEcpVxd;             // "\\.\ZYVXDECP.VXD"
 // Fills slots 89 to 103 with the family of the port's Os_kind.
 void install_driver_family(P port);
 
+// A card port record of `bytes`: the generic methods, its name, the Destroy
+// of card ports, no device yet, the Os_kind of now and its driver family.
+// Null when it cannot be allocated.
+Physical_port* create_card_port(uint32_t bytes, Sig<kGetClassname>::type classname);
+// Destroy of card ports: closes the port's device and releases the record.
+// The card is left as it is: another port may serve the same card.
+u32 destroy_card_port(P port);
+
 // The library-wide handle cells that slot 91 of each family stores into.
 uint32_t kernel_driver_handle();
 uint32_t virtual_driver_handle();

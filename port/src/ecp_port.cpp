@@ -11,22 +11,11 @@ u32 output(P p, u32 reg, u32 value) { return driver_write_register(p, reg, value
 u32 input_byte(P p, u32 reg) { return driver_read_register(p, reg, kWidthByte); }
 u32 output_byte(P p, u32 reg, u32 value) { return driver_write_register(p, reg, value, kWidthByte); }
 
-u32 destroy(P p) {
-  close_card_device(p);
-  return destroy_record(p);
-}
-
 }  // namespace
 
 Physical_port* create_ecp_port() {
-  Physical_port* p = allocate_port(sizeof(Card_port));
+  Physical_port* p = create_card_port(sizeof(Card_port), classname);
   if (!p) return nullptr;
-  Dorvik_HookGenericFcns(p);
-  p->device_handle = os::kInvalidDeviceHandle;
-  card(p)->os_kind = current_os_kind();
-  install_driver_family(p);
-  install<kGetClassname>(p, classname);
-  install<kDestroy>(p, destroy);
   install<kInput>(p, input);
   install<kOutput>(p, output);
   install<kInputByte>(p, input_byte);

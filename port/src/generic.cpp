@@ -161,6 +161,15 @@ u32 destroy_record(P port) {
   return 1;
 }
 
+Physical_port* create_port_record(uint32_t bytes, Sig<kGetClassname>::type classname, Sig<kDestroy>::type destroy) {
+  Physical_port* p = allocate_port(bytes);
+  if (!p) return nullptr;
+  Dorvik_HookGenericFcns(p);
+  install<kGetClassname>(p, classname);
+  install<kDestroy>(p, destroy);
+  return p;
+}
+
 Physical_port* allocate_port(uint32_t bytes) {
   if (bytes < sizeof(Physical_port)) bytes = sizeof(Physical_port);
   void* block = os::global_alloc(os::kGmemFixed | os::kGmemZeroInit, bytes);

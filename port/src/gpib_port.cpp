@@ -7,11 +7,8 @@ const char* classname(P) { return "GPIB PORT"; }
 }  // namespace
 
 Physical_port* create_gpib_port() {
-  Physical_port* p = allocate_port(sizeof(Physical_port));
+  Physical_port* p = create_port_record(sizeof(Physical_port), classname, destroy_record);
   if (!p) return nullptr;
-  Dorvik_HookGenericFcns(p);
-  install<kGetClassname>(p, classname);
-  install<kDestroy>(p, destroy_record);
   p->device_count = 1;
   return p;
 }

@@ -21,11 +21,8 @@ u32 output_byte(P p, u32 reg, u32 value) {
 }  // namespace
 
 Physical_port* create_io_port() {
-  Physical_port* p = allocate_port(sizeof(Physical_port));
+  Physical_port* p = create_port_record(sizeof(Physical_port), classname, destroy_record);
   if (!p) return nullptr;
-  Dorvik_HookGenericFcns(p);
-  install<kGetClassname>(p, classname);
-  install<kDestroy>(p, destroy_record);
   install<kInput>(p, input);
   install<kOutput>(p, output);
   install<kInputByte>(p, input_byte);

@@ -157,12 +157,6 @@ u32 disable(P p) {
   return 1;
 }
 
-// The card is left as it is: another port may serve the same card.
-u32 destroy(P p) {
-  close_card_device(p);
-  return destroy_record(p);
-}
-
 u32 input(P p, u32 reg) { return driver_read_register(p, reg, word_width(p)); }
 u32 output(P p, u32 reg, u32 value) { return driver_write_register(p, reg, value, word_width(p)); }
 u32 input_byte(P p, u32 reg) { return driver_read_register(p, reg, byte_width(p)); }
@@ -285,17 +279,11 @@ u32 long_get(P p, u32 id, u32* out) {
 }  // namespace
 
 Physical_port* create_pci_port() {
-  Physical_port* p = allocate_port(sizeof(Pci_port));
+  Physical_port* p = create_card_port(sizeof(Pci_port), classname);
   if (!p) return nullptr;
-  Dorvik_HookGenericFcns(p);
-  p->device_handle = os::kInvalidDeviceHandle;
-  card(p)->os_kind = current_os_kind();
-  install_driver_family(p);
-  install<kGetClassname>(p, classname);
   install<kInitialize>(p, initialize);
   install<kResetInterface>(p, reset_interface);
   install<kEnableDma>(p, enable_dma);
-  install<kDestroy>(p, destroy);
   install<kInput>(p, input);
   install<kOutput>(p, output);
   install<kInputByte>(p, input_byte);

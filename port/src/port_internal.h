@@ -122,6 +122,9 @@ Physical_port* allocate_port(uint32_t bytes);
 void free_port(Physical_port* port);
 // A Destroy slot that releases the record; types with more to release call it last.
 u32 destroy_record(P port);
+// A port record of `bytes` with the generic methods, its name and its Destroy;
+// null when it cannot be allocated.
+Physical_port* create_port_record(uint32_t bytes, Sig<kGetClassname>::type classname, Sig<kDestroy>::type destroy);
 
 // Os_kind from the system version.
 uint32_t current_os_kind();

@@ -8,11 +8,8 @@ const char* classname(P) { return "HJD"; }
 }  // namespace
 
 Physical_port* create_spectrograph_port() {
-  Physical_port* p = allocate_port(sizeof(Physical_port));
+  Physical_port* p = create_port_record(sizeof(Physical_port), classname, destroy_record);
   if (!p) return nullptr;
-  Dorvik_HookGenericFcns(p);
-  install<kGetClassname>(p, classname);
-  install<kDestroy>(p, destroy_record);
   p->device_count = 1;
   return p;
 }

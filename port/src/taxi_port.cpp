@@ -28,22 +28,12 @@ u32 long_get(P p, u32 id, u32* out) {
   return 1;
 }
 
-u32 destroy(P p) {
-  close_card_device(p);
-  return destroy_record(p);
-}
-
 }  // namespace
 
 Physical_port* create_taxi_port(uint32_t type) {
-  Physical_port* p = allocate_port(sizeof(Card_port));
+  Physical_port* p = create_card_port(sizeof(Card_port),
+                                      type == kPortTaxiB ? taxi_b_name : type == kPortTaxiF ? taxi_f_name : taxi_name);
   if (!p) return nullptr;
-  Dorvik_HookGenericFcns(p);
-  p->device_handle = os::kInvalidDeviceHandle;
-  card(p)->os_kind = current_os_kind();
-  install_driver_family(p);
-  install<kGetClassname>(p, type == kPortTaxiB ? taxi_b_name : type == kPortTaxiF ? taxi_f_name : taxi_name);
-  install<kDestroy>(p, destroy);
   install<kInput>(p, input);
   install<kOutput>(p, output);
   install<kInputByte>(p, input_byte);
