@@ -497,3 +497,60 @@ TEST_F(KX133DescribeTest, NullRecordIsRefused) {
 }
 
 }  // namespace
+
+// ---- Rows that ask the chip database --------------------------------------------------------
+
+namespace {
+
+// The first chip of the database whose readout is frame transfer (or not).
+int32_t Find_chip(bool frame_transfer) {
+  const Chip_database* db = Get_chip_database();
+  for (int32_t chip = 1; chip < 400; ++chip) {
+    const Chip_info_record* rec = nullptr;
+    if (db->get_cur_chip_info(chip, &rec) == 0 || rec == nullptr) continue;
+    if ((db->check_high_spd_pos(chip) != 0) == frame_transfer) return chip;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(KX133DescribeTest, KineticsRowsOnlyForFrameTransferSensors) {
+  ASSERT_EQ(Bind_chip_database(), 1);
+  const int32_t full_frame = Find_chip(false), frame_transfer = Find_chip(true);
+  ASSERT_NE(full_frame, 0);
+  ASSERT_NE(frame_transfer, 0);
+  Parameter_info info{};
+  o->sensor_type = full_frame;
+  EXPECT_EQ(Describe(254, &info), 0);
+  o->sensor_type = frame_transfer;
+  ASSERT_EQ(Describe(254, &info), 1);
+  EXPECT_EQ(info.value_type, kValueTypeBool);
+  EXPECT_DOUBLE_EQ(info.current, 0);
+  // 255 and 256 need the kinetics readout.
+  EXPECT_EQ(Describe_parameter_KX133(o, 256, &info), 0);
+  ASSERT_EQ(call_slot<int32_t>(o, kSetLongParam, int32_t{254}, int32_t{1}), 1);
+  ASSERT_EQ(Describe(254, &info), 1);
+  EXPECT_DOUBLE_EQ(info.current, 1);
+  o->sensor_columns = 300;
+  ASSERT_EQ(Describe(256, &info), 1);
+  EXPECT_DOUBLE_EQ(info.maximum, 300);
+  const std::vector<int32_t> items = Items(255);
+  ASSERT_FALSE(items.empty());
+  {
+    ASSERT_EQ(Describe(255, &info), 1);
+    EXPECT_EQ(info.count, static_cast<int32_t>(items.size()));
+    EXPECT_DOUBLE_EQ(info.minimum, items.front());
+    EXPECT_DOUBLE_EQ(info.maximum, items.back());
+    // A selection takes its item as the first kinetics value.
+    o->sensorMode = 2;
+    const int32_t last = static_cast<int32_t>(items.size()) - 1;
+    ASSERT_EQ(call_slot<int32_t>(o, kSetLongParam, int32_t{257}, last), 1);
+    int32_t first = 0;
+    ASSERT_EQ(call_slot<int32_t>(o, kGetLongParam, int32_t{255}, &first), 1);
+    EXPECT_EQ(first, items.back());
+    EXPECT_EQ(call_slot<int32_t>(o, kSetLongParam, int32_t{257}, last + 1), 2);
+    ASSERT_EQ(call_slot<int32_t>(o, kGetLongParam, int32_t{255}, &first), 1);
+    EXPECT_EQ(first, items.back());
+  }
+}
