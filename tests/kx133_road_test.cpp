@@ -241,6 +241,10 @@ TEST_F(KX133Road, DownloadedProgramsInScanMemory) {
   sim::Kx133ScanFrame clean = sim::Execute_kx133_scan(ctl.scan_memory, 0x7E00);
   ASSERT_TRUE(clean.ok) << clean.error;
   EXPECT_TRUE(clean.pixels.empty());
+  EXPECT_EQ(clean.line_shifts, 5u) << "the clean strips: at least 5 lines";
+  const uint32_t line_length = static_cast<uint32_t>(o->col_predummy + columns + o->col_postdummy);
+  EXPECT_GT(clean.pixel_shifts, 0u);
+  EXPECT_EQ(clean.pixel_shifts % line_length, 0u) << "the serial register is shifted out whole";
   EXPECT_EQ(ctl.scan_memory[0x7FFF], 0x70);
   // The same settings make the same program; other regions another one.
   const std::vector<uint8_t> first(ctl.scan_memory.begin(), ctl.scan_memory.begin() + 1044);
