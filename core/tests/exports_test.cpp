@@ -40,6 +40,9 @@ void* Open_vantix32() {
 TEST(ExportOrdinalsTest, TableHoldsTheSpecifiedOrdinalsAndEveryNameIsExported) {
   const std::map<std::string, int32_t> expected = {
       {"Create_controllermanager_export", 1},
+      {"Marvale_FindPCICards", 2},
+      {"Marvale_FindController", 3},
+      {"Marvale_CreateControllerNvram", 4},
       {"Marvale_GetEnumParam", 5},
       {"Marvale_IsAvail", 6},
       {"Marvale_GetEnumString", 7},
@@ -50,6 +53,7 @@ TEST(ExportOrdinalsTest, TableHoldsTheSpecifiedOrdinalsAndEveryNameIsExported) {
       {"Get_DLLVersionString_export", 12},
       {"Set_Current_Controller_Number_export", 13},
       {"Get_Current_Controller_Number_export", 14},
+      {"Get_Controller_ID", 15},
       {"Vantix_Initialize_Error_CallBacks", 16},
       {"Marvale_GetLongParam", 17},
   };
