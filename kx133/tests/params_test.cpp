@@ -522,6 +522,28 @@ TEST_F(KX133ParamsTest, DoubleParameters) {
   EXPECT_EQ(SetD(500, 1.0), 0);
 }
 
+template <typename Fn>
+Controller_method M(Fn* fn) {
+  return reinterpret_cast<Controller_method>(fn);
+}
+
+TEST(KX133ParamsSlots, EveryConstructorInstallsTheHooksAndDescriptions) {
+  Controller_object* (*const constructors[])() = {&Create_controller_KX133, &Create_controller_KX133_5MHz,
+                                                   &Create_controller_KX133_2MHz, &Create_controller_NELTO};
+  for (auto* make : constructors) {
+    O* x = make();
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->slot[kSet_long_parameter], M(&Set_long_parameter_KX133)) << x->controller_type;
+    EXPECT_EQ(x->slot[kGet_long_parameter], M(&Get_long_parameter_KX133));
+    EXPECT_EQ(x->slot[kSet_double_parameter], M(&Set_double_parameter_KX133));
+    EXPECT_EQ(x->slot[kGet_double_parameter], M(&Get_double_parameter_KX133));
+    // The variants describe through the type-10 routines as well.
+    EXPECT_EQ(x->slot[kGet_parameter_info], M(&Get_parameter_info_KX133)) << x->controller_type;
+    EXPECT_EQ(x->slot[kGet_enum_item], M(&Get_enum_item_KX133)) << x->controller_type;
+    Destroy_KX133(x);
+  }
+}
+
 TEST_F(KX133ParamsTest, UnknownCodesAreLeftToTheGenericCode) {
   int32_t v = 0;
   EXPECT_EQ(Set_long_parameter_KX133(o, 5000, 1), 0);
