@@ -200,20 +200,8 @@ Physical_port* create_ftdi_port() {
   Physical_port* p = allocate_port(sizeof(Ftdi_port));
   if (!p) return nullptr;
   Dorvik_HookGenericFcns(p);
-  install<kGetClassname>(p, classname);
-  install<kInitialize>(p, initialize);
-  install<kResetInterface>(p, reset_interface);
-  install<kDestroy>(p, destroy);
-  install<kInput>(p, input);
-  install<kOutput>(p, output);
-  install<kSpecialOutput>(p, output);
-  install<kSetIoAddress>(p, set_address);
-  install<kInputMultiple>(p, input_multiple);
-  install<kOutputMultiple>(p, output_multiple);
-  install<kGetBytesWaiting>(p, bytes_waiting);
-  install<kFlushBuffer>(p, flush);
-  install<kLongSetHook>(p, set_hook);
-  install<kLongGetHook>(p, get_hook);
+  install_link_methods(p, {classname, initialize, reset_interface, flush, destroy, input, output, set_address,
+                           input_multiple, output_multiple, bytes_waiting, set_hook, get_hook});
   if (g_lib.users == 0 && !g_lib.module) load_library();
   uint32_t count = 0;
   if (g_lib.module && g_lib.list_devices && g_lib.list_devices(&count, nullptr, kFtListNumberOnly) == kFtOk &&

@@ -170,6 +170,23 @@ Physical_port* create_port_record(uint32_t bytes, Sig<kGetClassname>::type class
   return p;
 }
 
+void install_link_methods(P p, const Link_methods& m) {
+  install<kGetClassname>(p, m.classname);
+  install<kInitialize>(p, m.initialize);
+  install<kResetInterface>(p, m.reset_interface);
+  install<kFlushBuffer>(p, m.flush);
+  install<kDestroy>(p, m.destroy);
+  install<kInput>(p, m.input);
+  install<kOutput>(p, m.output);
+  install<kSpecialOutput>(p, m.output);
+  install<kSetIoAddress>(p, m.set_address);
+  install<kInputMultiple>(p, m.input_multiple);
+  install<kOutputMultiple>(p, m.output_multiple);
+  install<kGetBytesWaiting>(p, m.bytes_waiting);
+  install<kLongSetHook>(p, m.set_hook);
+  install<kLongGetHook>(p, m.get_hook);
+}
+
 Physical_port* allocate_port(uint32_t bytes) {
   if (bytes < sizeof(Physical_port)) bytes = sizeof(Physical_port);
   void* block = os::global_alloc(os::kGmemFixed | os::kGmemZeroInit, bytes);

@@ -676,20 +676,8 @@ Physical_port* create_gige_port(uint32_t argument) {
   if (p == nullptr) return nullptr;
   auto* gp = reinterpret_cast<Gige_port*>(p);
   Dorvik_HookGenericFcns(p);
-  install<kGetClassname>(p, classname);
-  install<kInitialize>(p, initialize);
-  install<kResetInterface>(p, one);
-  install<kFlushBuffer>(p, one_with);
-  install<kDestroy>(p, destroy);
-  install<kInput>(p, input);
-  install<kOutput>(p, output);
-  install<kSpecialOutput>(p, output);
-  install<kSetIoAddress>(p, set_address);
-  install<kInputMultiple>(p, input_multiple);
-  install<kOutputMultiple>(p, output_multiple);
-  install<kGetBytesWaiting>(p, zero);
-  install<kLongSetHook>(p, set_hook);
-  install<kLongGetHook>(p, get_hook);
+  install_link_methods(p, {classname, initialize, one, one_with, destroy, input, output, set_address, input_multiple,
+                           output_multiple, zero, set_hook, get_hook});
   gp->state = new Gige_state;
   Gige_state& s = *gp->state;
   ++g_gige_ports;

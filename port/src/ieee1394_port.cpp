@@ -595,20 +595,8 @@ Physical_port* create_ieee1394_port(uint32_t device) {
   if (x == nullptr) return nullptr;
   P p = &x->base;
   Dorvik_HookGenericFcns(p);
-  install<kGetClassname>(p, classname);
-  install<kInitialize>(p, initialize);
-  install<kResetInterface>(p, ret1);
-  install<kFlushBuffer>(p, ret1_u);
-  install<kDestroy>(p, destroy);
-  install<kInput>(p, input);
-  install<kOutput>(p, output);
-  install<kSpecialOutput>(p, output);
-  install<kSetIoAddress>(p, set_address);
-  install<kInputMultiple>(p, input_multiple);
-  install<kOutputMultiple>(p, output_multiple);
-  install<kGetBytesWaiting>(p, bytes_waiting);
-  install<kLongSetHook>(p, set_hook);
-  install<kLongGetHook>(p, get_hook);
+  install_link_methods(p, {classname, initialize, ret1, ret1_u, destroy, input, output, set_address, input_multiple,
+                           output_multiple, bytes_waiting, set_hook, get_hook});
   ++g_ports;
   acquire_cancel();
   p->device_number = device;

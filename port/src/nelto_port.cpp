@@ -39,15 +39,6 @@ const Kind kNelto = {
 };
 
 const char* classname(P) { return "NELTO"; }
-u32 reset_interface(P) { return 1; }
-u32 bytes_waiting(P) { return 0; }
-
-u32 set_address(P p, u32 value) {
-  link_of(p)->base_address = value;
-  p->io_address = value;
-  return 1;
-}
-
 u32 initialize(P p) {
   Link* l = link_of(p);
   if (!l->pipes_open) {
@@ -201,8 +192,6 @@ u32 flush(P p, u32) {
   return vendor_in(link_of(p), 0xF0, &b, 1);
 }
 
-u32 set_hook(P p, u32 id, u32 value) { return set_long(link_of(p), id, value) ? 1 : 0; }
-u32 get_hook(P p, u32 id, u32* out) { return get_long(link_of(p), id, out) ? 1 : 0; }
 
 uint16_t packet_size(Link* l) {
   uint8_t ep[kUsbEndpointDescriptorBytes] = {};
@@ -215,19 +204,9 @@ uint16_t packet_size(Link* l) {
 Physical_port* create_nelto_port(uint32_t device_number) {
   Physical_port* p = create_common(&kNelto, &g_modules, device_number);
   if (!p) return nullptr;
-  install<kGetClassname>(p, classname);
-  install<kInitialize>(p, initialize);
-  install<kResetInterface>(p, reset_interface);
-  install<kInput>(p, input);
-  install<kOutput>(p, output);
-  install<kSpecialOutput>(p, output);
-  install<kSetIoAddress>(p, set_address);
-  install<kInputMultiple>(p, input_multiple);
-  install<kOutputMultiple>(p, output_multiple);
-  install<kGetBytesWaiting>(p, bytes_waiting);
-  install<kFlushBuffer>(p, flush);
-  install<kLongSetHook>(p, set_hook);
-  install<kLongGetHook>(p, get_hook);
+  install_link_methods(p, {classname, initialize, link_reset_interface, flush, destroy, input, output,
+                           link_set_address, input_multiple, output_multiple, link_bytes_waiting, link_set_hook,
+                           link_get_hook});
   Link* l = link_of(p);
   uint8_t d[kUsbDeviceDescriptorBytes] = {};
   if (!fn().get_device_descriptor(l->device, d) || (d[10] | (d[11] << 8)) != 0xA026) {

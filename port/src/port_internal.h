@@ -126,6 +126,25 @@ u32 destroy_record(P port);
 // null when it cannot be allocated.
 Physical_port* create_port_record(uint32_t bytes, Sig<kGetClassname>::type classname, Sig<kDestroy>::type destroy);
 
+// The methods of a port that moves bytes over a link (FTDI, the USB 2 links,
+// IEEE 1394, GigE); Output serves as the special output too.
+struct Link_methods {
+  Sig<kGetClassname>::type classname;
+  Sig<kInitialize>::type initialize;
+  Sig<kResetInterface>::type reset_interface;
+  Sig<kFlushBuffer>::type flush;
+  Sig<kDestroy>::type destroy;
+  Sig<kInput>::type input;
+  Sig<kOutput>::type output;
+  Sig<kSetIoAddress>::type set_address;
+  Sig<kInputMultiple>::type input_multiple;
+  Sig<kOutputMultiple>::type output_multiple;
+  Sig<kGetBytesWaiting>::type bytes_waiting;
+  Sig<kLongSetHook>::type set_hook;
+  Sig<kLongGetHook>::type get_hook;
+};
+void install_link_methods(P port, const Link_methods& methods);
+
 // Os_kind from the system version.
 uint32_t current_os_kind();
 

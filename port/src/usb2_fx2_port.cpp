@@ -28,15 +28,6 @@ const Kind kFx2 = {
 };
 
 const char* classname(P) { return "ZyFX2"; }
-u32 reset_interface(P) { return 1; }
-u32 bytes_waiting(P) { return 0; }
-
-u32 set_address(P p, u32 value) {
-  link_of(p)->base_address = value;
-  p->io_address = value;
-  return 1;
-}
-
 u32 write_register(Link* l, u32 reg, u32 value) {
   uint8_t cmd[6] = {1, static_cast<uint8_t>(reg), static_cast<uint8_t>(reg >> 8), 2, static_cast<uint8_t>(value),
                     static_cast<uint8_t>(value >> 8)};
@@ -136,27 +127,15 @@ u32 flush(P p, u32) {
   return vendor_out(link_of(p), 0xF0, 0, stage, 8);
 }
 
-u32 set_hook(P p, u32 id, u32 value) { return set_long(link_of(p), id, value) ? 1 : 0; }
-u32 get_hook(P p, u32 id, u32* out) { return get_long(link_of(p), id, out) ? 1 : 0; }
 
 }  // namespace
 
 Physical_port* create_fx2_port(uint32_t device_number) {
   Physical_port* p = create_common(&kFx2, &g_modules, device_number);
   if (!p) return nullptr;
-  install<kGetClassname>(p, classname);
-  install<kInitialize>(p, initialize);
-  install<kResetInterface>(p, reset_interface);
-  install<kInput>(p, input);
-  install<kOutput>(p, output);
-  install<kSpecialOutput>(p, output);
-  install<kSetIoAddress>(p, set_address);
-  install<kInputMultiple>(p, input_multiple);
-  install<kOutputMultiple>(p, output_multiple);
-  install<kGetBytesWaiting>(p, bytes_waiting);
-  install<kFlushBuffer>(p, flush);
-  install<kLongSetHook>(p, set_hook);
-  install<kLongGetHook>(p, get_hook);
+  install_link_methods(p, {classname, initialize, link_reset_interface, flush, destroy, input, output,
+                           link_set_address, input_multiple, output_multiple, link_bytes_waiting, link_set_hook,
+                           link_get_hook});
   Link* l = link_of(p);
   uint8_t d[kUsbDeviceDescriptorBytes] = {};
   uint8_t ep[kUsbEndpointDescriptorBytes] = {};

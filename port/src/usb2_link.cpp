@@ -836,5 +836,17 @@ bool get_long(Link* l, u32 id, u32* out) {
   }
 }
 
+u32 link_reset_interface(P) { return 1; }
+u32 link_bytes_waiting(P) { return 0; }
+
+u32 link_set_address(P p, u32 value) {
+  link_of(p)->base_address = value;
+  p->io_address = value;
+  return 1;
+}
+
+u32 link_set_hook(P p, u32 id, u32 value) { return set_long(link_of(p), id, value) ? 1 : 0; }
+u32 link_get_hook(P p, u32 id, u32* out) { return get_long(link_of(p), id, out) ? 1 : 0; }
+
 }  // namespace usb2
 }  // namespace dorvik

@@ -164,6 +164,15 @@ void stop_stream(Link* l);
 // Long parameters both links share; false for an id the link does not handle.
 bool set_long(Link* l, u32 id, u32 value);
 bool get_long(Link* l, u32 id, u32* out);
+
+// Methods both link types have alike: Reset_interface does nothing (1),
+// Get_bytes_waiting answers 0, Set_io_address keeps the base address, and the
+// long-parameter hooks go to set_long / get_long.
+u32 link_reset_interface(P port);
+u32 link_bytes_waiting(P port);
+u32 link_set_address(P port, u32 value);
+u32 link_set_hook(P port, u32 id, u32 value);
+u32 link_get_hook(P port, u32 id, u32* out);
 // Signals the abort event; the thread goes idle when it has taken it.
 void signal_abort(Link* l);
 // Cancels the outstanding reads of the data pipes (long parameters 16, 32).
