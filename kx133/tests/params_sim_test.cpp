@@ -143,3 +143,15 @@ TEST_F(KX133ParamsSimTest, ControlWordRewriteTakesBit0x80FromTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KX133ParamsSimTest, NvramInformationThroughParameters234And236) {
+  EXPECT_EQ(Set(234, 1), 1);
+  // 236 reads the head's page 1: the model is the head's, not the type's default 227.
+  EXPECT_EQ(Set(236, 1), 1);
+  EXPECT_NE(Get(235), 227);
+  EXPECT_EQ(Get(215), 0);
+}
+
+}  // namespace

@@ -555,3 +555,11 @@ TEST_F(KX133ParamsTest, UnknownCodesAreLeftToTheGenericCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KX133ParamsTest, NvramInformationWithoutAPortFails) {
+  EXPECT_EQ(call_slot<int32_t>(o, kSetLongParam, int32_t{234}, int32_t{1}), 0);
+}
+
+}  // namespace
