@@ -4,6 +4,7 @@
 // the preset-only programming and the start and stop sequences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -251,6 +252,23 @@ TEST_F(KX133ProgramTest, PreampOnlyWithAnAnalogBoardWord) {
   ASSERT_FALSE(ctl.three_wire_words.empty());
   EXPECT_NE(ctl.three_wire_words[0].value & 0x80u, 0u) << "gain path 3";
   EXPECT_GT(ctl.transfers.size(), transfers) << "the analog board's registers";
+}
+
+// Sensor 59 takes the fixed clean program, padded to 512 bytes with 0x70,
+// and a band readout with hardware line loops (kind 4).
+TEST_F(KX133ProgramTest, SensorFiftyNineFixedCleanProgram) {
+  Ready();
+  if (call_slot<int32_t>(o, kSet_sensor_type, 59) != 1) GTEST_SKIP() << "sensor 59 is not in the chip database";
+  log().clear();
+  ASSERT_EQ(Setup_readout_program_KX133(o, 0, 1), 1);
+  const std::vector<uint8_t> fixed = {0x14, 0x16, 0x9C, 0x02, 0x14, 0x16, 0xAE, 0x9A, 0x14, 0x16, 0xAE, 0x9A};
+  EXPECT_TRUE(std::equal(fixed.begin(), fixed.end(), ctl.scan_memory.begin() + kKX133CleanProgramAddress));
+  EXPECT_TRUE(std::all_of(ctl.scan_memory.begin() + kKX133CleanProgramAddress + 12, ctl.scan_memory.end(),
+                          [](uint8_t b) { return b == kKX133FillOp; }));
+  EXPECT_EQ(Scan_program_kind(o), 4);
+  const sim::Kx133ScanFrame f = sim::Execute_kx133_scan(ctl.scan_memory, 0);
+  ASSERT_TRUE(f.ok) << f.error;
+  EXPECT_EQ(f.pixels.size(), static_cast<size_t>(o->sensor_rows) * static_cast<size_t>(o->sensor_columns));
 }
 
 // The head with only the slow converters and no mailbox: programmed at its
