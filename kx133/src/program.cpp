@@ -382,8 +382,13 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
         if (keep_time != 0) p->total_readout_time = total;
       }
       if (result != 0 && clean_length <= kKX133CleanProgramBytes) {
-        Write_register_34(port, kKX133CleanProgramAddress, 1);
-        Write_register_32_multiple(port, clean, static_cast<uint32_t>(clean_length));
+        // A clean program that does not reach the scan memory fails the
+        // programming as the readout program's download does.
+        if (!Write_register_34(port, kKX133CleanProgramAddress, 1) ||
+            Write_register_32_multiple(port, clean, static_cast<uint32_t>(clean_length)) == 0) {
+          Fail(o);
+          result = 0;
+        }
         Write_register_34(port, address, 1);
       }
     }
