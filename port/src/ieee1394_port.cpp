@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ieee1394_driver.h"
 #include "platform/os.h"
 #include "platform/overlapped.h"
 #include "platform/overlapped_device.h"
@@ -32,22 +33,7 @@ constexpr uint32_t kMaxPaths = 16, kPathChars = 255;
 const Setup_guid kInterfaceClass = {0x9677DA88, 0xBE40, 0x4461, {0x87, 0x5B, 0xC3, 0x37, 0xE1, 0xB0, 0x3E, 0x70}};
 
 // Driver requests.
-enum : uint32_t {
-  kSetEvents = 0x8000201C,
-  kQuadletRead = 0x80006002,
-  kQuadletWrite = 0x8000A005,
-  kBlockRead = 0x80006032,
-  kBlockWrite = 0x8000A029,
-  kRecordWrite = 0x8000A025,
-  kQueryResources = 0x80002048,
-  kQueryRequests = 0x80002014,
-  kAllocate = 0x80002041,
-  kQueryFrames = 0x80002038,
-  kAnnounceFrames = 0x8000203C,
-  kFrameRequest = 0x8000200D,
-  kBusParameters = 0x80002018,
-  kVersion = 0x80006020,
-};
+using enum os::ieee1394::Driver_code;
 
 // Camera registers and addresses.
 enum : uint32_t {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ieee1394_driver.h"
 #include "platform/overlapped_device.h"
 #include "platform/setupapi.h"
 #include "sim/base.h"
@@ -25,22 +26,8 @@ namespace sim {
 class Ieee1394Camera : public os::OverlappedDeviceDriver {
  public:
   // The driver's control codes.
-  enum Code : uint32_t {
-    kSetEvents = 0x8000201C,
-    kQuadletRead = 0x80006002,
-    kQuadletWrite = 0x8000A005,
-    kBlockRead = 0x80006032,
-    kBlockWrite = 0x8000A029,
-    kRecordWrite = 0x8000A025,
-    kQueryResources = 0x80002048,
-    kQueryRequests = 0x80002014,
-    kAllocate = 0x80002041,
-    kQueryFrames = 0x80002038,
-    kAnnounceFrames = 0x8000203C,
-    kFrameRequest = 0x8000200D,
-    kBusParameters = 0x80002018,
-    kVersion = 0x80006020,
-  };
+  using Code = os::ieee1394::Driver_code;
+  using enum os::ieee1394::Driver_code;
   static const Setup_guid kInterfaceClass;  // {9677DA88-BE40-4461-875B-C337E1B03E70}
 
   // The 32-byte transfer record the host last wrote, fields in host order.
