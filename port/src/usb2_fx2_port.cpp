@@ -127,7 +127,6 @@ u32 flush(P p, u32) {
   return vendor_out(link_of(p), 0xF0, 0, stage, 8);
 }
 
-
 }  // namespace
 
 Physical_port* create_fx2_port(uint32_t device_number) {
