@@ -1,17 +1,21 @@
-// The host's road on a simulated KX133 controller: the simulated PCI card
-// with the KX133 controller and head stands in for the hardware; the host
-// creates the controller through the exports, programs it, takes frames and
-// prints each frame's statistics and the frame rate.
+// The host's road on a simulated KX133 controller: a simulated installation
+// (one PCI card with a KX133 controller and head, and the camera entry of
+// "lorq.ini" beside the host program) stands in for the hardware; the host
+// opens the controller the usual way, through Marvale_CreateControllerNvram
+// from the ini file, programs it, takes frames and prints each frame's
+// statistics and the frame rate.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "core/controller_object.h"
+#include "core/discovery.h"
 #include "core/exports.h"
 #include "kx133/kx133.h"
 #include "platform/os.h"
 #include "scan_exec.h"
+#include "sim/installation.h"
 #include "sim/kx133_controller.h"
 #include "sim/pci_card.h"
 
@@ -87,21 +91,31 @@ bool Acquire(Controller_object* o, sim::SimPciSystem& sys, sim::Kx133Controller&
 }  // namespace
 
 int Run_kx133_demo() {
-  printf("KX133 on the simulated PCI card:\n");
-  sim::SimPciSystem sys(1);
-  sys.set_buffer_pages(1024);
-  sim::Kx133Controller ctl;
-  sys.card(0).attach(&ctl);
+  printf("KX133 on the simulated PCI card, opened from lorq.ini:\n");
+  sim::InstallDescription description;
+  description.pci = {sim::InstallPciCard{}};
+  description.cameras = {{"KX133", 1, "zypci", ""}};
+  sim::Installation install(description);
+  install.pci()->set_buffer_pages(1024);
+  sim::SimPciSystem& sys = *install.pci();
+  sim::Kx133Controller& ctl = *install.controller(0);
 
-  Controller_object* o = Create_controller_export(kTypeKX133);
+  if (FILE* ini = os::open_host_file("lorq.ini", "r")) {
+    printf("  %s:\n", os::host_path("lorq.ini").c_str());
+    char line[256];
+    while (fgets(line, sizeof line, ini) != nullptr) printf("    %s", line);
+    fclose(ini);
+  }
+
+  int32_t status = 0;
+  Controller_object* o = Marvale_CreateControllerNvram(1, 1, 0, &status);
   if (o == nullptr) {
-    printf("  no KX133 controller object\n");
+    printf("  no controller opened (status 0x%X)\n", static_cast<unsigned>(status));
     return 1;
   }
-  bool ok = call_slot<int32_t>(o, kSet_interface_type, int32_t{11}, uint32_t{0}) == 1 &&
-            call_slot<int32_t>(o, kAttach_port, int32_t{0x900}) == 1 &&
-            call_slot<int32_t>(o, kCheck_controller) == 1 &&
-            call_slot<int32_t>(o, kSet_sensor_type, kDemoChip) == 1 &&
+  printf("  opened controller type %d on interface %d (status 0x%X)\n", o->controller_type & 0xFF,
+         o->interface_type, static_cast<unsigned>(status));
+  bool ok = call_slot<int32_t>(o, kSet_sensor_type, kDemoChip) == 1 &&
             call_slot<int32_t>(o, kSet_controller_speed, int32_t{11}) == 1 &&
             call_slot<int32_t>(o, kSet_exposuretime, 0.05) == 1;
   if (!ok) {

@@ -3,12 +3,14 @@
 // controller object, and prints what the libraries report.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "chipdb/wendel.h"
 #include "core/controller_object.h"
 #include "core/errors.h"
 #include "core/exports.h"
 #include "core/generic.h"
+#include "core/lifecycle.h"
 #include "core/memory.h"
 
 int Run_kx133_demo();  // kx133_demo.cpp
@@ -52,6 +54,46 @@ void Print_long(Controller_object* object, const char* label, int32_t code) {
     printf("  %-28s (not answered)\n", label);
 }
 
+// Opens the generic object on the demo interface, takes a few frames and
+// prints their statistics. The generic base starts no controller of its own,
+// so the demo asks for a start of the data path only.
+void Take_demo_frames(Controller_object* object) {
+  constexpr int32_t kRows = 240, kColumns = 320, kFrames = 4;
+  printf("Demo interface, %d x %d pixels of 16 bits:\n", kRows, kColumns);
+  if (call_slot<int32_t>(object, kSet_interface_type, kInterfaceDemo, uint32_t{0}) != 1 ||
+      call_slot<int32_t>(object, kAttach_port, object->device_address) != 1 ||
+      call_slot<int32_t>(object, kCheck_controller) != 1) {
+    printf("  the demo interface could not be set up\n");
+    return;
+  }
+  call_slot<int32_t>(object, kSet_sensor_rows, kRows);
+  call_slot<int32_t>(object, kSet_sensor_columns, kColumns);
+  call_slot<int32_t>(object, kSet_no_controller_start, int32_t{1});
+  if (call_slot<int32_t>(object, kInitialize) != 1 || call_slot<int32_t>(object, kStart_acquisition) != 1) {
+    printf("  the acquisition could not be started\n");
+    return;
+  }
+  const size_t pixels = static_cast<size_t>(call_slot<int32_t>(object, kGet_image_size_y)) *
+                        static_cast<size_t>(call_slot<int32_t>(object, kGet_image_size_x));
+  std::vector<uint16_t> frame(pixels);
+  for (int n = 1; n <= kFrames; ++n) {
+    if (call_slot<void*>(object, kRead_frame, static_cast<void*>(frame.data())) == nullptr) {
+      printf("  frame %d: none\n", n);
+      continue;
+    }
+    uint32_t lo = 0xFFFF, hi = 0;
+    double sum = 0;
+    for (uint16_t v : frame) {
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+      sum += v;
+    }
+    printf("  frame %d: %zu pixels, min %u, max %u, mean %.2f\n", n, pixels, lo, hi,
+           pixels ? sum / static_cast<double>(pixels) : 0.0);
+  }
+  call_slot<int32_t>(object, kStop_acquisition);
+}
+
 }  // namespace
 
 int main() {
@@ -78,6 +120,9 @@ int main() {
   printf("  %-28s %d\n", "device address", object->device_address);
   Print_long(object, "cleanscans (97)", 97);
   Print_long(object, "message-box switch (240)", 240);
+  Take_demo_frames(object);
+  // The generic base's destroy slot releases nothing; a family's does.
+  Release_interface_binding(object);
   if (slot_installed(object, kDestroy))
     call_slot<int32_t>(object, kDestroy);
   else
