@@ -11,6 +11,8 @@ namespace {
 void nothing(DC*) {}
 uint32_t one(DC*) { return 1; }
 uint32_t zero(DC*) { return 0; }
+uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+uint32_t current_frame(DC* dc) { return dc->current_frame; }
 uint32_t base_describe_piece(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
 uint32_t base_lock(DC*, void** address) {
   if (address) *address = nullptr;
@@ -205,6 +207,19 @@ void free_frame_list(DC* dc) {
     g = next;
   }
   dc->frame_list = nullptr;
+}
+
+void install_ring_kind(DC* dc, const Ring_routines& r) {
+  dc->slot.enable = r.enable;
+  dc->slot.disable = r.disable;
+  dc->slot.initialize = r.initialize;
+  dc->slot.build_frame_list = r.initialize;
+  dc->slot.describe_piece = no_pieces;
+  dc->slot.lock_frame = r.lock_frame;
+  dc->slot.unlock_frame = r.unlock_frame;
+  dc->slot.reserved_query = zero;
+  dc->slot.check_data = r.check_data;
+  dc->slot.get_current_frame = current_frame;
 }
 
 void base_initialize(DC* dc, uint32_t mode) {

@@ -102,7 +102,7 @@ uint32_t forward_overflow_event(DC* dc, uint32_t value) {
 
 void construct_gige(DC* dc) {
   std::memset(dc->ring_info, 0, sizeof dc->ring_info);
-  construct_stream(dc, {stream_enable, stream_disable, initialize, lock, stream_release_slot, check});
+  install_ring_kind(dc, {stream_enable, stream_disable, initialize, lock, stream_release_slot, check});
   dc->slot.forward_param_34 = forward_notify_mode;
   dc->slot.forward_param_33 = forward_frame_event;
   dc->slot.forward_param_32 = forward_overflow_event;

@@ -82,7 +82,7 @@ uint32_t lock(DC* dc, void** address) {
 }  // namespace
 
 void construct_ieee1394(DC* dc) {
-  construct_stream(dc, {stream_enable, stream_disable, initialize, lock, unlock, check});
+  install_ring_kind(dc, {stream_enable, stream_disable, initialize, lock, unlock, check});
   for (uint32_t& w : dc->ring_info) w = 0;
 }
 

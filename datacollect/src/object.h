@@ -131,9 +131,10 @@ void construct_usb2(DC* dc);    // USB 2 (usb2_path.cpp)
 void construct_gige(DC* dc);    // GigE (gige.cpp)
 void construct_ieee1394(DC* dc);  // IEEE 1394 (ieee1394.cpp)
 
-// ---- The streaming kinds (streams.cpp) -----------------------------------------
-// The routines a streaming kind brings; initialize also builds its frame list.
-struct Stream_routines {
+// ---- Kinds with a ring of frame slots and no piece list (TAXI ISA, ECP, USB 2,
+// IEEE 1394, GigE) -------------------------------------------------------------
+// The routines such a kind brings; initialize also builds its frame list.
+struct Ring_routines {
   uint32_t (*enable)(DC*);
   uint32_t (*disable)(DC*);
   uint32_t (*initialize)(DC*);
@@ -141,9 +142,11 @@ struct Stream_routines {
   uint32_t (*unlock_frame)(DC*, uint32_t frame);
   uint32_t (*check_data)(DC*);
 };
-// Installs a streaming kind's routines and the slots every streaming kind shares.
-void construct_stream(DC* dc, const Stream_routines& routines);
+// Installs the kind's routines; no pieces (describe_piece answers 0), the
+// reserved query answers 0 and the current frame is the ring position.
+void install_ring_kind(DC* dc, const Ring_routines& routines);
 
+// ---- The streaming kinds (streams.cpp) -----------------------------------------
 // Bytes of one frame.
 uint32_t stream_frame_bytes(const DC* dc);
 // Enable: the ring starts at slot 0 with no partial frame. Disable: off.

@@ -1,6 +1,7 @@
 // The streaming kinds (USB 2, IEEE 1394, GigE): the port's own thread fills
 // the host's buffers. What these kinds do alike stands here once; each kind
-// brings its own enable, disable, initialize, lock, unlock and check.
+// installs its own enable, disable, initialize, lock, unlock and check with
+// install_ring_kind.
 #include "object.h"
 
 namespace kelda {
@@ -14,10 +15,6 @@ constexpr uint32_t kPortReleaseSlot = 51;
 constexpr uint32_t kPortBufferBytes = 104;
 constexpr uint32_t kPortWidth = 106;
 constexpr uint32_t kPortHeight = 107;
-
-uint32_t zero(DC*) { return 0; }
-uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t current(DC* dc) { return dc->current_frame; }
 
 }  // namespace
 
@@ -61,19 +58,6 @@ uint32_t initialize_sized_stream(DC* dc, bool layout_known) {
   Dorvik_SetLongParam(dc->port, kPortHeight, dc->demo_columns);
   Dorvik_Initialize(dc->port);
   return 1;
-}
-
-void construct_stream(DC* dc, const Stream_routines& r) {
-  dc->slot.enable = r.enable;
-  dc->slot.disable = r.disable;
-  dc->slot.initialize = r.initialize;
-  dc->slot.build_frame_list = r.initialize;
-  dc->slot.describe_piece = no_pieces;
-  dc->slot.lock_frame = r.lock_frame;
-  dc->slot.unlock_frame = r.unlock_frame;
-  dc->slot.reserved_query = zero;
-  dc->slot.check_data = r.check_data;
-  dc->slot.get_current_frame = current;
 }
 
 }  // namespace kelda

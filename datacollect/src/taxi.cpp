@@ -152,27 +152,9 @@ uint32_t unlock(DC* dc, uint32_t) {
   return request(dc, kVxdFrameBack, kKdFrameBack, nullptr, 0) ? 1 : 0;
 }
 
-uint32_t zero(DC*) { return 0; }
-uint32_t no_pieces(DC*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t current_frame(DC* dc) { return dc->current_frame; }
-
-void construct_card(DC* dc, uint32_t (*init)(DC*)) {
-  Datacollect_methods& s = dc->slot;
-  s.enable = enable;
-  s.disable = disable;
-  s.initialize = init;
-  s.build_frame_list = init;
-  s.describe_piece = no_pieces;
-  s.lock_frame = lock;
-  s.unlock_frame = unlock;
-  s.reserved_query = zero;
-  s.check_data = check;
-  s.get_current_frame = current_frame;
-}
-
 }  // namespace
 
-void construct_taxi(DC* dc) { construct_card(dc, initialize_taxi); }
-void construct_ecp(DC* dc) { construct_card(dc, initialize_ecp); }
+void construct_taxi(DC* dc) { install_ring_kind(dc, {enable, disable, initialize_taxi, lock, unlock, check}); }
+void construct_ecp(DC* dc) { install_ring_kind(dc, {enable, disable, initialize_ecp, lock, unlock, check}); }
 
 }  // namespace kelda

@@ -219,7 +219,7 @@ uint32_t lock(DC* dc, void** address) {
 }  // namespace
 
 void construct_usb2(DC* dc) {
-  construct_stream(dc, {enable, disable, initialize, lock, stream_release_slot, check});
+  install_ring_kind(dc, {enable, disable, initialize, lock, stream_release_slot, check});
 }
 
 }  // namespace kelda
