@@ -10,7 +10,10 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   message(FATAL_ERROR "This build folder was configured for 64-bit code before the 32-bit "
                       "toolchain file was used: remove ${CMAKE_BINARY_DIR} and configure again.")
 endif()
-add_compile_options(-march=i686 -msse2 -g)
+# SSE2 arithmetic: doubles are rounded as doubles at every step, so results do
+# not change with the optimisation level (the x87 unit keeps 80-bit
+# intermediates in registers and rounds them only when spilled).
+add_compile_options(-march=i686 -msse2 -mfpmath=sse -g)
 
 option(VX_WERROR "Treat warnings as errors" ON)
 option(VX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
