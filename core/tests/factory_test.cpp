@@ -8,7 +8,19 @@
 
 using namespace vx_test;
 
-class FactoryTest : public ManagerFixture {};
+// The GigE device search that the factory runs before codes 27 to 36 waits
+// on the platform clock: the virtual clock lets those waits pass at once.
+class FactoryTest : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    os::use_virtual_clock(true, 0);
+  }
+  void TearDown() override {
+    os::use_virtual_clock(false);
+    ManagerFixture::TearDown();
+  }
+};
 
 TEST_F(FactoryTest, EveryTypeCodeHasItsNameText) {
   const std::map<int32_t, const char*> named = {
