@@ -27,7 +27,7 @@ enum Error_category : int32_t {
   kCategoryNotImplemented = 177,  // "CM: The routine is not implemented: "
   kCategoryNoMemory = 178,        // "CM: No more free memory available: "
   kCategoryOutOfRange = 179,      // "CM: Parameter out of range: "
-  kCategoryIllegalSpec = 180,     // "CM: Illegal parameter specification:"
+  kCategoryIllegalSpec = 180,     // an illegal parameter given (its text is in VantixTXT32)
   kCategoryIllegalFileName = 181, // "CM: Illegal file name: "
   kCategoryNoPattern = 182,       // "CM: No image pattern specified: "
 };
