@@ -184,8 +184,9 @@ PtResult EbInstaller::Install(const EbNetworkAdapter* adapter, const EbDriver* d
   {
     Fixture& f = fixture();
     std::lock_guard<std::mutex> g(f.lock);
-    f.calls.push_back("Install(" + (adapter ? adapter->name_ : std::string("null")) + ", " +
-                      (driver ? driver->name_ : std::string("null")) + ")");
+    std::string d = "null";
+    if (driver) d = driver->name_ + " [" + (driver->entry_ >= 0 ? std::to_string(driver->entry_) : "-") + "]";
+    f.calls.push_back("Install(" + (adapter ? adapter->name_ : std::string("null")) + ", " + d + ")");
   }
   std::string old;
   if (adapter == nullptr || driver == nullptr || !setupapi::device_driver(adapter->path_, &old))

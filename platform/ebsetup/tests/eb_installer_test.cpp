@@ -81,7 +81,7 @@ TEST_F(EbInstallerTest, InstallBindsInStepsAndRecordsTheCall) {
   EXPECT_EQ(a.driver(), "HPD");
   EXPECT_EQ(installer.GetNetworkAdapter(0)->GetCurrentDriver(), hpd);
   EXPECT_EQ(ebsetup::calls(),
-            (std::vector<std::string>{"Install(NIC A, HPD)", "Install(NIC B, HPD)", "Install(null, HPD)"}));
+            (std::vector<std::string>{"Install(NIC A, HPD [2])", "Install(NIC B, HPD [2])", "Install(null, HPD [2])"}));
 }
 
 TEST_F(EbInstallerTest, AFailedStepLeavesTheOldDriverRunning) {

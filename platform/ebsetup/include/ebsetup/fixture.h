@@ -29,7 +29,8 @@ VX_API void set_drivers(std::vector<DriverEntry> drivers);
 VX_API std::vector<DriverEntry> drivers();
 VX_API void set_upgrade_effect(UpgradeEffect effect);
 // Every UpdateAll and Install in order: "UpdateAll()",
-// "Install(<adapter name>, <driver name>)".
+// "Install(<adapter name>, <driver name> [<driver entry>])" (entry "-" for a
+// driver known by name only).
 VX_API std::vector<std::string> calls();
 // The machine restarts: the upgrades and installs done take effect.
 VX_API void restart();
