@@ -96,6 +96,12 @@ class ZyGigETest : public ::testing::Test {
     return {L(Text::kAlreadyInstalled), L(Text::kInstalledVersion, installed),
             L(Text::kAvailableVersion, available), L(Text::kUpdatingRegistry, mac)};
   }
+  // Two adapters "NIC A" and "NIC B" on the one driver "HPD", available 3.1.0.42.
+  static Lines two_on_hpd(const char* installed) {
+    return join({head(2, {L(Text::kDriverIs, 0, "HPD")}), supported("NIC A", "00-11-1C-00-00-01"),
+                 upgraded(installed, "3.1.0.42", "00-11-1C-00-00-01"), supported("NIC B", "00-11-1C-00-00-02"),
+                 upgraded(installed, "3.1.0.42", "00-11-1C-00-00-02")});
+  }
   static Lines join(std::initializer_list<Lines> parts) {
     Lines out;
     for (const Lines& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -202,10 +208,7 @@ TEST_F(ZyGigETest, EveryAdapterOnAnOlderVersionAsksForTheUpgrade) {
   adapters_.add({"NIC B", "00-11-1C-00-00-02", "HPD", {"HPD"}});
   run();
   // The upgrade shows after a restart: both adapters report the old version.
-  EXPECT_EQ(lines_, join({head(2, {L(Text::kDriverIs, 0, "HPD")}), supported("NIC A", "00-11-1C-00-00-01"),
-                          upgraded("3.1.0.40", "3.1.0.42", "00-11-1C-00-00-01"),
-                          supported("NIC B", "00-11-1C-00-00-02"),
-                          upgraded("3.1.0.40", "3.1.0.42", "00-11-1C-00-00-02")}));
+  EXPECT_EQ(lines_, two_on_hpd("3.1.0.40"));
   EXPECT_EQ(ebsetup::calls(), (Lines{"UpdateAll()", "UpdateAll()"}));
   EXPECT_EQ(registry_file(), registry_entry("00-11-1C-00-00-01") + registry_entry("00-11-1C-00-00-02"));
 
@@ -213,10 +216,7 @@ TEST_F(ZyGigETest, EveryAdapterOnAnOlderVersionAsksForTheUpgrade) {
   ebsetup::restart();
   run();
   EXPECT_EQ(ebsetup::calls(), (Lines{"UpdateAll()", "UpdateAll()"}));
-  EXPECT_EQ(lines_, join({head(2, {L(Text::kDriverIs, 0, "HPD")}), supported("NIC A", "00-11-1C-00-00-01"),
-                          upgraded("3.1.0.42", "3.1.0.42", "00-11-1C-00-00-01"),
-                          supported("NIC B", "00-11-1C-00-00-02"),
-                          upgraded("3.1.0.42", "3.1.0.42", "00-11-1C-00-00-02")}));
+  EXPECT_EQ(lines_, two_on_hpd("3.1.0.42"));
 }
 
 TEST_F(ZyGigETest, TheVersionsPrintedAreReadAfterTheUpgrade) {
@@ -225,10 +225,7 @@ TEST_F(ZyGigETest, TheVersionsPrintedAreReadAfterTheUpgrade) {
   adapters_.add({"NIC A", "00-11-1C-00-00-01", "HPD", {"HPD"}});
   adapters_.add({"NIC B", "00-11-1C-00-00-02", "HPD", {"HPD"}});
   run();
-  EXPECT_EQ(lines_, join({head(2, {L(Text::kDriverIs, 0, "HPD")}), supported("NIC A", "00-11-1C-00-00-01"),
-                          upgraded("3.1.0.42", "3.1.0.42", "00-11-1C-00-00-01"),
-                          supported("NIC B", "00-11-1C-00-00-02"),
-                          upgraded("3.1.0.42", "3.1.0.42", "00-11-1C-00-00-02")}));
+  EXPECT_EQ(lines_, two_on_hpd("3.1.0.42"));
   EXPECT_EQ(ebsetup::calls(), Lines{"UpdateAll()"}) << "the second adapter finds the driver upgraded";
 }
 
@@ -369,10 +366,7 @@ TEST_F(ZyGigETest, RegistryFailuresAreSilentAndTheRunGoesOn) {
     set.add({"NIC A", "00-11-1C-00-00-01", "HPD", {"HPD"}});
     set.add({"NIC B", "00-11-1C-00-00-02", "HPD", {"HPD"}});
     run();
-    EXPECT_EQ(lines_, join({head(2, {L(Text::kDriverIs, 0, "HPD")}), supported("NIC A", "00-11-1C-00-00-01"),
-                            upgraded("3.1.0.42", "3.1.0.42", "00-11-1C-00-00-01"),
-                            supported("NIC B", "00-11-1C-00-00-02"),
-                            upgraded("3.1.0.42", "3.1.0.42", "00-11-1C-00-00-02")}));
+    EXPECT_EQ(lines_, two_on_hpd("3.1.0.42"));
     EXPECT_EQ(registry_file(), c.after);
     os::registry_reset_keys();
   }
