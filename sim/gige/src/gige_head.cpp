@@ -163,7 +163,7 @@ bool GigeHead::serial_send(uint32_t port, const uint8_t* bytes, uint32_t length)
       answer.push_back(static_cast<uint8_t>(v));
       answer.push_back(static_cast<uint8_t>(v >> 8));
     }
-    reg += 2;
+    if (!fifo_register(reg)) reg += 2;
   }
   if (fault == Fault::Timeout) return true;  // taken, never answered
   std::lock_guard<std::mutex> g(lock_);

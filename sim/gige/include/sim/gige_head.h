@@ -76,9 +76,16 @@ class GigeHead : public gige::CameraHead {
   void serial_reset(uint32_t port) override;
   bool has_extension(uint32_t id) const override;
 
+ protected:
+  // Register 8 written: bit 0 starts streaming, bit 1 stops it. A head with
+  // more run control extends it.
+  virtual void control_written(uint32_t value);
+  // A data port of the head: consecutive values of one command all go to it
+  // (the register number does not move on).
+  virtual bool fifo_register(uint32_t) const { return false; }
+
  private:
   void on_clock(uint32_t now);
-  void control_written(uint32_t value);
   // Caller holds lock_.
   void send_one_locked();
 
