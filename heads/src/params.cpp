@@ -284,7 +284,7 @@ int32_t Set_127(O* o, double seconds) {
   // leaves the old unit, so the old time keeps its meaning.
   const int32_t old_unit = o->expoTUnit;
   call_slot<int32_t>(o, kSet_expoTUnit, int32_t{3});
-  if (call_slot<int32_t>(o, kSet_exposuretime, seconds) == 0) o->expoTUnit = old_unit;
+  if (call_slot<int32_t>(o, kSet_exposuretime, seconds) == 0) call_slot<int32_t>(o, kSet_expoTUnit, old_unit);
   return 1;
 }
 
