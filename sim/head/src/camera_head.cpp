@@ -70,6 +70,7 @@ void CameraHead::power_up() {
   r.poke(kRegFpgaId, profile_.fpga_id);
   r.poke(kRegFpgaRevision, profile_.fpga_revision);
   r.poke(kRegAdcRates, profile_.adc_rates);
+  r.poke(kRegSetpoint, kAmbientCounts);  // the cooler holds the ambient temperature until told otherwise
   for (const auto& [reg, value] : profile_.extra_registers) r.poke(reg, value);
   std::lock_guard<std::mutex> g(lock_);
   configured_ = false;
