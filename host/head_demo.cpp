@@ -38,7 +38,7 @@ bool Wait_for_frame(Controller_object* o) {
   return true;
 }
 
-void Print_frame(int n, const uint16_t* pixels, size_t count, uint32_t at_ms) {
+void Print_frame(int n, const uint16_t* pixels, size_t count) {
   uint32_t lo = 0xFFFF, hi = 0;
   double sum = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -46,7 +46,7 @@ void Print_frame(int n, const uint16_t* pixels, size_t count, uint32_t at_ms) {
     hi = pixels[i] > hi ? pixels[i] : hi;
     sum += pixels[i];
   }
-  printf("  frame %d at %4u ms: %zu pixels, min %u, max %u, mean %.2f\n", n, at_ms, count, lo, hi,
+  printf("  frame %d: %zu pixels, min %u, max %u, mean %.2f\n", n, count, lo, hi,
          count ? sum / static_cast<double>(count) : 0.0);
 }
 
@@ -80,7 +80,6 @@ void Run(Controller_object* o, sim::CameraHead& head) {
          call_slot<double>(o, kGet_exposuretime), kFrames, kColumns, kRows);
   printf("  temperature %.1f degrees, set point %.1f\n", call_slot<double>(o, kRead_temperature),
          call_slot<double>(o, kGet_temperature_setpoint));
-  const uint32_t start = os::tick_count();
   if (call_slot<int32_t>(o, kStart_acquisition) != 1) {
     printf("  the acquisition did not start\n");
     return;
@@ -92,7 +91,7 @@ void Run(Controller_object* o, sim::CameraHead& head) {
       printf("  frame %d: none\n", n);
       continue;
     }
-    Print_frame(n, static_cast<const uint16_t*>(frame), static_cast<size_t>(bytes) / 2, os::tick_count() - start);
+    Print_frame(n, static_cast<const uint16_t*>(frame), static_cast<size_t>(bytes) / 2);
     call_slot<int32_t>(o, kUnlock_frame_data);
   }
   call_slot<int32_t>(o, kStop_acquisition);
