@@ -1,0 +1,89 @@
+// The split readout run on the simulated KX133 scan engine in its dual
+// readout: each case names the sensor lines and pixels that must reach the
+// frame (in sensor order), for both loop depths.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scan/writer.h"
+#include "scan_exec.h"
+#include "scan_fixture.h"
+
+namespace {
+
+using namespace scantest;
+
+struct SplitCase {
+  const char* name;
+  int32_t lines, pixels, x_pre, y_pre;      // sensor and its leading dummies
+  std::array<int32_t, 6> region;            // x start, x end, y start, y end, x group, y group
+  uint8_t skip_mode, option8, x_place, y_place;
+  std::vector<uint32_t> rows, columns;      // what each value must carry
+};
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitFrame : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitFrame, ReadsTheWindowInBothHalves) {
+  const SplitCase& c = GetParam();
+  for (int32_t depth : {1, 2}) {
+    Object obj;
+    obj.sensor(c.lines, c.pixels);
+    obj.rb()->x_pre_count = c.x_pre;
+    obj.rb()->y_pre_count = c.y_pre;
+    obj.rb()->loop_depth = depth;
+    obj.rb()->loop_preference = static_cast<uint8_t>(depth == 1 ? 1 : 2);
+    obj.rb()->dual_readout = 1;
+    obj.rb()->skip_mode = c.skip_mode;
+    obj.rb()->option8 = c.option8;
+    obj.rb()->x_placement = c.x_place;
+    obj.rb()->y_placement = c.y_place;
+    obj.set_regions({c.region});
+    std::vector<uint8_t> memory(0x8000, 0x70);
+    int32_t count = 0;
+    ASSERT_EQ(Write_scan_control_code(obj.o, nullptr, &count, memory.data(), 0x8000), 1) << depth;
+    sim::Kx133ScanMode mode;
+    mode.dual = true;
+    mode.sensor = {static_cast<uint32_t>(c.x_pre + c.lines), static_cast<uint32_t>(c.y_pre + c.pixels)};
+    const sim::Kx133ScanFrame f = sim::Execute_kx133_scan(memory, 0, 10000000, mode);
+    ASSERT_TRUE(f.ok) << f.error;
+    std::vector<uint16_t> expected;
+    for (uint32_t r : c.rows)
+      for (uint32_t col : c.columns) expected.push_back(sim::Kx133_pixel_value(r, col));
+    EXPECT_EQ(f.pixels, expected) << "depth " << depth;
+    EXPECT_EQ(obj.o->image_width, static_cast<int32_t>(c.rows.size()));
+    EXPECT_EQ(obj.o->image_height, static_cast<int32_t>(c.columns.size()));
+    EXPECT_EQ(f.line_shifts, static_cast<uint32_t>(c.x_pre + c.lines) - (c.option8 != 0 ? (c.x_pre + c.lines) / 2 : 0))
+        << "each line once; with the line halves a shift takes one of each half";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SplitFrame,
+    ::testing::Values(
+        // An odd line of 9: the low half takes pixel 1 alone, then both
+        // halves move. Placement 3 puts the window against the split: the
+        // halves' windows make one centred window (3..8).
+        SplitCase{"AgainstTheSplit", 6, 9, 0, 0, {2, 4, 1, 3, 1, 1}, 0, 0, 2, 3, {2, 3, 4}, {3, 4, 5, 6, 7, 8}},
+        // Placement 1: at the outer ends (the low half after its extra pixel).
+        SplitCase{"AtTheOuterEnds", 6, 9, 0, 0, {2, 4, 1, 3, 1, 1}, 0, 0, 2, 1, {2, 3, 4}, {2, 3, 4, 7, 8, 9}},
+        // Placement 2 centres the window in each half of an even line; the
+        // leading dummies count as lines and pixels.
+        SplitCase{"CentredInEachHalf", 5, 10, 1, 2, {1, 2, 1, 2, 1, 1}, 0, 0, 2, 2, {2, 3}, {3, 4, 9, 10}},
+        // Skip factor 2: every second line and pixel of the whole sensor.
+        SplitCase{"SkipFactorTwo", 8, 12, 0, 0, {1, 8, 1, 12, 1, 1}, 2, 0, 2, 2, {1, 3, 5, 7}, {1, 3, 5, 8, 10, 12}},
+        // Binned 2 x 2: a value carries the last line and pixel shifted into
+        // its amplifier, the lowest of a group on the high side.
+        SplitCase{"BinnedGroups", 6, 8, 0, 0, {3, 4, 1, 4, 2, 2}, 0, 0, 2, 3, {4}, {2, 4, 5, 7}},
+        // The line halves (option 8) on 9 lines: the low half takes line 1
+        // alone; placement 3 reads lines 4, 5 and, from the high half, 7, 6.
+        SplitCase{"LineHalvesAgainstTheSplit", 9, 8, 0, 0, {1, 2, 1, 2, 1, 1}, 0, 1, 3, 2, {4, 5, 6, 7}, {2, 3, 6, 7}},
+        // Line halves at the outer ends of 12 lines, three lines per half
+        // (the lines before the window go as a skip block).
+        SplitCase{"LineHalvesAtTheEnds", 12, 6, 0, 0, {1, 3, 1, 1, 1, 1}, 0, 1, 1, 1, {1, 2, 3, 10, 11, 12}, {1, 6}},
+        SplitCase{"LineHalvesCentred", 16, 6, 0, 0, {1, 2, 1, 1, 1, 1}, 0, 1, 2, 1, {4, 5, 12, 13}, {1, 6}},
+        // A window wider than the half is cut to the half.
+        SplitCase{"WiderThanTheHalf", 2, 6, 0, 0, {1, 2, 1, 6, 1, 1}, 0, 0, 2, 2, {1, 2}, {1, 2, 3, 4, 5, 6}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
