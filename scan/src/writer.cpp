@@ -280,7 +280,8 @@ void Emit_split_line_pixels(Writer& w, const Split_axis& y) {
 }
 
 // Shifts `n` lines into the serial register and flushes them: a skip of
-// `s3` clocks with the VRAM flag, then the rest of the line.
+// `s3` clocks (the class's half line) with the VRAM flag, then the rest of
+// the half line.
 void Emit_split_skipped(Writer& w, int32_t n, uint8_t last_flags, int32_t s3) {
   if (n <= 0) return;
   Emit_skipped_line(&w.last, w.split.loop_depth, w.split.loop_preference, 1, n, last_flags, w.L, s3, &w.opt);
@@ -413,6 +414,10 @@ void Build_split_readout(Writer& w, const Superroi_node* band) {
   p.x = Split_axis_of(all_lines, w.has(kScanOptSplit), xs, xe, band->group, factor, ratio, w.has(kScanOptSplitX));
   const int32_t before = w.rb->x_pre_count + xs - 1;
   p.mode = Compute_split_offsets(&p.x, &p.y, w.rb->x_placement, w.rb->y_placement, before);
+  // Both ends of the serial register move on each clock: half a line
+  // (the longer half) empties it.
+  const int32_t line_length = w.L;
+  w.L = (w.L + 1) / 2;
   // The lines before the window: the pre-region segment, or the flush line
   // when none precede it.
   if (p.mode == 1 && p.x.lead > 0 && w.req && w.req->pre_region_segment) {
@@ -425,6 +430,7 @@ void Build_split_readout(Writer& w, const Superroi_node* band) {
   Emit_split_leading_lines(w, p);
   Emit_split_window_lines(w, p);
   Emit_split_trailing_lines(w, p);
+  w.L = line_length;
   w.lines = p.x.read() * (p.x.halved ? 2 : 1);
   w.pixels = 2 * p.y.read();
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "scan/scan_time.h"
 #include "scan/writer.h"
 #include "scan_exec.h"
 #include "scan_fixture.h"
@@ -85,5 +86,37 @@ INSTANTIATE_TEST_SUITE_P(
         // A window wider than the half is cut to the half.
         SplitCase{"WiderThanTheHalf", 2, 6, 0, 0, {1, 2, 1, 6, 1, 1}, 0, 0, 2, 2, {1, 2}, {1, 2, 3, 4, 5, 6}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The readout time follows the program: a frame of 20 x 200 values read
+// from both ends of each line takes about half the time of 20 x 100 read
+// from one end; read in the line halves (10 lines in each) about half
+// again, with the idle clocks before the halves go on.
+TEST(SplitTime, DualReadoutHalvesTheLineTime) {
+  double times[32];
+  std::fill(std::begin(times), std::end(times), 1.0);
+  auto time_of = [&](int32_t dual, uint8_t option8, int32_t window_lines) {
+    Object obj;
+    obj.sensor(40, 200);
+    obj.rb()->dual_readout = dual;
+    obj.rb()->option8 = option8;
+    obj.rb()->x_placement = obj.rb()->y_placement = 2;
+    obj.rb()->chip_class = 3;
+    const int32_t sizes[4] = {400, 400, 100, 100};  // the half line of size 3
+    std::copy(std::begin(sizes), std::end(sizes), obj.rb()->custom_sizes);
+    obj.set_regions({{1, window_lines, 1, 100, 1, 1}});
+    std::vector<uint8_t> program(0x8000);
+    int32_t count = 0;
+    EXPECT_EQ(Write_scan_control_code(obj.o, nullptr, &count, program.data(), 0x8000), 1);
+    double first = 0, total = 0;
+    EXPECT_EQ(Compute_scan_time(1, 2, times, count, program.data(), &first, &total), 1);
+    EXPECT_EQ(obj.o->image_width * obj.o->image_height, 20 * (dual != 0 ? 200 : 100));
+    return total;
+  };
+  const double single = time_of(0, 0, 20), dual = time_of(1, 0, 20), halves = time_of(1, 1, 10);
+  EXPECT_LT(dual, 0.6 * single);
+  EXPECT_GT(dual, 0.4 * single);
+  EXPECT_LT(halves, 0.75 * dual) << "less the head's settling before the halves go on";
+  EXPECT_GT(halves, 0.4 * dual);
+}
 
 }  // namespace
