@@ -3,6 +3,8 @@
 // frame (in sensor order), for both loop depths.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <vector>
 
 #include "scan/scan_time.h"
@@ -117,6 +119,71 @@ TEST(SplitTime, DualReadoutHalvesTheLineTime) {
   EXPECT_GT(dual, 0.4 * single);
   EXPECT_LT(halves, 0.75 * dual) << "less the head's settling before the halves go on";
   EXPECT_GT(halves, 0.4 * dual);
+}
+
+// Over random sensors, windows, groups, skip modes, placements, options and
+// loop settings: the program runs on the engine to the frame the image
+// size says, every line of it as long, each sensor place read at most once,
+// and every line of the register shifted once (once per half pair with the
+// line halves).
+TEST(SplitFrame, RandomSettingsGiveTheFrameTheImageSizeSays) {
+  std::mt19937 rng(4242);
+  auto pick = [&](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % (hi - lo + 1)); };
+  for (int round = 0; round < 300; ++round) {
+    Object obj;
+    const int32_t lines = pick(4, 120), pixels = pick(4, 120);
+    obj.sensor(lines, pixels);
+    Scan_readout_block* rb = obj.rb();
+    rb->x_pre_count = pick(0, 3);
+    rb->x_post_count = pick(0, 3);
+    rb->y_pre_count = pick(0, 3);
+    rb->y_post_count = pick(0, 3);
+    rb->loop_depth = pick(1, 2);
+    rb->loop_preference = static_cast<uint8_t>(pick(1, 2));
+    rb->dual_readout = 1;
+    rb->skip_mode = static_cast<uint8_t>(pick(0, 7));
+    rb->custom_skip_factor = pick(0, 4);
+    rb->custom_skip_ratio = pick(0, 3);
+    rb->option1 = static_cast<uint8_t>(pick(0, 1));
+    rb->option2 = static_cast<uint8_t>(pick(0, 1));
+    rb->option8 = static_cast<uint8_t>(pick(0, 1));
+    rb->x_placement = static_cast<uint8_t>(pick(1, 3));
+    rb->y_placement = static_cast<uint8_t>(pick(1, 3));
+    rb->chip_class = pick(0, 1) == 0 ? 0 : 3;
+    for (int32_t& size : rb->custom_sizes) size = pick(8, 200);
+    const int32_t gx = pick(1, 3), gy = pick(1, 3);
+    const int32_t xs = pick(1, lines), ys = pick(1, pixels);
+    obj.set_regions({{xs, pick(xs, lines), ys, pick(ys, pixels), gx, gy}});
+    Scan_code_request r;
+    Init_scan_code_request(obj.o, &r, 0, 0);
+    r.separate_loop_ops = static_cast<uint8_t>(pick(0, 1));
+    r.software_pixel_loops = static_cast<uint8_t>(pick(0, 1));
+    r.pre_region_segment = static_cast<uint8_t>(pick(0, 1));
+    r.no_flush = static_cast<uint8_t>(pick(0, 1));
+    std::vector<uint8_t> memory(0x8000, 0x70);
+    int32_t count = 0;
+    ASSERT_EQ(Write_scan_control_code(obj.o, &r, &count, memory.data(), 0x8000), 1) << round;
+    const uint32_t X = static_cast<uint32_t>(rb->x_pre_count + lines + rb->x_post_count);
+    sim::Kx133ScanMode mode;
+    mode.dual = true;
+    mode.sensor = {X, static_cast<uint32_t>(rb->y_pre_count + pixels + rb->y_post_count)};
+    const sim::Kx133ScanFrame f = sim::Execute_kx133_scan(memory, 0, 50000000, mode);
+    const auto* reg = obj.regions.front();
+    const std::string what = "round " + std::to_string(round) + ": sensor " + std::to_string(lines) + "x" +
+                             std::to_string(pixels) + " region " + std::to_string(reg->x_start) + "-" +
+                             std::to_string(reg->x_end) + "/" + std::to_string(gx) + " " +
+                             std::to_string(reg->y_start) + "-" + std::to_string(reg->y_end) + "/" +
+                             std::to_string(gy) + " skip " + std::to_string(rb->skip_mode) + " options " +
+                             std::to_string(rb->option1) + std::to_string(rb->option2) + std::to_string(rb->option8) +
+                             " place " + std::to_string(rb->x_placement) + std::to_string(rb->y_placement);
+    ASSERT_TRUE(f.ok) << what << ": " << f.error;
+    const int32_t h = obj.o->image_width, w = obj.o->image_height;
+    ASSERT_EQ(f.pixels.size(), static_cast<size_t>(h) * static_cast<size_t>(w)) << what;
+    EXPECT_EQ(f.line_lengths, std::vector<uint32_t>(static_cast<size_t>(w == 0 ? 0 : h), static_cast<uint32_t>(w)))
+        << what;
+    EXPECT_EQ(std::set<uint16_t>(f.pixels.begin(), f.pixels.end()).size(), f.pixels.size()) << what;
+    EXPECT_TRUE(f.line_shifts == X || f.line_shifts == (X + 1) / 2) << what << ": " << f.line_shifts;
+  }
 }
 
 }  // namespace
