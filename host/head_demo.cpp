@@ -122,7 +122,7 @@ int Run_head_demo() {
     call_slot<int32_t>(o, kDestroy);
   }
   head.reset();
-  sim::CameraHead::unplug_all();
+  sim::GigeHead::unplug_all();
   os::use_virtual_clock(false);
   return 0;
 }

@@ -31,6 +31,14 @@ inline std::string W(uint32_t reg, uint32_t value) {
   return line;
 }
 
+// The base profile with a family's head code and chip.
+inline sim::HeadProfile Profile_with(uint16_t head_code, uint16_t chip) {
+  sim::HeadProfile p = sim::head_profiles::base();
+  p.head_code = head_code;
+  p.chip = chip;
+  return p;
+}
+
 inline uint32_t Address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 class HeadTest : public ::testing::Test {
@@ -72,7 +80,7 @@ class HeadTest : public ::testing::Test {
     EXPECT_EQ(os::running_threads(), threads_before_);
     EXPECT_EQ(CyStandIn_LiveObjects(), 0u);
     head.reset();
-    sim::CameraHead::unplug_all();
+    sim::GigeHead::unplug_all();
     Set_gige_device_table(nullptr, 0);
     Register_diag() = Register_diag_switches{};
     Clear_configured_registers();

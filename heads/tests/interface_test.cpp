@@ -7,10 +7,8 @@
 namespace {
 
 sim::HeadProfile Gulta_like() {
-  sim::HeadProfile p = sim::head_profiles::base();
+  sim::HeadProfile p = Profile_with(0x3000, 98);
   p.family = "Gulta";
-  p.head_code = 0x3000;
-  p.chip = 98;
   p.fpga_id = 0x456;
   p.fpga_revision = 0x203;
   return p;

@@ -249,15 +249,9 @@ TEST_F(HeadParamsTest, FamilyDispatchAsksItsHooksFirstAndMarksCscUpdates) {
   EXPECT_EQ(o->Diag_argument_cells[1], 9);
 }
 
-sim::HeadProfile Gulta_head() {
-  sim::HeadProfile p = sim::head_profiles::base();
-  p.head_code = 0x3000;
-  p.chip = 98;
-  return p;
-}
 class HeadParamsFamilyTest : public HeadParamsTest {
  protected:
-  HeadParamsFamilyTest() : HeadParamsTest(Gulta_head()) {}
+  HeadParamsFamilyTest() : HeadParamsTest(Profile_with(0x3000, 98)) {}
 };
 
 TEST_F(HeadParamsFamilyTest, ADoubleSetOfAnUndescribedOrReadOnlyCodeIsRefused) {

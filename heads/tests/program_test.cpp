@@ -33,16 +33,9 @@ const Program_step kTestSteps[] = {
     {Update_mask::Readout, 0x02 | 0x20, "TEST: C", Step_c},
 };
 
-sim::HeadProfile Test_family_head() {
-  sim::HeadProfile p = sim::head_profiles::base();
-  p.head_code = 0x3000;
-  p.chip = 98;
-  return p;
-}
-
 class HeadProgramTest : public HeadTest {
  protected:
-  HeadProgramTest() : HeadTest(Test_family_head()) {}
+  HeadProgramTest() : HeadTest(Profile_with(0x3000, 98)) {}
   void SetUp() override {
     HeadTest::SetUp();
     saved_ = *Head_family(32);

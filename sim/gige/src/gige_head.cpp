@@ -24,10 +24,14 @@ GigeHead::~GigeHead() { os::remove_clock_observer(observer_); }
 
 std::shared_ptr<GigeHead> GigeHead::plug(gige::HeadIdentity identity) {
   auto head = std::make_shared<GigeHead>(std::move(identity));
+  plug_head(head);
+  return head;
+}
+
+void GigeHead::plug_head(const std::shared_ptr<GigeHead>& head) {
   gige::register_head(head);
   std::lock_guard<std::mutex> g(g_plugged_lock);
   plugged().push_back(head);
-  return head;
 }
 
 void GigeHead::unplug_all() {

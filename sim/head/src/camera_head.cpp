@@ -14,12 +14,6 @@ constexpr uint32_t kRegIpxData = 40, kRegIpxAddress = 42, kRegGuard = 48;
 constexpr uint32_t kRegMantissa = 50, kRegExposure = 52, kRegAdcRates = 66, kRegSetpoint = 72, kRegMeasured = 74;
 constexpr uint32_t kCounterUnlock = 0x8D00;
 
-std::mutex g_plugged_lock;
-std::vector<std::shared_ptr<CameraHead>>& plugged() {
-  static auto* v = new std::vector<std::shared_ptr<CameraHead>>;
-  return *v;
-}
-
 std::vector<uint16_t> Read_from(const std::map<uint32_t, uint16_t>& ram, uint32_t address, size_t n) {
   std::vector<uint16_t> out(n, 0);
   for (size_t i = 0; i < n; ++i) {
@@ -49,19 +43,8 @@ CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
 
 std::shared_ptr<CameraHead> CameraHead::plug(HeadProfile profile, gige::HeadIdentity identity) {
   auto head = std::make_shared<CameraHead>(std::move(profile), std::move(identity));
-  gige::register_head(head);
-  std::lock_guard<std::mutex> g(g_plugged_lock);
-  plugged().push_back(head);
+  plug_head(head);
   return head;
-}
-
-void CameraHead::unplug_all() {
-  std::vector<std::shared_ptr<CameraHead>> all;
-  {
-    std::lock_guard<std::mutex> g(g_plugged_lock);
-    all.swap(plugged());
-  }
-  for (auto& h : all) gige::unregister_head(h);
 }
 
 void CameraHead::power_up() {

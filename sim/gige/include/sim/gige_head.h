@@ -35,6 +35,8 @@ class GigeHead : public gige::CameraHead {
 
   // A head on the network (registered with the stand-in) and its removal.
   static std::shared_ptr<GigeHead> plug(gige::HeadIdentity identity);
+  // Puts an already built head (of any kind of GigeHead) on the network.
+  static void plug_head(const std::shared_ptr<GigeHead>& head);
   static void unplug_all();
 
   RegisterFile& registers() { return registers_; }

@@ -59,8 +59,8 @@ class CameraHead : public GigeHead {
 
   CameraHead(HeadProfile profile, gige::HeadIdentity identity);
   // A head on the network (registered with the capture-library stand-in).
+  // Unplugged with GigeHead::unplug_all.
   static std::shared_ptr<CameraHead> plug(HeadProfile profile, gige::HeadIdentity identity);
-  static void unplug_all();
 
   const HeadProfile& profile() const { return profile_; }
   // The head is switched off and on: not configured, registers at power-up.
