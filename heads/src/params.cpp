@@ -69,7 +69,7 @@ struct Param_row {
   double minimum = 0, maximum = 0, default_value = 0, increment = 0;
   int32_t access = 0;
   // Fills the dynamic fields; false: not available now.
-  bool (*describe)(O*, Parameter_info*) = nullptr;
+  bool (*describe)(O*, int32_t code, Parameter_info*) = nullptr;
   Items items;
   Items (*items_fn)(O*) = nullptr;
   bool get_long = false;                 // the place, or get_fn
@@ -108,48 +108,48 @@ Camera_private_block* P(O* o) { return private_block(o); }
 bool Kinetics_mode(const O* o) { return o->sensorMode == 3 || o->sensorMode == 9; }
 
 // ---- Descriptions --------------------------------------------------------------------------
-bool Trigger_switch_available(O* o, Parameter_info*) { return o->acqmode_next != 1 && o->acqmode_next != 20; }
-bool Describe_51(O* o, Parameter_info* i) {
+bool Trigger_switch_available(O* o, int32_t, Parameter_info*) { return o->acqmode_next != 1 && o->acqmode_next != 20; }
+bool Describe_51(O* o, int32_t, Parameter_info* i) {
   i->default_value = i->current = get_byte(o, kBSlot57Byte);
   i->access = o->param88 != 0 ? kAccessReadWrite : kAccessReadOnly;
   return true;
 }
-bool Describe_60(O* o, Parameter_info* i) {
+bool Describe_60(O* o, int32_t, Parameter_info* i) {
   i->maximum = o->sensor_rows + o->row_predummy + o->row_postdummy + o->param59;
   i->default_value = P(o)->readout_setup[0];
   return true;
 }
-bool Describe_61(O* o, Parameter_info* i) {
+bool Describe_61(O* o, int32_t, Parameter_info* i) {
   i->maximum = o->sensor_rows;
   i->default_value = P(o)->readout_setup[1];
   return true;
 }
-bool Describe_97(O* o, Parameter_info* i) {
+bool Describe_97(O* o, int32_t, Parameter_info* i) {
   i->default_value = P(o)->readout_setup[2];
   return true;
 }
-bool Describe_98(O* o, Parameter_info* i) {
+bool Describe_98(O* o, int32_t, Parameter_info* i) {
   i->maximum = o->sensor_rows;
   i->default_value = P(o)->readout_setup[3];
   return true;
 }
-bool Describe_96(O*, Parameter_info* i) {
+bool Describe_96(O*, int32_t, Parameter_info* i) {
   i->current = 8;
   return true;
 }
-bool Describe_122(O* o, Parameter_info* i) {
+bool Describe_122(O* o, int32_t, Parameter_info* i) {
   i->default_value = Kinetics_mode(o) ? 20 : 1;
   return true;
 }
-bool Describe_126(O* o, Parameter_info* i) {
+bool Describe_126(O* o, int32_t, Parameter_info* i) {
   i->maximum = o->sensor_rows;
   return true;
 }
-bool Describe_127(O* o, Parameter_info* i) {
+bool Describe_127(O* o, int32_t, Parameter_info* i) {
   i->current = P(o)->exposure_effective_s;
   return true;
 }
-bool Describe_139(O* o, Parameter_info* i) {
+bool Describe_139(O* o, int32_t, Parameter_info* i) {
   const Camera_private_block* p = P(o);
   i->minimum = p->temp_setpoint_min;
   i->maximum = p->temp_setpoint_max;
@@ -157,51 +157,51 @@ bool Describe_139(O* o, Parameter_info* i) {
   i->current = p->temp_setpoint;
   return true;
 }
-bool Describe_168(O* o, Parameter_info* i) {
+bool Describe_168(O* o, int32_t, Parameter_info* i) {
   i->current = o->interface_type == 15 ? 1 : Read_configured_flag(Head_port(o)) != 0 ? 1 : 0;
   return true;
 }
-bool Describe_179(O* o, Parameter_info* i) {
+bool Describe_179(O* o, int32_t, Parameter_info* i) {
   i->default_value = get_double_word(o, kWReadoutTime);
   i->current = get_double_word(o, kWReadoutTime) + P(o)->readout_time_extra;
   return true;
 }
-bool Describe_diag(O* o, Parameter_info* i);
-bool Describe_301(O* o, Parameter_info* i) {
+bool Describe_diag(O* o, int32_t code, Parameter_info* i);
+bool Describe_301(O* o, int32_t, Parameter_info* i) {
   i->current = call_slot<int32_t>(o, kGet_temperature_locked) == 0 ? 1 : 0;
   return true;
 }
-bool Describe_329(O*, Parameter_info* i) {
+bool Describe_329(O*, int32_t, Parameter_info* i) {
   // The intrapixel routine times come with the scan builders: no time yet.
   i->current = -1.0;
   return true;
 }
-bool Describe_333(O* o, Parameter_info* i) {
+bool Describe_333(O* o, int32_t, Parameter_info* i) {
   const Camera_private_block* p = P(o);
   i->minimum = p->temp_count_4095;
   i->maximum = p->temp_reference;
   i->current = p->temp_setpoint;
   return true;
 }
-bool Describe_hundredths(O* o, Parameter_info* i) {
-  Describe_139(o, i);
+bool Describe_hundredths(O* o, int32_t, Parameter_info* i) {
+  Describe_139(o, 139, i);
   i->minimum *= 100;
   i->maximum *= 100;
   i->default_value *= 100;
   i->increment *= 100;
   return true;
 }
-bool Describe_525(O* o, Parameter_info* i) {
-  Describe_hundredths(o, i);
+bool Describe_525(O* o, int32_t, Parameter_info* i) {
+  Describe_hundredths(o, 139, i);
   i->current = std::trunc(call_slot<double>(o, kRead_temperature) * 100);
   return true;
 }
-bool Describe_526(O* o, Parameter_info* i) {
-  Describe_hundredths(o, i);
+bool Describe_526(O* o, int32_t, Parameter_info* i) {
+  Describe_hundredths(o, 139, i);
   i->current = std::trunc(100 * P(o)->temp_setpoint);
   return true;
 }
-bool Describe_geometry(O* o, Parameter_info* i);
+bool Describe_geometry(O* o, int32_t code, Parameter_info* i);
 
 // ---- Setters -----------------------------------------------------------------------------------
 bool Positive(O*, int32_t v) { return v > 0; }
@@ -469,10 +469,8 @@ const Geometry_code* Geometry_of(int32_t code) {
   return nullptr;
 }
 
-int32_t g_describing = 0;  // the code Describe_geometry is filling
-
-bool Describe_geometry(O* o, Parameter_info* i) {
-  const Geometry_code* g = Geometry_of(g_describing);
+bool Describe_geometry(O* o, int32_t code, Parameter_info* i) {
+  const Geometry_code* g = Geometry_of(code);
   i->minimum = 1;
   i->maximum = 30000;
   i->increment = 1;
@@ -490,9 +488,9 @@ int32_t Set_geometry(O* o, int32_t code, int32_t v) {
   return 1;
 }
 
-bool Describe_diag(O* o, Parameter_info* i) {
+bool Describe_diag(O* o, int32_t code, Parameter_info* i) {
   int32_t v = 0;
-  Get_diag_parameter(o, g_describing, &v);
+  Get_diag_parameter(o, code, &v);
   i->current = v;
   return true;
 }
@@ -507,8 +505,7 @@ int32_t Get_parameter_info_Common(O* o, int32_t code, Parameter_info* info) {
   Parameter_info d{r->count, r->type, r->minimum, r->maximum, r->default_value, 0.0, r->increment, r->access};
   if (r->get_long) d.current = Load(o, r->place);
   else if (r->get_fn != nullptr) d.current = r->get_fn(o);
-  g_describing = code;
-  if (r->describe != nullptr && !r->describe(o, &d)) return 0;
+  if (r->describe != nullptr && !r->describe(o, code, &d)) return 0;
   *info = d;
   return 1;
 }
