@@ -15,6 +15,7 @@
 #include "port/dorvik.h"
 #include "scan/readout_block.h"
 #include "scan/scan_time.h"
+#include "scan/superroi.h"
 #include "scan/writer.h"
 
 using O = Controller_object;
@@ -45,7 +46,52 @@ void Control_word(O* o, int32_t flag_a, int32_t flag_b) {
 
 void Fail(O* o) { o->status = kObjStatusFailure; }
 
+// Head option bit 0x10: regions are read as one window with a PxVSEOL lead
+// (program kind 102), the frame split into its parts by the data collection.
+constexpr int32_t kHeadOptionWindowLead = 0x10;
+constexpr uint8_t kKindWindowLead = 102;
+constexpr int16_t kWindowLeadVariant = 1;
+constexpr int16_t kWindowLeadLines = 80;
+constexpr int32_t kFrameSplitting = 2;
+
+// Kinetics: the chosen loop decomposition becomes the window of program
+// kinds 6 and 7 (its block of rows, the lead shifted before it, the pixels
+// of each row); kind 7 counts the transfer dummies into the lead. False
+// when there is no decomposition at the selection.
+bool Choose_kinetics_window(O* o, uint8_t* kind) {
+  const KX133_params_fields& q = KX133_private(o)->params;
+  const std::vector<Loop_factor_record> records = Kinetics_loop_factors_KX133(o);
+  const int32_t count = static_cast<int32_t>(records.size());
+  if (q.loop_selection < 0 || count <= q.loop_selection) return false;
+  const Loop_factor_record& r = records[static_cast<size_t>(q.loop_selection)];
+  Scan_readout_block* rb = Readout_block(o);
+  rb->kinds67_x_length = r.block;
+  rb->kinds67_shift_count = r.lead;
+  // The pixels of a row: parameter 256, the whole row while it is unset.
+  const int32_t columns = o->sensor_columns;
+  rb->kinds67_y_length =
+      static_cast<int16_t>(q.kinetics_second >= 1 && q.kinetics_second <= columns ? q.kinetics_second : columns);
+  *kind = r.variant == 1 && Get_chip_info_item(o->sensor_type, o->sensorMode, 9) > 0 ? 7 : 6;
+  return true;
+}
+
 }  // namespace
+
+std::vector<Loop_factor_record> Kinetics_loop_factors_KX133(O* o) {
+  std::vector<Loop_factor_record> records;
+  const int32_t rows = Get_chip_info_item(o->sensor_type, o->sensorMode, 7);
+  const int32_t pre = Get_chip_info_item(o->sensor_type, o->sensorMode, 4);
+  const int32_t transfer = Get_chip_info_item(o->sensor_type, o->sensorMode, 9);
+  if (rows < 0 || pre < 0 || transfer < 0) return records;
+  int32_t count = 0;
+  if (Find_loop_factors(rows, pre, transfer, kKX133KineticsMinimumBlock, nullptr, &count) == 0 || count <= 0)
+    return records;
+  records.resize(static_cast<size_t>(count));
+  int32_t filled = count;
+  Find_loop_factors(rows, pre, transfer, kKX133KineticsMinimumBlock, records.data(), &filled);
+  if (filled < count) records.resize(static_cast<size_t>(filled > 0 ? filled : 0));
+  return records;
+}
 
 int32_t Program_controller_KX133(O* o) {
   KX133_private_block* p = KX133_private(o);
@@ -318,14 +364,24 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
       request.no_flush = sensor == 95 || sensor == 96 || sensor == 122 || sensor == 125 || sensor == 126 ? 1 : 0;
       request.software_pixel_loops = software_loops;
       request.no_region_flush = p->params.preamp_clock_flag;
+      if (Scan_program_kind(o) == kKindWindowLead) {
+        request.kind102_variant = kWindowLeadVariant;
+        request.kind102_line_total = kWindowLeadLines;
+      }
     };
     uint8_t kind = 1;
     if (sensor == kSensorFixedClean) kind = 4;
     else if (sensor == kSensorFourPort) kind = 103;
+    else if (o->readout_scheme == 4) Choose_kinetics_window(o, &kind);
     else if (o->sensorMode == 3) kind = 9;
     else if (o->sensorMode == 8) {
       if (p->head.output_port_code == 1) o->sensorMode = 4;
       else kind = 8;
+    } else if ((p->params.head_option_bits & kHeadOptionWindowLead) != 0 &&
+               (o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0)) {
+      kind = kKindWindowLead;
+      g.frame_splitting = kFrameSplitting;
+      call_slot<int32_t>(o, kSet_datacollect_mode, kFrameSplitting);
     }
     // 12. An odd pixel count on the PCI interfaces.
     if (o->interface_type == 11 || o->interface_type == 20) {

@@ -4,6 +4,7 @@
 // controller's scan memory, the control registers, the intrapixel program,
 // the pre-amplifier, the preset readout set, start and stop.
 #include <cstdint>
+#include <vector>
 
 #include "kx133/kx133.h"
 
@@ -32,6 +33,14 @@ int32_t Download_scan_program_KX133(Controller_object* o, uint8_t* bytes, int32_
                                     int32_t address);
 int32_t Start_controller_KX133(Controller_object* o);                                     // slots 310, 312
 int32_t Stop_controller_KX133(Controller_object* o);                                      // slot 311
+
+// ---- Kinetics (readout-program mode 4) ------------------------------------------------------
+// The loop decompositions of the sensor's rows for its sensor mode: chip
+// items 7 (active rows) and 4 (pre-dummy rows) cut into blocks of at least
+// 10 rows around item 9 (frame-transfer dummy rows). Empty without a chip.
+struct Loop_factor_record;
+std::vector<Loop_factor_record> Kinetics_loop_factors_KX133(Controller_object* o);
+constexpr int32_t kKX133KineticsMinimumBlock = 10;
 
 // ---- The readout parameter block ------------------------------------------------------------
 // Fills the words of the scan writer from the object: the chip geometry and
