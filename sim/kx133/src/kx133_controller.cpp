@@ -2,7 +2,11 @@
 // serial scan-code link, the mailbox and the head's bit-driven buses.
 #include "sim/kx133_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "nvram/nvram_page.h"
+#include "platform/os.h"
 
 namespace sim {
 
@@ -93,6 +97,27 @@ std::vector<uint8_t>& Kx133Controller::i2c_device(uint32_t select, uint32_t devi
   return d;
 }
 
+double Kx133Controller::temperature() {
+  const uint32_t now = os::tick_count();
+  if (temperature_started_) {
+    const int64_t elapsed = static_cast<int32_t>(now - temperature_tick_);
+    const double step = cooling_rate * static_cast<double>(elapsed > 0 ? elapsed : 0) / 1000.0;
+    if (temperature_ > setpoint) temperature_ = std::max(setpoint, temperature_ - step);
+    else temperature_ = std::min(setpoint, temperature_ + step);
+  }
+  temperature_started_ = true;
+  temperature_tick_ = now;
+  return temperature_;
+}
+
+namespace {
+// Hundredths of a degree as a signed 16-bit register value.
+uint32_t Hundredths(double degrees) {
+  const double v = std::round(degrees * 100.0);
+  return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(v, -32767.0, 32767.0))) & 0xFFFFu;
+}
+}  // namespace
+
 void Kx133Controller::write_register(uint32_t reg, uint32_t value, uint32_t width) {
   take_write(reg, value, width);
   if (after_write) after_write(reg, value);
@@ -102,6 +127,10 @@ void Kx133Controller::take_write(uint32_t reg, uint32_t value, uint32_t width) {
   regs_.write(reg, value, width);
   switch (reg) {
     case 64: word64_ = value; return;
+    case kTemperatureRegister:
+      temperature();  // the head has moved toward the old set point until now
+      setpoint = static_cast<int16_t>(value & 0xFFFF) / 100.0;
+      return;
     case 66: writes66.push_back(value); return;
     case 34: scan_address_register = value; return;
     case 36:
@@ -127,6 +156,11 @@ uint32_t Kx133Controller::read_register(uint32_t reg, uint32_t width) {
   switch (reg) {
     case 64: value = head_alive ? (word64_ ^ 1u) : dead_value; break;
     case 66: value = status66; break;
+    case kTemperatureRegister: {
+      const double t = temperature();
+      value = temperature_sensor_ok ? Hundredths(t) : kTemperatureInvalid;
+      break;
+    }
     case 32:
       value = scan_memory[scan_address];
       scan_address = (scan_address + 1) % kScanMemoryBytes;

@@ -16,6 +16,10 @@
 //     3-wire strobe (bit 2) lines. The head's EEPROMs (2048 bytes each, by
 //     select code and device base) and small I2C register devices answer
 //     on their select code; words shifted on the 3-wire bus are kept.
+//   - 76: the head's temperature: reads the measured temperature, takes the
+//     set point (signed 16-bit hundredths of a degree Celsius). The head
+//     moves toward its set point at `cooling_rate` degrees per second of
+//     the platform clock, never past it.
 //   - any other register keeps what it is written.
 #include <cstdint>
 #include <functional>
@@ -84,6 +88,16 @@ class Kx133Controller : public ControllerLink {
   uint32_t last_word64() const { return word64_; }
   std::vector<uint32_t> writes66;  // clock bytes written to register 66
 
+  // ---- Temperature (register 76) ------------------------------------------------------------
+  static constexpr uint32_t kTemperatureRegister = 76;
+  // What register 76 reads while the head's sensor gives no reading.
+  static constexpr uint32_t kTemperatureInvalid = 0x8000;
+  // The temperature now (time runs from the first access of register 76).
+  double temperature();
+  double setpoint = 20.0;           // degrees, until the host writes one
+  double cooling_rate = 1.0;        // degrees per second
+  bool temperature_sensor_ok = true;
+
   // ---- Scan memory ----------------------------------------------------------------------
   std::vector<uint8_t> scan_memory;
   uint32_t scan_address = 0;
@@ -136,6 +150,9 @@ class Kx133Controller : public ControllerLink {
 
   Kx133HeadVariant head_;
   uint32_t word64_ = 0;
+  double temperature_ = 20.0;
+  bool temperature_started_ = false;
+  uint32_t temperature_tick_ = 0;
   scc::SccHead link_;
   GenericController mailbox_;
   RegisterFile regs_;
