@@ -62,7 +62,8 @@ constexpr uint32_t kBase160 = 160, kBase128 = 128;
 }  // namespace
 
 Kx133Controller::Kx133Controller(const Kx133HeadVariant& head)
-    : status66(head.status66), scan_memory(kScanMemoryBytes, 0), head_(head), link_(42, 44) {
+    : status66(head.status66), scan_memory(kScanMemoryBytes, 0), head_(head), link_(42, 44),
+      eeprom_link_(kEepromLinkData, kEepromLinkStatus) {
   mailbox_.head_has_mailbox = head.has_mailbox;
   for (auto key : {std::pair{kSelectPage1, kBase160}, std::pair{kSelectPage2, kBase160},
                    std::pair{kSelectBoard, kBase160}, std::pair{kSelectBoard, kBase128},
@@ -77,6 +78,11 @@ std::vector<uint8_t> Kx133Controller::page1_of(const Kx133HeadVariant& head) {
   for (int16_t code : head.adc_codes) w.adc(code);
   for (const auto& [id, text] : head.texts) w.text(id, text);
   return w.bytes();
+}
+
+void Kx133Controller::load_page3001(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t>& e = eeprom_link_.bridge_eeprom(kPage3001Device);
+  for (size_t i = 0; i < bytes.size() && i < e.size(); ++i) e[i] = bytes[i];
 }
 
 std::vector<uint8_t>& Kx133Controller::eeprom(uint32_t select, uint32_t base) {
@@ -140,6 +146,8 @@ void Kx133Controller::take_write(uint32_t reg, uint32_t value, uint32_t width) {
     case 72: scan_write(static_cast<uint8_t>(value)); return;
     case 42:
     case 44: link_.write(reg, value); return;
+    case kEepromLinkData:
+    case kEepromLinkStatus: eeprom_link_.write(reg, value); return;
     case 224:
     case 226: mailbox_.write_register(reg, value, width); return;
     case 38:
@@ -167,6 +175,8 @@ uint32_t Kx133Controller::read_register(uint32_t reg, uint32_t width) {
       break;
     case 42:
     case 44: value = link_.read(reg); break;
+    case kEepromLinkData:
+    case kEepromLinkStatus: value = eeprom_link_.read(reg); break;
     case 224:
     case 226: value = mailbox_.read_register(reg, width); break;
     case 40: value = samples_; break;

@@ -10,6 +10,9 @@
 //     256-byte units, a write of 1 to 36 strobes it in; 32 writes or reads
 //     one byte there and 72 writes one, each moving the address on.
 //   - 42, 44: the serial scan-code link to the head's processor (sim::scc).
+//   - 160, 162: the head's EEPROM on the serial scan-code link (data and
+//     status register), reached through the link's EEPROM bridge; EEPROM
+//     address 0xA000 (NVRAM page 3001) is the start of bridge device 10.
 //   - 224, 226: the head's mailbox (as sim::GenericController).
 //   - 38, 40: the head's bit-driven buses: 38 selects a board (bits 0-7) and
 //     bus argument (bits 8-15); 40 carries the data (bit 0), clock (bit 1) and
@@ -105,6 +108,11 @@ class Kx133Controller : public ControllerLink {
 
   // ---- Serial scan-code link and mailbox -------------------------------------------------
   scc::SccHead& link() { return link_; }
+  scc::SccHead& eeprom_link() { return eeprom_link_; }
+  static constexpr uint32_t kEepromLinkData = 160, kEepromLinkStatus = 162;
+  static constexpr int kPage3001Device = 10;  // EEPROM address 0xA000
+  // Writes an image of NVRAM page 3001 into the EEPROM behind the link.
+  void load_page3001(const std::vector<uint8_t>& bytes);
   GenericController& mailbox() { return mailbox_; }
 
   // ---- Bit-driven buses --------------------------------------------------------------------
@@ -154,6 +162,7 @@ class Kx133Controller : public ControllerLink {
   bool temperature_started_ = false;
   uint32_t temperature_tick_ = 0;
   scc::SccHead link_;
+  scc::SccHead eeprom_link_;
   GenericController mailbox_;
   RegisterFile regs_;
 
