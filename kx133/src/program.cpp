@@ -164,9 +164,12 @@ int32_t Program_controller_KX133(O* o) {
   // 14. Control word twice.
   Control_word(o, 1, 1);
   Control_word(o, 0, 0);
-  // 15. Speed and gain.
-  Write_control_register_80_KX133(p->mailbox, p->gain, p->dual_readout, 0, p->speed_option_9, p->converter_kind, 0, 0,
-                                  port);
+  // 15. Speed and gain (the 2 MHz variant by its speed code).
+  if (o->controller_type == kTypeKX133_2MHz)
+    Write_control_register_KX133_2MHz(o, o->controller_speed);
+  else
+    Write_control_register_80_KX133(p->mailbox, p->gain, p->dual_readout, 0, p->speed_option_9, p->converter_kind, 0,
+                                    0, port);
   // 16-18. Exposure, cleans, shutter compensation.
   if (Write_exposure_timer(p->mailbox, Get_programmed_exposure_KX133(o), Get_exposure_resolution_code_KX133(o),
                            port) == 0) {
@@ -182,6 +185,8 @@ int32_t Program_controller_KX133(O* o) {
                     o->timing_mode == 3 ? 1 : 0, p->params.output_amplifier != 0 ? 1 : 0, 0, two_port, o->sensorMode);
   // 20. Vertical shift.
   Write_register_60(port, static_cast<uint32_t>(vertical_shift));
+  // 21. The 2 MHz variant's offset of the current readout.
+  if (o->controller_type == kTypeKX133_2MHz) Shift_register_word_KX133_2MHz(o, 0, Offset_table_entry_KX133_2MHz(o, 0));
   // 22. Pre-amplifier.
   if (p->params.analog_board_word != 0) Program_preamp_KX133(o);
   // 23, 24.
