@@ -66,7 +66,9 @@ int32_t Set_ContSetup_sensorMode_KX133(O* o, int32_t mode) {
 
 int32_t Set_exposuretime_KX133(O* o, double time) {
   if (!(time >= 0.0)) return Reject(o);
-  return Set_exposuretime_Generic(o, time);
+  if (Set_exposuretime_Generic(o, time) == 0) return 0;
+  Use_short_exposure_KX133(o);
+  return 1;
 }
 double Get_exposuretime_setting_KX133(O* o) { return Get_exposuretime_setting_Generic(o); }
 double Get_exposuretime_KX133(O* o) { return Get_exposuretime_Generic(o); }

@@ -102,6 +102,9 @@ int32_t Program_controller_KX133(O* o) {
   const int32_t two_port = Two_port_flag(o);
   const int32_t shutter_value = o->shutter_type == 6 ? p->shutter_control : 2;
   g.exposure_override = 0;
+  // The threshold of the short-exposure decision is the readout time the
+  // last programming kept.
+  Use_short_exposure_KX133(o);
   // 2. The head must answer (the demo interface has none).
   if (Check_head_alive_KX133(o) == 0 && o->interface_type != kDemoInterfaceType) return 0;
   if (port == nullptr) return o->interface_type == kDemoInterfaceType ? 1 : 0;
@@ -144,12 +147,14 @@ int32_t Program_controller_KX133(O* o) {
       case 0:
       case 4:
         g.program_source = 0;
-        result = Setup_readout_program_KX133(o, 0, 1);
+        result = Short_exposure_readout_applies_KX133(o) ? Short_exposure_readout_KX133(o)
+                                                         : Setup_readout_program_KX133(o, 0, 1);
         break;
       case 3:
         if (g.preset_build_word == 2) {
           g.program_source = 0;
-          result = Setup_readout_program_KX133(o, 0, 1);
+          result = Short_exposure_readout_applies_KX133(o) ? Short_exposure_readout_KX133(o)
+                                                           : Setup_readout_program_KX133(o, 0, 1);
         }
         break;
       default:
@@ -161,6 +166,8 @@ int32_t Program_controller_KX133(O* o) {
   // 12. Clock bytes and counts.
   Write_register_66_KX133(p->serial_clock_count, o->timing_count_e, port);
   Write_register_68_KX133(p->parallel_clock_count, o->timing_count_f, port);
+  // 13. Fast mode (control-word bit 0x40).
+  Fast_mode_decision_KX133(o);
   // 14. Control word twice.
   Control_word(o, 1, 1);
   Control_word(o, 0, 0);
@@ -180,9 +187,15 @@ int32_t Program_controller_KX133(O* o) {
   Parameter_info info{};
   call_slot<int32_t>(o, kIsAvail, int32_t{194}, &info);
   Write_register_54(port, p->params.custom_compensation, info.increment, shutter_value);
-  // 19. Readout mode.
-  Write_register_58(port, o->timing_mode != 2 ? 1 : 0, readout_code, p->shutter_control, p->fast_mode,
-                    o->timing_mode == 3 ? 1 : 0, p->params.output_amplifier != 0 ? 1 : 0, 0, two_port, o->sensorMode);
+  // 19. Readout mode: the short-exposure readout takes the codes with the
+  // exposure inside the readout.
+  const bool short_readout = Short_exposure_readout_applies_KX133(o);
+  int32_t mode_code = readout_code;
+  if (short_readout && mode_code == 28) mode_code = 29;
+  if (short_readout && mode_code == 20) mode_code = 21;
+  Write_register_58(port, o->timing_mode != 2 ? 1 : 0, mode_code, p->shutter_control, p->fast_mode,
+                    o->timing_mode == 3 ? 1 : 0, p->params.output_amplifier != 0 ? 1 : 0, p->head.short_exposure,
+                    two_port, o->sensorMode);
   // 20. Vertical shift.
   Write_register_60(port, static_cast<uint32_t>(vertical_shift));
   // 21. The 2 MHz variant's offset of the current readout.
@@ -204,6 +217,19 @@ int32_t Program_controller_KX133(O* o) {
     o->Readout_update_mask = 0;
     g.head_programmed = 1;
   }
+  return result;
+}
+
+int32_t Short_exposure_readout_KX133(O* o) {
+  // The frame-transfer extra rows are shifted out ahead of the image: they
+  // join the rows skipped before it, and the image keeps its size.
+  const int32_t extra = o->param59 > 0 ? o->param59 : 0;
+  const int32_t saved_pre = o->row_predummy, saved_scheme = o->readout_scheme;
+  o->row_predummy += extra;
+  o->readout_scheme = 1;
+  const int32_t result = Setup_readout_program_KX133(o, 0, 0);
+  o->row_predummy = saved_pre;
+  o->readout_scheme = saved_scheme;
   return result;
 }
 

@@ -33,6 +33,8 @@ struct Kx133ScanFrame {
   std::vector<uint32_t> line_lengths;    // conversions of each line that had any
   uint32_t line_shifts = 0, pixel_shifts = 0;
   uint64_t operations = 0;
+  double time_us = 0;             // with an operation-time table: the run's time
+  double first_vseol_us = -1;     // and the time up to its first PxVSEOL
 };
 
 inline uint16_t Kx133_pixel_value(uint32_t line, uint32_t pixel) {
@@ -41,10 +43,13 @@ inline uint16_t Kx133_pixel_value(uint32_t line, uint32_t pixel) {
 
 // Runs the program at `start` until its first PxEOFrame. Fails on a loop end
 // without its start, on a program that runs off the memory, and after
-// `max_operations` operations.
+// `max_operations` operations. With `op_times_us` (32 entries, indexed by
+// (byte >> 4) | ((byte & 1) << 4); entry 16 for the first PxGroup of a run)
+// each executed byte adds its time, loop bytes every time they run.
 Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t start,
-                                  uint64_t max_operations = 200000000ull);
-// The controller's readout from the address last strobed into register 34.
+                                  uint64_t max_operations = 200000000ull, const double* op_times_us = nullptr);
+// The controller's readout from the address last strobed into register 34,
+// timed with the controller's operation times.
 Kx133ScanFrame Execute_kx133_scan(const Kx133Controller& controller);
 // Runs the controller's readout and delivers the frame (16-bit pixels, low
 // byte first) through card `card`'s DMA; a frame of an odd pixel count

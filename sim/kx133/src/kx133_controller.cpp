@@ -65,6 +65,7 @@ Kx133Controller::Kx133Controller(const Kx133HeadVariant& head)
     : status66(head.status66), scan_memory(kScanMemoryBytes, 0), head_(head), link_(42, 44),
       eeprom_link_(kEepromLinkData, kEepromLinkStatus) {
   mailbox_.head_has_mailbox = head.has_mailbox;
+  for (double& t : op_times_us) t = 1.0;
   for (auto key : {std::pair{kSelectPage1, kBase160}, std::pair{kSelectPage2, kBase160},
                    std::pair{kSelectBoard, kBase160}, std::pair{kSelectBoard, kBase128},
                    std::pair{kSelectPage3002, kBase160}})
@@ -78,6 +79,29 @@ std::vector<uint8_t> Kx133Controller::page1_of(const Kx133HeadVariant& head) {
   for (int16_t code : head.adc_codes) w.adc(code);
   for (const auto& [id, text] : head.texts) w.text(id, text);
   return w.bytes();
+}
+
+double Kx133Controller::exposure_timer_ms() const {
+  const uint32_t mantissa = regs_.peek(50) & 0xFFFFu;
+  const uint32_t exponent_word = regs_.peek(52);
+  const double count = std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent_word & 0x1F));
+  return (exponent_word & 0x80u) != 0 ? count / 10.0 : count;
+}
+
+Kx133Controller::Cycle Kx133Controller::frame_cycle(double readout_us) const {
+  Cycle c;
+  c.readout_ms = readout_us / 1000.0;
+  c.short_exposure = (regs_.peek(58) & 0x0800u) != 0;
+  c.fast_mode = (word64_ & 0x40u) != 0;
+  const double timer = exposure_timer_ms();
+  if (c.short_exposure) {
+    c.exposure_ms = std::max(0.0, c.readout_ms - timer);
+    c.period_ms = c.readout_ms;
+  } else {
+    c.exposure_ms = timer;
+    c.period_ms = c.fast_mode ? std::max(timer, c.readout_ms) : timer + c.readout_ms;
+  }
+  return c;
 }
 
 void Kx133Controller::load_page3001(const std::vector<uint8_t>& bytes) {

@@ -101,6 +101,29 @@ class Kx133Controller : public ControllerLink {
   double cooling_rate = 1.0;        // degrees per second
   bool temperature_sensor_ok = true;
 
+  // ---- Frame timing ---------------------------------------------------------------------------
+  // The time of each scan operation (microseconds, indexed as the scan
+  // engine of scan_exec.h takes them): what the head's intrapixel program
+  // makes of its clocks. 1 microsecond each until set.
+  double op_times_us[32];
+  // One frame cycle as the controller runs it, from the readout program's
+  // run time and the registers the host programmed:
+  //   - the exposure timer (registers 50 and 52: mantissa << exponent, in
+  //     0.1 ms with the fine flag 0x80 of register 52, else in ms);
+  //   - short exposure (register 58, high byte bit 0x08): the timer runs
+  //     from the start of the readout and the image area integrates from its
+  //     end to the end of the readout, so the exposure is the readout time
+  //     minus the timer (never below 0) and the cycle is the readout;
+  //   - fast mode (register 64 bit 0x40): the next exposure runs while the
+  //     frame is read out, the cycle is the longer of the two; otherwise the
+  //     head exposes, then reads out.
+  struct Cycle {
+    double readout_ms = 0, exposure_ms = 0, period_ms = 0;
+    bool short_exposure = false, fast_mode = false;
+  };
+  Cycle frame_cycle(double readout_us) const;
+  double exposure_timer_ms() const;
+
   // ---- Scan memory ----------------------------------------------------------------------
   std::vector<uint8_t> scan_memory;
   uint32_t scan_address = 0;
