@@ -20,12 +20,7 @@ namespace {
 class KX133ExposureTiming : public KX133SimTest {
  protected:
   void Ready(int32_t chip, int32_t sensor_mode) {
-    ASSERT_EQ(Bind_chip_database(), 1);
-    Open_object();
-    ASSERT_EQ(call_slot<int32_t>(o, kAttach_port, 0x900), 1);
-    ASSERT_EQ(call_slot<int32_t>(o, kCheck_controller), 1);
-    ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, chip), 1);
-    ASSERT_EQ(call_slot<int32_t>(o, kSet_controller_speed, 11), 1);
+    Open_checked_object(chip);
     ASSERT_EQ(call_slot<int32_t>(o, kSet_expoTUnit, int32_t{2}), 1);  // milliseconds
     ASSERT_EQ(call_slot<int32_t>(o, kSet_ContSetup_sensorMode, sensor_mode), 1);
   }

@@ -18,15 +18,7 @@ namespace {
 
 class KX133ReadoutKinds : public KX133SimTest {
  protected:
-  void Ready(int32_t chip) {
-    ASSERT_EQ(Bind_chip_database(), 1);
-    Open_object();
-    ASSERT_EQ(call_slot<int32_t>(o, kAttach_port, 0x900), 1);
-    ASSERT_EQ(call_slot<int32_t>(o, kCheck_controller), 1);
-    ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, chip), 1);
-    ASSERT_EQ(call_slot<int32_t>(o, kSet_controller_speed, 11), 1);
-    log().clear();
-  }
+  void Ready(int32_t chip) { Open_checked_object(chip); }
   int32_t Set(int32_t code, int32_t value) { return call_slot<int32_t>(o, kSetLongParam, code, value); }
   sim::Kx133ScanFrame Frame() {
     sim::Kx133ScanFrame f = sim::Execute_kx133_scan(ctl);
