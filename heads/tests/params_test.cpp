@@ -256,9 +256,10 @@ class HeadParamsFamilyTest : public HeadParamsTest {
 
 TEST_F(HeadParamsFamilyTest, ADoubleSetOfAnUndescribedOrReadOnlyCodeIsRefused) {
   Open(32);
+  const double chip_time = o->chip_times[0];
   EXPECT_EQ(Call<int32_t>(kSet_double_parameter, int32_t{62}, 1.5), 0) << "not described";
   EXPECT_EQ(Call<int32_t>(kSet_double_parameter, int32_t{333}, 1.5), 0) << "read only";
-  EXPECT_DOUBLE_EQ(o->chip_times[0], 0.0);
+  EXPECT_DOUBLE_EQ(o->chip_times[0], chip_time);
   EXPECT_EQ(Call<int32_t>(kSet_double_parameter, int32_t{139}, -50.0), 1);
   EXPECT_DOUBLE_EQ(P()->temp_setpoint, -50.0);
 }
