@@ -163,8 +163,8 @@ int32_t Encode_exposure_time(double seconds, int32_t* mantissa, int32_t* shift) 
     counts = seconds * 1000.0 + 0.5;
     flag = 0;
   }
-  // Out-of-range times are clipped to the encodable range.
-  uint32_t n = counts <= 0.0 ? 0u : counts >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(counts);
+  // Times outside the encodable range (and NaN) are clipped to it.
+  uint32_t n = !(counts > 0.0) ? 0u : counts >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(counts);
   int32_t s = 0;
   while (n > 1023) {
     n >>= 1;

@@ -33,6 +33,12 @@ TEST_F(HeadRunTest, ExposureTimesAreEncodedAsMantissaShiftAndBase) {
     EXPECT_EQ(Write_exposure_time(c.seconds, &effective, nullptr), 1);
     EXPECT_NEAR(effective, c.effective, 1e-9) << c.seconds;
   }
+  int32_t m = -1, s = -1;
+  Encode_exposure_time(std::nan(""), &m, &s);
+  EXPECT_EQ(m, 0);
+  Encode_exposure_time(-1.0, &m, &s);
+  EXPECT_EQ(m, 0);
+  EXPECT_EQ(s, 0);
 }
 
 struct Unit_case {
