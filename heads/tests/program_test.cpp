@@ -233,3 +233,22 @@ TEST_F(HeadProgramTest, TheBaseStepsWriteThePendingItems) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t g_intrapixel_calls = 0;
+int32_t Test_intrapixel(Controller_object*) { return ++g_intrapixel_calls == 1 ? 1 : 0; }
+
+TEST_F(HeadProgramTest, TheIntrapixelStepGoesToTheFamilyAndMarksASuccess) {
+  Open(32);
+  Diag()->marker_log = 1;
+  EXPECT_EQ(Program_intrapixel_by_type(o), 1) << "no family routine: nothing to do";
+  EXPECT_EQ(Host_file("@@DiagMarkers.txt"), "");
+  Head_family(32)->program_intrapixel = Test_intrapixel;
+  g_intrapixel_calls = 0;
+  EXPECT_EQ(Program_intrapixel_by_type(o), 1);
+  EXPECT_EQ(Program_intrapixel_by_type(o), 0);
+  EXPECT_EQ(Host_file("@@DiagMarkers.txt"), "IntPx:  Wr\n") << "only the successful build is marked";
+}
+
+}  // namespace
