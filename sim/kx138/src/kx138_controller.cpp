@@ -142,7 +142,7 @@ Kx138Controller::Frame Kx138Controller::make_frame() const {
 
 double Kx138Controller::exposure_ms() const {
   const uint32_t e = (image(44) & 0xFF) << 16 | (image(42) & 0xFF) << 8 | (image(40) & 0xFF);
-  const uint32_t count = ((~e) & 0xFFFFFFu) - 1;
+  const uint32_t count = (~e - 1u) & 0xFFFFFFu;
   return count * ((image(38) & 0x01) ? 0.0002 : 5.0);
 }
 
