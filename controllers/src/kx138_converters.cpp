@@ -53,6 +53,20 @@ bool Find_timing(const Speed_timing (&table)[N], int32_t speed, uint8_t* image) 
   return false;
 }
 
+// The converters the options byte fits outside the alternate set, in the
+// order they are read (a type-3 converter 8 replaces a type-2 one; its
+// speed 1 starts the mask anew).
+struct Fitted_converter {
+  uint8_t option;
+  int32_t converter, type, option_mask, resolution;
+  uint32_t speeds;
+  int32_t speed_count, last_speed;
+  bool speed1_alone;
+};
+constexpr Fitted_converter kFitted[] = {{kOptType1On9, 9, 1, 0x1C0, 4, 0x68, 3, 7, false},
+                                        {kOptType2On8, 8, 2, 1, 1, 0x3A8, 5, 10, false},
+                                        {kOptType3, 8, 3, 0x1C0, 3, 0x1E8, 5, 9, true}};
+
 // Speed order of slot 141 per converter; the alternate set's single speed
 // of converter 9 by options bits 0x05.
 constexpr int32_t kOrder9[] = {7, 6, 4, 1};
@@ -101,34 +115,21 @@ void Read_adc_config_KX138(O* o) {
       r36 &= ~0x80;
       hw |= kKx138HwReg36;
     }
-    if (opts & kOptType1On9) {
-      set_word(o, kWConverterType9, 1);
-      p->converter_option_masks[kConv9] = 0x1C0;
-      p->resolution_code[kConv9] = 4;
-      if (!no_speed1) add(Speeds9(p), p->speed_count_9, 0x01, 1);
-      add(Speeds9(p), p->speed_count_9, 0x68, 3);
-      p->last_speed_9 = 7;
-    }
-    if (opts & kOptType2On8) {
-      set_word(o, kWConverterType8, 2);
-      p->converter_option_masks[kConv8] = 1;
-      p->resolution_code[kConv8] = 1;
-      if (!no_speed1) add(Speeds8(p), p->speed_count_8, 0x01, 1);
-      gain = no_speed1 ? 1 : 0;
-      add(Speeds8(p), p->speed_count_8, 0x3A8, 5);
-      p->last_speed_8 = 10;
-    }
-    if (opts & kOptType3) {
-      set_word(o, kWConverterType8, 3);
-      p->converter_option_masks[kConv8] = 0x1C0;
-      p->resolution_code[kConv8] = 3;
+    for (const Fitted_converter& f : kFitted) {
+      if ((opts & f.option) == 0) continue;
+      const bool nine = f.converter == 9;
+      int32_t& speeds = nine ? Speeds9(p) : Speeds8(p);
+      int32_t& count = nine ? p->speed_count_9 : p->speed_count_8;
+      set_word(o, nine ? kWConverterType9 : kWConverterType8, f.type);
+      p->converter_option_masks[nine ? kConv9 : kConv8] = f.option_mask;
+      p->resolution_code[nine ? kConv9 : kConv8] = f.resolution;
       if (!no_speed1) {
-        Speeds8(p) = 1;
-        p->speed_count_8 += 1;
-        combined |= 1;
+        if (f.speed1_alone) speeds = 0;
+        add(speeds, count, 0x01, 1);
       }
-      add(Speeds8(p), p->speed_count_8, 0x1E8, 5);
-      p->last_speed_8 = 9;
+      if (f.type == 2) gain = no_speed1 ? 1 : 0;
+      add(speeds, count, f.speeds, f.speed_count);
+      (nine ? p->last_speed_9 : p->last_speed_8) = f.last_speed;
     }
   } else {
     set_word(o, kWConverterType8, 2);

@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Options_case{"type_1_only", 0x01, 36, 0, 1, 0x69, 0x69, 0, 0, 0x1C0, 0, 4, 0, 7, 0},
         Options_case{"type_2_only", 0x02, 36, 2, 0, 0x3A9, 0, 0x3A9, 1, 0, 1, 0, 10, 0, 0},
         Options_case{"type_3", 0x08, 36, 3, 0, 0x1E9, 0, 0x1E9, 0x1C0, 0, 3, 0, 9, 0, 0},
+        Options_case{"type_3_over_type_2", 0x0A, 36, 3, 0, 0x3E9, 0, 0x1E9, 0x1C0, 0, 3, 0, 9, 0, 0},
         Options_case{"no_speed_1", 0x07, 36, 2, 1, 0x3E8, 0x68, 0x3A8, 1, 0x1C0, 1, 4, 10, 7, 1},
         Options_case{"alternate_speed_9", 0x1D, 46, 2, 3, 0x500, 0x100, 0x400, 1, 0x1C0, 1, 3, 11, 9, 0},
         Options_case{"alternate_wide_speed_8", 0x3C, 46, 2, 3, 0x480, 0x80, 0x400, 0x40, 0x1C0, 2, 3, 11, 8, 0},
