@@ -21,15 +21,6 @@ void Select_base(O* o, double base) {
   r38 = static_cast<uint8_t>(base == kKx138FineBaseMs ? (r38 | 0x01) : (r38 & ~0x01));
 }
 
-void Write_counter(O* o, int32_t count, bool high_first) {
-  const uint32_t e = static_cast<uint32_t>(-count - 2);
-  const int32_t regs[3] = {40, 42, 44};
-  for (int i = 0; i < 3; ++i) {
-    const int k = high_first ? 2 - i : i;
-    Write_register(o, regs[k], static_cast<int32_t>((e >> (8 * k)) & 0xFF));
-  }
-}
-
 // Slots 109 and 110: the time in milliseconds on a given base, written at once.
 int32_t Set_exposure_direct(O* o, double ms, double base) {
   o->expoTUnit = 2;
@@ -37,7 +28,7 @@ int32_t Set_exposure_direct(O* o, double ms, double base) {
   Select_base(o, base);
   const int32_t count = Count_of(ms, base);
   set_word(o, kWExposureCount, count);
-  Write_counter(o, count, false);
+  Write_counter_bytes_KX138(o, count, false);
   Write_register(o, 38, Kx138_private(o)->reg38_image);
   return 1;
 }
@@ -89,8 +80,17 @@ bool Exposure_to_ms_KX138(double time, int32_t unit, double* ms) {
   return true;
 }
 
+void Write_counter_bytes_KX138(O* o, int32_t count, bool high_first) {
+  const uint32_t e = static_cast<uint32_t>(-count - 2);
+  const int32_t regs[3] = {40, 42, 44};
+  for (int i = 0; i < 3; ++i) {
+    const int k = high_first ? 2 - i : i;
+    Write_register(o, regs[k], static_cast<int32_t>((e >> (8 * k)) & 0xFF));
+  }
+}
+
 void Write_exposure_counter_KX138(O* o, int32_t new_count, int32_t old_count) {
-  Write_counter(o, new_count, new_count <= old_count);
+  Write_counter_bytes_KX138(o, new_count, new_count <= old_count);
 }
 
 int32_t Set_Exposure_Online_KX138(O* o, double time, int32_t unit) {

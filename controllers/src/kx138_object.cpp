@@ -113,15 +113,6 @@ void Start_steps(O* o) {
   Write_register(o, 2, 0);
 }
 
-// Registers 40, 42 and 44 with the low, middle and high byte of the count's
-// encoding.
-void Write_counter_low_first(O* o, int32_t count) {
-  const uint32_t e = static_cast<uint32_t>(-count - 2);
-  Write_register(o, 40, static_cast<int32_t>(e & 0xFF));
-  Write_register(o, 42, static_cast<int32_t>((e >> 8) & 0xFF));
-  Write_register(o, 44, static_cast<int32_t>((e >> 16) & 0xFF));
-}
-
 }  // namespace
 
 int32_t Max_pixel_value_KX138(int32_t code) {
@@ -366,7 +357,7 @@ int32_t Program_controller_KX138(O* o) {
     // The look-up table (bit 0x40) stays pending: the table slots keep the
     // generic routines and table-enable word 0 loads nothing.
     Mark_readout(o, kKx138RoAll);
-    if (o->Readout_update_mask & kKx138RoExposure) Write_counter_low_first(o, get_word(o, kWExposureCount));
+    if (o->Readout_update_mask & kKx138RoExposure) Write_counter_bytes_KX138(o, get_word(o, kWExposureCount), false);
     if (o->Readout_update_mask & kKx138RoMode) {
       uint8_t bits = 0;
       if (Translate_readout_code_KX138(o->acqmode, &p->reg6_image, &bits))

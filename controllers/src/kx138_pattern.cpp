@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "controllers/kx138.h"
 #include "core/errors.h"
@@ -62,6 +63,8 @@ struct Pattern {
     for (int32_t i = 0; i < kKx138FillWords; ++i) at(kKx138PatternWordsMax + i, fill);
   }
 };
+
+static_assert(std::is_trivially_destructible_v<Pattern>, "patterns are freed without a destructor");
 
 // One axis of the readout: its size, its region list and use flag, the
 // region's start, end and group of a node.
@@ -249,20 +252,22 @@ int32_t Encode_skip_KX138(uint16_t* words, int32_t* count, int32_t room, int32_t
 }
 
 bool Compose_readout_patterns_KX138(O* o, Kx138_patterns* out) {
-  Pattern* x = new (std::nothrow) Pattern;
-  Pattern* y = new (std::nothrow) Pattern;
-  bool ok = x != nullptr && y != nullptr;
+  struct Pair {
+    Pattern x, y;
+  };
+  void* block = Alloc_memory(sizeof(Pair));
+  if (block == nullptr) return false;
+  Pair* pair = new (block) Pair;
   int32_t fill_y = 0;
-  ok = ok && Compose_x(o, *x) && Compose_y(o, *y, &fill_y);
+  const bool ok = Compose_x(o, pair->x) && Compose_y(o, pair->y, &fill_y);
   if (ok) {
-    x->emit(out->x, Word(kEnd, o->param98));
-    y->emit(out->y, Word(kEnd, fill_y));
+    pair->x.emit(out->x, Word(kEnd, o->param98));
+    pair->y.emit(out->y, Word(kEnd, fill_y));
     out->x_bytes = out->y_bytes = kKx138PatternBytes;
-    out->x_groups = x->reads();
-    out->y_groups = y->reads();
+    out->x_groups = pair->x.reads();
+    out->y_groups = pair->y.reads();
   }
-  delete x;
-  delete y;
+  Free_memory(block);
   return ok;
 }
 

@@ -136,6 +136,9 @@ int32_t Set_exposure_fine_KX138(Controller_object* o, double ms);              /
 int32_t Set_exposure_coarse_KX138(Controller_object* o, double ms);            // 110
 bool Exposure_to_ms_KX138(double time, int32_t unit, double* ms);
 void Write_exposure_counter_KX138(Controller_object* o, int32_t new_count, int32_t old_count);
+// Registers 40, 42, 44 with the bytes of E = -(count) - 2 (bits 0-7, 8-15,
+// 16-23), low register first or high first.
+void Write_counter_bytes_KX138(Controller_object* o, int32_t count, bool high_first);
 
 // ---- Converters, speeds, sensor and shutter -------------------------------------------
 void Read_adc_config_KX138(Controller_object* o);
