@@ -145,7 +145,6 @@ class KX138Road : public ::testing::Test {
     if (!list.empty()) Set_regions(list, cg, rg);
     int32_t columns = 0, rows = 0;
     const std::vector<uint16_t> expected = Expected(list, cg, rg, &columns, &rows);
-    ASSERT_EQ(expected.size() % 2, 0u) << "fixture: an even pixel count";
     auto frames = Acquire(3, expected.size());
     EXPECT_EQ(o->image_width, columns) << "x read groups";
     EXPECT_EQ(o->image_height, rows) << "y read groups";
@@ -175,6 +174,10 @@ TEST_F(KX138Road, BinnedWindow) { Road({{101, 21, 400, 60}}, 3, 2); }
 TEST_F(KX138Road, RegionsWithGaps) { Road({{11, 5, 50, 24}, {201, 101, 260, 140}}, 2, 4); }
 
 TEST_F(KX138Road, LastColumnsAndRows) { Road({{1001, 241, 1024, 256}}, 2, 2); }
+
+// An odd pixel count arrives behind the DMA's pad word, which the data
+// collection skips.
+TEST_F(KX138Road, OddPixelCount) { Road({{11, 5, 13, 7}}, 1, 1); }
 
 // Programming again with other regions changes the frame the next start
 // delivers; the online exposure change moves the frame period.

@@ -69,6 +69,12 @@ bool Apply_image_updates(O* o, const Register_family& family, bool stop_on_failu
   return true;
 }
 
+void Set_frame_pad_Register(O* o, int64_t pixels) {
+  if (o->interface_type != 11 && o->interface_type != 20) return;
+  if (auto* d = static_cast<Datacollect_object*>(o->datacollect))
+    Kelda_SetLongParam(d, kDcFrameInfoBytes, (pixels & 1) != 0 ? 2u : 0u);
+}
+
 int32_t Attach_port_Register(O* o, int32_t address, int32_t bounded_interface) {
   o->device_address = address;
   Physical_port* p = Port_of(o);

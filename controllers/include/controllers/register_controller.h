@@ -80,6 +80,11 @@ int32_t Read_port_register_Register(Controller_object* o, int32_t reg);
 // bit and every later one pending; false then.
 bool Apply_image_updates(Controller_object* o, const Register_family& family, bool stop_on_failure);
 
+// The PCI interfaces (11 and 20) move frames in 32-bit words: a frame of
+// an odd pixel count arrives behind a 16-bit pad, which the data collection
+// is told of as two info bytes per frame (0 for an even count).
+void Set_frame_pad_Register(Controller_object* o, int64_t pixels);
+
 // ---- Attach, destroy --------------------------------------------------------------------
 // Attach through port parameter 30: stores the address, passes it to the
 // port, keeps the port's answer as the device address, initialises the
