@@ -13,7 +13,13 @@ constexpr uint32_t kOnlineBaseWaitMs = 1500;
 
 bool Fine_base(O* o) { return (Kx138_private(o)->reg38_image & 0x01) != 0; }
 double Base_of(double ms) { return ms > kKx138FineLimitMs ? kKx138CoarseBaseMs : kKx138FineBaseMs; }
-int32_t Count_of(double ms, double base) { return static_cast<int32_t>(std::floor(ms / base + 0.5)); }
+// The count of ticks, rounded; the counter registers take its low bits, so
+// a count beyond 32 bits keeps its low 32 (a time that is no number gives 0).
+int32_t Count_of(double ms, double base) {
+  const double v = std::floor(ms / base + 0.5);
+  if (!(v > -9.0e18 && v < 9.0e18)) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
+}
 int32_t Count(O* o) { return get_word(o, kWExposureCount); }
 
 void Select_base(O* o, double base) {

@@ -222,7 +222,9 @@ int32_t Encode_skip_KX138(uint16_t* words, int32_t* count, int32_t room, int32_t
     words[(*count)++] = Word(0, c);
   };
   int32_t last = n != 0 ? g : 0;
-  if (static_cast<int64_t>(n) > static_cast<int64_t>(m + 1) * g) {
+  // The long form grows its words by powers of the step; a step of 1 has
+  // none and would drop lines, so it keeps the plain words of 1.
+  if (g > 1 && static_cast<int64_t>(n) > (static_cast<int64_t>(m) + 1) * g) {
     n -= m * g;
     int64_t f = static_cast<int64_t>(g) * g;
     while (g * f < n) {

@@ -96,6 +96,9 @@ TEST_F(Kx138Test, DirectExposureSettersWriteAtOnce) {
     EXPECT_EQ(lines(), (Lines{W(40, c.b40), W(42, c.b42), W(44, c.b44), W(38, p()->reg38_image)}));
     EXPECT_EQ((p()->reg38_image & 1) != 0, c.fine);
   }
+  // A time that is no number still answers 1 and writes count 0.
+  EXPECT_EQ(call_slot<int32_t>(o, 109, std::nan("")), 1);
+  EXPECT_EQ(get_word(o, kWExposureCount), 0);
 }
 
 TEST(Kx138Exposure, ExposureToMs) {

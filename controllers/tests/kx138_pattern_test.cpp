@@ -174,7 +174,9 @@ TEST(Kx138Skip, EncoderCases) {
                {9, 0, 2, 3, {3, 2, 2, 2}},
                {20, 0, 2, 3, {5, 5, 4, 2, 2, 2}},
                {0, 1, 2, 2000, {0x8000}},
-               {7, 0, 1, 2000, Repeat(1, 7)}};
+               {7, 0, 1, 2000, Repeat(1, 7)},
+               {9, 0, 1, 3, Repeat(1, 9)},
+               {40, 1, 1, 30, Repeat(1, 39) + Words{0x8001}}};
   for (const auto& c : cases) {
     uint16_t words[8192] = {};
     int32_t count = 0;
