@@ -26,6 +26,7 @@ Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t s
                                   const Kx133ScanMode& mode) {
   Kx133ScanFrame f;
   const bool dual = mode.dual;
+  const double* const op_times_us = mode.op_times_us;
   if (dual && (mode.sensor.lines == 0 || mode.sensor.line_length == 0)) {
     f.error = "a dual readout without the sensor's geometry";
     return f;
@@ -41,6 +42,7 @@ Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t s
   // high pixel half, the line halves.
   uint32_t high_line = 0, high_clock = 0;
   bool halves = false;
+  bool in_group_run = false;
   auto end_line = [&]() {
     if (converted_in_line != 0) f.line_lengths.push_back(converted_in_line);
     converted_in_line = 0;
@@ -78,6 +80,24 @@ Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t s
     const uint8_t byte = memory[pos];
     const uint8_t op = byte & 0xF1;
     const bool vram = (byte & 8) != 0;
+    if (op_times_us != nullptr) {
+      const bool group = (byte >> 4) == 2;
+      double t = op_times_us[group && !in_group_run ? 16 : (byte >> 4) | ((byte & 1) << 4)];
+      in_group_run = group;
+      // Loop bytes take at least the loop control's time: 0.2 us to open;
+      // to close, 0.55 us on the first pass, 0.35 on the middle ones and
+      // 0.4 (outermost loop) or 0.55 (nested) on the last.
+      if ((byte & 6) == 4) {
+        t = std::max(t, 0.2);
+      } else if ((byte & 6) == 6 && !loops.empty() && pos + 2 < memory.size()) {
+        const Loop& l = loops.back();
+        const int64_t left = l.remaining < 0 ? (memory[pos + 1] | (memory[pos + 2] << 8)) : l.remaining;
+        if (left == 0) t = std::max(t, loops.size() == 1 ? 0.4 : 0.55);
+        else t = std::max(t, l.remaining < 0 ? 0.55 : 0.35);
+      }
+      f.time_us += t;
+      if ((byte >> 4) == 0xD && f.first_vseol_us < 0) f.first_vseol_us = f.time_us;
+    }
     switch (op) {
       case 0x00:
       case 0x30:
@@ -159,6 +179,7 @@ Kx133ScanFrame Execute_kx133_scan(const Kx133Controller& controller, const Kx133
   Kx133ScanMode mode;
   mode.dual = Kx133_dual_readout(controller);
   mode.sensor = sensor;
+  mode.op_times_us = controller.op_times_us;
   return Execute_kx133_scan(controller.scan_memory, controller.scan_address_register * 256u, 200000000ull, mode);
 }
 

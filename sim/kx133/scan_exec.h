@@ -48,6 +48,8 @@ struct Kx133ScanFrame {
   std::vector<uint32_t> line_lengths;    // conversions of each line that had any
   uint32_t line_shifts = 0, pixel_shifts = 0;
   uint64_t operations = 0;
+  double time_us = 0;             // with an operation-time table: the run's time
+  double first_vseol_us = -1;     // and the time up to its first PxVSEOL
 };
 
 inline uint16_t Kx133_pixel_value(uint32_t line, uint32_t pixel) {
@@ -66,19 +68,23 @@ struct Kx133ScanSensor {
 struct Kx133ScanMode {
   bool dual = false;
   Kx133ScanSensor sensor;
+  // Operation times (see below), or none.
+  const double* op_times_us = nullptr;
 };
 
 // Runs the program at `start` until its first PxEOFrame. Fails on a loop end
 // without its start, on a program that runs off the memory, and after
-// `max_operations` operations.
+// `max_operations` operations. With the mode's `op_times_us` (32 entries, indexed by
+// (byte >> 4) | ((byte & 1) << 4); entry 16 for the first PxGroup of a run)
+// each executed byte adds its time, loop bytes every time they run.
 Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t start,
                                   uint64_t max_operations = 200000000ull, const Kx133ScanMode& mode = {});
 // The dual-readout setting of the head: the last control word has the
 // family's toggle bit (0x80) and its not-dual bit (0x04) clear.
 bool Kx133_dual_readout(const Kx133Controller& controller);
 // The controller's readout from the address last strobed into register 34,
-// read as the head is set (single or dual); a dual readout needs the
-// sensor's geometry.
+// read as the head is set (single or dual; a dual readout needs the
+// sensor's geometry) and timed with the controller's operation times.
 Kx133ScanFrame Execute_kx133_scan(const Kx133Controller& controller, const Kx133ScanSensor& sensor = {});
 // Runs the controller's readout and delivers the frame (16-bit pixels, low
 // byte first) through card `card`'s DMA; a frame of an odd pixel count
