@@ -300,7 +300,9 @@ TEST_F(Kx138Test, OverlongPatternFailsTheProgramming) {
   EXPECT_EQ(ctl.blocks.size(), blocks) << "nothing downloaded";
   for (const std::string& l : lines()) EXPECT_NE(l, W(46, 0));
   EXPECT_NE(o->Readout_update_mask & kKx138RoPattern, 0u) << "the pattern stays pending";
-  // Within the limit the same sensor programs.
+  // Within the limit the same sensor programs (skip step 2: the 2000-line
+  // tail takes 1000 words).
+  ASSERT_EQ(call_slot<int32_t>(o, 97, int32_t{2}), 1);
   call_slot<int32_t>(o, kClear_access_pattern);
   const int32_t c[4] = {1, 1, 11000, 10};
   ASSERT_EQ(call_slot<int32_t>(o, kSet_image_access_rect, c, int32_t{0}), 1);
