@@ -73,7 +73,7 @@ bool page_address(int32_t page, uint32_t* address) {
 }
 
 bool inside_one_page(uint32_t address, int32_t count) {
-  return address < kNvramBytes && count >= 0 && (address & 0xFFFF) + static_cast<uint32_t>(count) <= kNvramPageBytes;
+  return address < kNvramBytes && count >= 0 && (address & 0xFFFF) + static_cast<uint32_t>(count) <= kNvramFlashPageBytes;
 }
 
 bool block_wait_clear(const Nvram_bus& bus, uint32_t bits) {

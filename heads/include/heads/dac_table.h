@@ -28,3 +28,20 @@ int32_t Is_dac_table_version_supported(int32_t product_type, int32_t sensor, uin
 const char* Dac_header_message(int32_t reason);
 // The family's source file of the table by product type, or null (type 27).
 const char* Dac_table_source_file(int32_t product_type);
+
+// ---- Loading into a camera-head object ---------------------------------------------
+struct Controller_object;
+
+// At open: the cache file ("Cache NVRAM"), else NVRAM table 5, else the
+// family's source file ("LoadFromSrcFile"). 1 when a table was loaded.
+int32_t Load_dac_table(Controller_object* o);
+int32_t Load_dac_table_from_cache(Controller_object* o);
+int32_t Load_dac_table_from_nvram(Controller_object* o);
+// write_to_nvram: the parsed table also programs NVRAM table 5 (result of
+// that write); without it the table is only loaded for this open.
+int32_t Load_dac_table_from_source(Controller_object* o, bool write_to_nvram = true);
+// Checks the table of word_count words and puts its groups into the
+// private block (replacing the groups of an earlier load). 1/0; a failure
+// shows its message (message type 3) and keeps the earlier groups.
+int32_t Parse_dac_table(Controller_object* o, const uint16_t* words, int32_t word_count);
+int32_t Is_dac_table_version_supported(Controller_object* o);

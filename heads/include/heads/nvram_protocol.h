@@ -29,7 +29,7 @@ constexpr uint32_t kNvramBlockAddress = 2068;
 constexpr uint32_t kNvramBlockData = 2070;
 
 constexpr uint32_t kNvramBytes = 0x80000;
-constexpr uint32_t kNvramPageBytes = 0x10000;
+constexpr uint32_t kNvramFlashPageBytes = 0x10000;
 constexpr uint32_t kNvramProgramPageBytes = 256;
 
 // Reads of register 110 for bit 15 after a byte was shifted out.

@@ -105,3 +105,46 @@ int32_t Read_nvram_cache_file(int32_t slot, void* buffer, int32_t buffer_size, i
 // bytes of data. 0 (and no file) when data_size holds fewer bytes than that.
 int32_t Write_nvram_cache_file(int32_t slot, const Nvram_page_info_entry& entry, const void* data,
                                int32_t data_size);
+
+// ---- The store of a camera-head object ---------------------------------------------
+struct Controller_object;
+
+// The timing-generator memory transfer of the family that has one (ids
+// routed to Nvram_route::TimingGenerator); 0 while none is set.
+using Nvram_tg_transfer = int32_t (*)(Controller_object* o, int32_t id, int32_t address, void* data,
+                                      int32_t count, bool write);
+void Set_nvram_tg_transfer(Nvram_tg_transfer transfer);
+
+// Slots 397 and 398 (declared with the base): bytes of one table at its
+// address + offset, by the map of the object's product type; a good
+// transfer posts marker 1 or 2, a write is recorded in the page info table.
+int32_t Write_nvram_page_info(Controller_object* o, int32_t table, const void* data, int32_t count);
+int32_t Store_nvram_page_info_entry(Controller_object* o, int32_t slot, uint16_t checksum, uint32_t count,
+                                    uint16_t date, uint16_t time);
+// 1 when the slot is below 11, the read succeeded and the entry is valid.
+int32_t Read_nvram_page_info(Controller_object* o, int32_t slot, uint16_t* checksum, uint32_t* count,
+                             uint16_t* date, uint16_t* time);
+int32_t Read_nvram_page_info_header(Controller_object* o, uint8_t* header16);
+int32_t Clear_nvram_page_info_entry(Controller_object* o, int32_t slot);
+
+// Cache files of a table id ("LoadFromBinFile", private byte 1484).
+int32_t Read_nvram_cache_header(Controller_object* o, int32_t table, int32_t* count);
+// The file's bytes into a buffer of buffer_size bytes (refused when they do not fit).
+int32_t Read_nvram_cache(Controller_object* o, int32_t table, void* buffer, int32_t buffer_size);
+// Header from the slot's entry as it stands in NVRAM; data holds data_size bytes.
+int32_t Write_nvram_cache(Controller_object* o, int32_t table, const void* data, int32_t data_size);
+// The legacy status page (2048-byte buffer) from its valid cache file.
+int32_t Read_status_page_from_cache(Controller_object* o, uint8_t* buffer);
+
+// The legacy status page: set points, temperature offset and serial number
+// (slot 395 is Read_nvram_info_Common, the same without the error cell).
+int32_t Read_nvram_info_with_error(Controller_object* o, int32_t* error);
+// At open of a real head: the legacy page, then the family's table loader
+// (private word 364) with all flags.
+int32_t Load_constants_and_tables_by_type(Controller_object* o, int32_t* error);
+int32_t Erase_nvram_bulk(Controller_object* o);
+int32_t Erase_nvram_page(Controller_object* o, int32_t page);
+
+constexpr int32_t kLegacyTemperatureItem = 0x2038;
+constexpr int32_t kLegacyTemperatureOffsetItem = 0x20C6;
+constexpr int32_t kLegacySerialItem = 0xE006;
