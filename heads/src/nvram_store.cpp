@@ -9,6 +9,7 @@
 #include "core/registers.h"
 #include "diag/diag_heads.h"
 #include "diag/diag_nvram_log.h"
+#include "heads/dac_table.h"
 #include "heads/heads.h"
 #include "heads/nvram_access.h"
 #include "heads/nvram_store.h"
@@ -209,6 +210,10 @@ int32_t Load_constants_and_tables_by_type(Controller_object* o, int32_t* error) 
   Read_nvram_info_with_error(o, error);
   Head_load_hook loader = private_block(o)->load_nvram_tables;
   return loader != nullptr ? loader(o, 0xFFFFFFFFu) : 1;
+}
+
+int32_t Load_nvram_tables_Common(Controller_object* o, uint32_t flags) {
+  return (flags & 2) != 0 ? Load_dac_table(o) : 1;
 }
 
 // ---- Erasing --------------------------------------------------------------------------

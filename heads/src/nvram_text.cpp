@@ -382,12 +382,13 @@ void log_status(FILE* log, int32_t step, int32_t code, int32_t detail) {
 }
 
 // Image words of the header and the size pairs of a gains/offsets or RFM table.
-uint16_t* put_header(uint16_t* image, const Table_header& h, int32_t product_type, const Table_sizes& s) {
+uint16_t* put_header(uint16_t* image, const Table_header& h, int32_t product_type, int32_t target_ccd,
+                     const Table_sizes& s) {
   uint16_t* w = image;
   *w++ = static_cast<uint16_t>(h.major);
   *w++ = static_cast<uint16_t>(h.minor);
   *w++ = static_cast<uint16_t>(product_type);
-  *w++ = static_cast<uint16_t>(h.target_ccd);
+  *w++ = static_cast<uint16_t>(target_ccd);
   for (int32_t g = 0; g < s.groups; ++g) {
     *w++ = static_cast<uint16_t>(s.entries[g]);
     *w++ = static_cast<uint16_t>(s.items[g]);
@@ -447,7 +448,7 @@ int32_t Read_GODACTableFromFile(int32_t product_type, int32_t target_ccd, const 
     r = groups.read(file, true, read_hex_row);
   }
   log_status(log, 3, r, groups.failed_at);
-  if (r == kTableOk && image != nullptr) groups.copy_data(put_header(image, h, product_type, sizes));
+  if (r == kTableOk && image != nullptr) groups.copy_data(put_header(image, h, product_type, target_ccd, sizes));
   return finish(r);
 }
 
@@ -493,7 +494,7 @@ int32_t Read_defaults_table_file(int32_t product_type, int32_t target_ccd, const
     image[0] = static_cast<uint16_t>(h.major);
     image[1] = static_cast<uint16_t>(h.minor);
     image[2] = static_cast<uint16_t>(product_type);
-    image[3] = static_cast<uint16_t>(h.target_ccd);
+    image[3] = static_cast<uint16_t>(target_ccd);
     image[4] = static_cast<uint16_t>(count);
   }
   return kTableOk;
@@ -532,7 +533,7 @@ int32_t Read_defect_map_file(int32_t product_type, int32_t target_ccd, const cha
     image[0] = static_cast<uint16_t>(h.major);
     image[1] = static_cast<uint16_t>(h.minor);
     image[2] = static_cast<uint16_t>(product_type);
-    image[3] = static_cast<uint16_t>(h.target_ccd);
+    image[3] = static_cast<uint16_t>(target_ccd);
     image[4] = image[5] = 0x5A5A;
     for (int32_t i = 0; i < 3; ++i) {
       image[6 + 2 * i] = static_cast<uint16_t>(counts[i]);
@@ -566,7 +567,7 @@ int32_t Read_rfm_table_file(int32_t target_ccd, uint16_t* image, int32_t* word_c
     if (e != kTableOk || items <= 1) return e;
     return comma ? Parse_row_values(&f, comma + 1, row + 1, items - 1, kRowHex) : kTableEntryCount;
   });
-  if (r == kTableOk && image != nullptr) groups.copy_data(put_header(image, h, 29, sizes));
+  if (r == kTableOk && image != nullptr) groups.copy_data(put_header(image, h, 29, target_ccd, sizes));
   return r;
 }
 

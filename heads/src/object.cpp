@@ -149,7 +149,7 @@ void Install_methods_Family(O* o) {
   set_slot(o, kWrite_nvram, &Write_nvram_Common);
   set_slot(o, kRead_nvram, &Read_nvram_Common);
   Camera_private_block* p = private_block(o);
-  p->load_nvram_tables = nullptr;  // the NVRAM tables come with the page store
+  p->load_nvram_tables = &Load_nvram_tables_Common;
   p->free_ext_record = &Free_ext_record_Common;
 }
 

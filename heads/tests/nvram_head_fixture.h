@@ -81,7 +81,7 @@ class NvramHeadTest : public HeadTest {
   Controller_object* Open_with(const Nvram_options& n, Head_load_hook loader = nullptr) {
     Create(type_);
     Set_options(n);
-    P()->load_nvram_tables = loader;
+    if (loader != nullptr) P()->load_nvram_tables = loader;
     EXPECT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
     return o;
   }

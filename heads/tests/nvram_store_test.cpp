@@ -250,11 +250,11 @@ TEST_F(NvramStore, BothMethodsOverThePort) {
   ASSERT_EQ(Read_nvram_by_command(o, 0x50000, back.data(), 300, &error), 1);
   EXPECT_EQ(back, data);
   o->Diag_argument_cells[4] = 0x80;  // argument 185: no busy check
-  flash().faults().block_busy_stuck = true;
   std::fill(back.begin(), back.end(), 0);
-  flash().faults() = {};
+  flash().clear_counts();
   ASSERT_EQ(Read_nvram_new_method(o, 0x50000, back.data(), 300, &error), 1);
   EXPECT_EQ(back, data);
+  EXPECT_EQ(flash().reads(2064), 2u);  // the ready polls of the two bursts only
 }
 
 }  // namespace

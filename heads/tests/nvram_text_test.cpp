@@ -49,12 +49,12 @@ std::string replace(std::string s, const std::string& from, const std::string& t
 }
 
 // Reads a gains file twice (count, then image), as the callers do.
-int32_t read_godac(int32_t type, Words* image, int32_t* major = nullptr, int32_t* minor = nullptr) {
+int32_t read_godac(int32_t type, Words* image, int32_t* major = nullptr, int32_t* minor = nullptr, int32_t ccd = 7) {
   int32_t count = -1;
-  int32_t r = Read_GODACTableFromFile(type, 0, "gains.txt", nullptr, major, minor, &count);
+  int32_t r = Read_GODACTableFromFile(type, ccd, "gains.txt", nullptr, major, minor, &count);
   if (r != kTableOk) return r;
   image->assign(static_cast<size_t>(count), 0xEEEE);
-  return Read_GODACTableFromFile(type, 0, "gains.txt", image->data(), major, minor, &count);
+  return Read_GODACTableFromFile(type, ccd, "gains.txt", image->data(), major, minor, &count);
 }
 
 class TableFiles : public ::testing::Test {
@@ -197,10 +197,10 @@ TEST_F(TableFiles, OtherReadersGiveTheirImages) {
     Words image;
   };
   const Case cases[] = {
-      {"dflt.txt", kDefaults, [](uint16_t* i, int32_t* n) { return Read_defaults_table_file(32, 0, "dflt.txt", i, n); },
+      {"dflt.txt", kDefaults, [](uint16_t* i, int32_t* n) { return Read_defaults_table_file(32, 5, "dflt.txt", i, n); },
        {2, 1, 32, 5, 3, 0xFF, 0xABCD, 0x10}},
       {"defects.txt", kDefects,
-       [](uint16_t* i, int32_t* n) { return Read_defect_map_file(32, 0, "defects.txt", i, n); },
+       [](uint16_t* i, int32_t* n) { return Read_defect_map_file(32, 9, "defects.txt", i, n); },
        {1, 2, 32, 9, 0x5A5A, 0x5A5A, 2, 0, 1, 0, 1, 0, 10, 20, 30, 40, 1, 2, 3, 4, 5, 6}},
       {kRfmFile, rfm(0), [](uint16_t* i, int32_t* n) { return Read_rfm_table_file(3, i, n); },
        {1, 0, 29, 3, 2, 3, 1, 2, 2, 1, 10, 0xA, 0xB, 11, 0xC, 0xD, 5, 0xFF, 7, 8}},
@@ -328,7 +328,7 @@ TEST_F(TableFiles, GainsDumpReadsBackToTheSameImage) {
               1);
     host.write("gains.txt", host.read("dump.txt"));
     Words back;
-    ASSERT_EQ(read_godac(image[2], &back), kTableOk) << host.read("dump.txt");
+    ASSERT_EQ(read_godac(image[2], &back, nullptr, nullptr, image[3]), kTableOk) << host.read("dump.txt");
     EXPECT_EQ(back, image);
   }
   const std::string text = host.read("dump.txt");
@@ -351,7 +351,7 @@ TEST_F(TableFiles, DefectMapDumpReadsBack) {
   ASSERT_EQ(Dump_defect_map(nullptr, "defects", image.data()), 1);
   host.write("defects.txt", host.read(kNvramDumpFile));
   Words back;
-  ASSERT_EQ(read_twice([](uint16_t* i, int32_t* n) { return Read_defect_map_file(32, 0, "defects.txt", i, n); }, &back),
+  ASSERT_EQ(read_twice([](uint16_t* i, int32_t* n) { return Read_defect_map_file(32, 9, "defects.txt", i, n); }, &back),
             kTableOk);
   EXPECT_EQ(back, image);
 }

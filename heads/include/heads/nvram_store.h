@@ -142,6 +142,9 @@ int32_t Read_nvram_info_with_error(Controller_object* o, int32_t* error);
 // At open of a real head: the legacy page, then the family's table loader
 // (private word 364) with all flags.
 int32_t Load_constants_and_tables_by_type(Controller_object* o, int32_t* error);
+// The table loader of a family without its own (private word 364): bit 2
+// loads the DAC offsets table (its result); other bits have nothing to load.
+int32_t Load_nvram_tables_Common(Controller_object* o, uint32_t flags);
 int32_t Erase_nvram_bulk(Controller_object* o);
 int32_t Erase_nvram_page(Controller_object* o, int32_t page);
 

@@ -10,6 +10,8 @@
 //
 // Every reader takes an image that may be null: with null it checks the
 // file and gives the word count only. Readers answer 0 or a negative code.
+// The image carries the caller's product type and target CCD (the file's
+// target CCD line is not checked).
 #include <cstdint>
 #include <cstdio>
 
