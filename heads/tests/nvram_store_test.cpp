@@ -73,6 +73,27 @@ TEST_F(NvramStore, WritesAreRecordedInThePageInfoTable) {
   EXPECT_EQ(Entry(3).count, 65534u);
 }
 
+TEST_F(NvramStore, AWriteNeverSpillsIntoTheNextTable) {
+  flash().load(0x40000, {0x44});
+  flash().load(0x50000, {0x55});
+  Open_with({});
+  // A DAC table of 0xFFFF words would run 0x10000 bytes past its page.
+  const std::vector<uint8_t> big(2 * 0xFFFF, 0);
+  int32_t error = 0;
+  flash().clear_counts();
+  EXPECT_EQ(Call<int32_t>(kWrite_nvram, int32_t{5}, int32_t{0}, big.data(), static_cast<int32_t>(big.size())), 0);
+  EXPECT_EQ(Write_nvram_by_command(o, 0x40000, big.data(), 0x10001, &error), 0);
+  EXPECT_EQ(error, kNvramErrPage);
+  EXPECT_EQ(flash().sector_erases(), 0u);
+  EXPECT_EQ(flash().bytes(0x40000, 1)[0], 0x44);
+  EXPECT_EQ(flash().bytes(0x50000, 1)[0], 0x55);
+  EXPECT_FALSE(Is_page_info_entry_valid(Entry(4)));
+  // An offset inside the page still erases the whole page first.
+  ASSERT_EQ(Call<int32_t>(kWrite_nvram, int32_t{5}, int32_t{0x100}, big.data(), int32_t{4}), 1);
+  EXPECT_EQ(flash().bytes(0x40000, 1)[0], 0xFF);
+  EXPECT_EQ(flash().bytes(0x50000, 1)[0], 0x55);
+}
+
 TEST_F(NvramStore, AFailedProgrammingRecordsNoEntry) {
   Open_with({});
   flash().faults().stall_command = 0x02;
