@@ -9,6 +9,7 @@
 #include "diag/diag_nvram_log.h"
 #include "heads/dac_table.h"
 #include "heads/heads.h"
+#include "heads/nvram_protocol.h"
 #include "heads/nvram_store.h"
 #include "heads/nvram_text.h"
 
@@ -17,13 +18,7 @@ namespace {
 constexpr const char* kDacTableName = "CCM_DAC_OFFSETS";
 constexpr int32_t kDacMessageType = 3;
 
-void stamp(Controller_object* o, int which) {
-  const uint32_t t = os::tick_count();
-  int32_t* s = private_block(o)->load_stamps;
-  s[which * 3] = static_cast<int32_t>(t / 1000);
-  s[which * 3 + 1] = static_cast<int32_t>(t % 1000);
-  s[which * 3 + 2] = 0;
-}
+void stamp(Controller_object* o, int which) { Nvram_stamp(private_block(o)->load_stamps, which); }
 
 int32_t parse_stamped(Controller_object* o, const uint16_t* words, int32_t word_count) {
   stamp(o, 0);

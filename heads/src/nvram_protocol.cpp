@@ -17,13 +17,7 @@ void set_error(int32_t* cell, int32_t code) {
   if (cell != nullptr) *cell = code;
 }
 
-void stamp(const Nvram_bus& bus, int which) {
-  if (bus.stamps == nullptr) return;
-  const uint32_t t = os::tick_count();
-  bus.stamps[which * 3] = static_cast<int32_t>(t / 1000);
-  bus.stamps[which * 3 + 1] = static_cast<int32_t>(t % 1000);
-  bus.stamps[which * 3 + 2] = 0;
-}
+void stamp(const Nvram_bus& bus, int which) { Nvram_stamp(bus.stamps, which); }
 
 void put(const Nvram_bus& bus, uint32_t reg, uint32_t value) { bus.write(bus.context, reg, value); }
 
@@ -86,7 +80,41 @@ bool block_wait_clear(const Nvram_bus& bus, uint32_t bits) {
   return false;
 }
 
+// Bursts of at most 256 bytes from the word address of a byte address,
+// each moving on by the words moved; the access is stamped around them.
+template <typename Burst>
+int32_t run_bursts(const Nvram_bus& bus, uint32_t address, int32_t count, Burst burst) {
+  stamp(bus, 0);
+  uint32_t word = (address & 0xFFFF) >> 1;
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = burst(word, done);
+    if (n <= 0) {
+      stamp(bus, 1);
+      return 0;
+    }
+    done += n;
+    word += static_cast<uint32_t>((n + 1) >> 1);
+  }
+  stamp(bus, 1);
+  return 1;
+}
+
+// The block method works on words of one page.
+bool block_transfer_fits(uint32_t address, int32_t count, const void* bytes, int32_t* error) {
+  if (inside_one_page(address, count) && (address & 1) == 0 && (count == 0 || bytes != nullptr)) return true;
+  set_error(error, kNvramErrPage);
+  return false;
+}
+
 }  // namespace
+
+void Nvram_stamp(int32_t* stamps, int which) {
+  if (stamps == nullptr) return;
+  const uint32_t t = os::tick_count();
+  stamps[which * 3] = static_cast<int32_t>(t / 1000);
+  stamps[which * 3 + 1] = static_cast<int32_t>(t % 1000);
+  stamps[which * 3 + 2] = 0;
+}
 
 int32_t Nvram_elapsed_ms(const int32_t* stamps) {
   if (stamps == nullptr) return 0;
@@ -332,49 +360,23 @@ int32_t Read_nvram_burst(const Nvram_bus& bus, uint32_t word_address, uint8_t* b
 int32_t Nvram_block_write(const Nvram_bus& bus, uint32_t address, const uint8_t* data, int32_t count,
                           int32_t* error) {
   set_error(error, 0);
-  if (!inside_one_page(address, count) || (address & 1) || (count > 0 && data == nullptr)) {
-    set_error(error, kNvramErrPage);
-    return 0;
-  }
+  if (!block_transfer_fits(address, count, data, error)) return 0;
   if (!Nvram_block_erase(bus, static_cast<int32_t>((address >> 16) & 0xFF), 1, error)) return 0;
-  stamp(bus, 0);
-  uint32_t word = (address & 0xFFFF) >> 1;
-  for (int32_t done = 0; done < count;) {
-    const int32_t n = Write_nvram_burst(bus, word, data + done, count - done, error);
-    if (n <= 0) {
-      stamp(bus, 1);
-      return 0;
-    }
-    done += n;
-    word += static_cast<uint32_t>((n + 1) >> 1);
-  }
-  stamp(bus, 1);
-  return 1;
+  return run_bursts(bus, address, count, [&](uint32_t word, int32_t done) {
+    return Write_nvram_burst(bus, word, data + done, count - done, error);
+  });
 }
 
 int32_t Nvram_block_read(const Nvram_bus& bus, uint32_t address, uint8_t* buffer, int32_t count,
                          bool skip_busy_check, int32_t* error) {
   set_error(error, 0);
-  if (!inside_one_page(address, count) || (address & 1) || (count > 0 && buffer == nullptr)) {
-    set_error(error, kNvramErrPage);
-    return 0;
-  }
+  if (!block_transfer_fits(address, count, buffer, error)) return 0;
   if (!skip_busy_check && !block_wait_clear(bus, 0xF000)) {
     set_error(error, kNvramErrBusy);
     return 0;
   }
-  stamp(bus, 0);
   put(bus, kNvramBlockPage, (address >> 16) & 0xFF);
-  uint32_t word = (address & 0xFFFF) >> 1;
-  for (int32_t done = 0; done < count;) {
-    const int32_t n = Read_nvram_burst(bus, word, buffer + done, count - done, error);
-    if (n <= 0) {
-      stamp(bus, 1);
-      return 0;
-    }
-    done += n;
-    word += static_cast<uint32_t>((n + 1) >> 1);
-  }
-  stamp(bus, 1);
-  return 1;
+  return run_bursts(bus, address, count, [&](uint32_t word, int32_t done) {
+    return Read_nvram_burst(bus, word, buffer + done, count - done, error);
+  });
 }

@@ -21,13 +21,7 @@ Nvram_tg_transfer g_tg_transfer = nullptr;
 bool demo(const Controller_object* o) { return o->interface_type == kInterfaceDemo; }
 bool load_from_bin_file(Controller_object* o) { return get_private_byte(o, kPByteLoadFromBinFile) != 0; }
 
-void stamp(Controller_object* o, int which) {
-  const uint32_t t = os::tick_count();
-  int32_t* s = private_block(o)->load_stamps;
-  s[which * 3] = static_cast<int32_t>(t / 1000);
-  s[which * 3 + 1] = static_cast<int32_t>(t % 1000);
-  s[which * 3 + 2] = 0;
-}
+void stamp(Controller_object* o, int which) { Nvram_stamp(private_block(o)->load_stamps, which); }
 
 int32_t transfer(Controller_object* o, int32_t table, int32_t offset, void* data, int32_t n, bool write) {
   if (o == nullptr || o->private_block == nullptr) return 0;

@@ -381,14 +381,30 @@ void log_status(FILE* log, int32_t step, int32_t code, int32_t detail) {
   std::fprintf(log, "\n\n");
 }
 
+// The first four image words of a table: versions, product type, target CCD.
+uint16_t* put_table_words(uint16_t* image, const Table_header& h, int32_t product_type, int32_t target_ccd) {
+  image[0] = static_cast<uint16_t>(h.major);
+  image[1] = static_cast<uint16_t>(h.minor);
+  image[2] = static_cast<uint16_t>(product_type);
+  image[3] = static_cast<uint16_t>(target_ccd);
+  return image + 4;
+}
+
+// The next n "***...: value" lines; how many were found.
+int32_t read_count_lines(Table_file& file, int32_t* values, int32_t n) {
+  int32_t found = 0;
+  while (found < n) {
+    const char* line = file.next();
+    if (line == nullptr) break;
+    if (header_value(line, &values[found])) ++found;
+  }
+  return found;
+}
+
 // Image words of the header and the size pairs of a gains/offsets or RFM table.
 uint16_t* put_header(uint16_t* image, const Table_header& h, int32_t product_type, int32_t target_ccd,
                      const Table_sizes& s) {
-  uint16_t* w = image;
-  *w++ = static_cast<uint16_t>(h.major);
-  *w++ = static_cast<uint16_t>(h.minor);
-  *w++ = static_cast<uint16_t>(product_type);
-  *w++ = static_cast<uint16_t>(target_ccd);
+  uint16_t* w = put_table_words(image, h, product_type, target_ccd);
   for (int32_t g = 0; g < s.groups; ++g) {
     *w++ = static_cast<uint16_t>(s.entries[g]);
     *w++ = static_cast<uint16_t>(s.items[g]);
@@ -467,14 +483,8 @@ int32_t Read_defaults_table_file(int32_t product_type, int32_t target_ccd, const
   if (r != kTableOk) return r;
   if (!Skip_to_dollar_line(file)) return kTableEntryCount;
   int32_t count = -1;
-  while (count < 0) {
-    const char* line = file.next();
-    if (line == nullptr) break;
-    int32_t v = 0;
-    if (header_value(line, &v)) count = v;
-  }
   // Without its count line the file has no defined size.
-  if (count < 0 || count > kTableMaxWords) return kTableEntryCount;
+  if (read_count_lines(file, &count, 1) < 1 || count < 0 || count > kTableMaxWords) return kTableEntryCount;
   set(word_count, 5 + count);
   int32_t read = 0;
   while (read < count) {
@@ -490,13 +500,7 @@ int32_t Read_defaults_table_file(int32_t product_type, int32_t target_ccd, const
     ++read;
   }
   if (read < count) return kTableDefaultsShort;
-  if (image) {
-    image[0] = static_cast<uint16_t>(h.major);
-    image[1] = static_cast<uint16_t>(h.minor);
-    image[2] = static_cast<uint16_t>(product_type);
-    image[3] = static_cast<uint16_t>(target_ccd);
-    image[4] = static_cast<uint16_t>(count);
-  }
+  if (image) *put_table_words(image, h, product_type, target_ccd) = static_cast<uint16_t>(count);
   return kTableOk;
 }
 
@@ -510,13 +514,7 @@ int32_t Read_defect_map_file(int32_t product_type, int32_t target_ccd, const cha
   if (r != kTableOk) return r;
   if (!Skip_to_dollar_line(file)) return kTableEntryCount;
   int32_t counts[3] = {};
-  int32_t found = 0;
-  while (found < 3) {
-    const char* line = file.next();
-    if (line == nullptr) break;
-    if (header_value(line, &counts[found])) ++found;
-  }
-  if (found < 3) return kTableEntryCount;
+  if (read_count_lines(file, counts, 3) < 3) return kTableEntryCount;
   for (int32_t c : counts)
     if (c < 0) return kTableEntryCount;
   const int64_t words = 12 + 2 * int64_t{counts[0]} + 3 * int64_t{counts[1]} + 3 * int64_t{counts[2]};
@@ -530,10 +528,7 @@ int32_t Read_defect_map_file(int32_t product_type, int32_t target_ccd, const cha
   if (r == kTableOk) r = Parse_table_rows(file, lists + 2 * counts[0], counts[1], 3, kRowDecimal);
   if (r == kTableOk) r = Parse_table_rows(file, lists + 2 * counts[0] + 3 * counts[1], counts[2], 3, kRowDecimal);
   if (r == kTableOk) {
-    image[0] = static_cast<uint16_t>(h.major);
-    image[1] = static_cast<uint16_t>(h.minor);
-    image[2] = static_cast<uint16_t>(product_type);
-    image[3] = static_cast<uint16_t>(target_ccd);
+    put_table_words(image, h, product_type, target_ccd);
     image[4] = image[5] = 0x5A5A;
     for (int32_t i = 0; i < 3; ++i) {
       image[6 + 2 * i] = static_cast<uint16_t>(counts[i]);

@@ -50,6 +50,9 @@ struct Nvram_bus {
   int32_t* stamps;
 };
 
+// Stamps the tick count into the start (0) or end (1) stamp of a 6-word
+// stamp area (nothing for null).
+void Nvram_stamp(int32_t* stamps, int which);
 // Milliseconds between the start and end stamps of a 6-word stamp area.
 int32_t Nvram_elapsed_ms(const int32_t* stamps);
 
