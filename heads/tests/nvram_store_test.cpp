@@ -66,10 +66,11 @@ TEST_F(NvramStore, WritesAreRecordedInThePageInfoTable) {
   // 0 and 65535 bytes are not recorded.
   ASSERT_EQ(Call<int32_t>(kWrite_nvram, int32_t{2}, int32_t{0}, data.data(), int32_t{0}), 1);
   EXPECT_FALSE(Is_page_info_entry_valid(Entry(3)));
-  EXPECT_EQ(Write_nvram_page_info(o, 2, data.data(), 65535), 0);
+  const std::vector<uint8_t> largest(65535, 0x5A);
+  EXPECT_EQ(Write_nvram_page_info(o, 2, largest.data(), 65535), 0);
   EXPECT_EQ(Write_nvram_page_info(o, 201, data.data(), 10), 0);
   EXPECT_FALSE(Is_page_info_entry_valid(Entry(3)));
-  EXPECT_EQ(Write_nvram_page_info(o, 2, data.data(), 65534), 1);
+  EXPECT_EQ(Write_nvram_page_info(o, 2, largest.data(), 65534), 1);
   EXPECT_EQ(Entry(3).count, 65534u);
 }
 
