@@ -280,3 +280,43 @@ TEST_F(NvramStore, BothMethodsOverThePort) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Yarvane-type head: its timing-generator ids reach the family's transfer.
+class NvramStoreYarvane : public NvramHeadTest {
+ protected:
+  NvramStoreYarvane() : NvramHeadTest(0x1800, 135, 29) {}
+  void TearDown() override {
+    Set_nvram_tg_transfer(nullptr);
+    NvramHeadTest::TearDown();
+  }
+  static inline std::vector<int32_t> tg_addresses;
+};
+
+TEST_F(NvramStoreYarvane, TimingGeneratorIdsReachTheirTransferAndSlots) {
+  Open_with({});
+  const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(Call<int32_t>(kWrite_nvram, int32_t{372}, int32_t{0}, data, int32_t{6}), 0);  // no transfer yet
+  tg_addresses.clear();
+  Set_nvram_tg_transfer([](Controller_object*, int32_t, int32_t address, void*, int32_t, bool) {
+    tg_addresses.push_back(address);
+    return int32_t{1};
+  });
+  flash().clear_counts();
+  ASSERT_EQ(Call<int32_t>(kWrite_nvram, int32_t{372}, int32_t{2}, data, int32_t{6}), 1);
+  ASSERT_EQ(Call<int32_t>(kWrite_nvram, int32_t{375}, int32_t{0}, data, int32_t{6}), 1);
+  EXPECT_EQ(tg_addresses, (std::vector<int32_t>{0x1002, 0x1C00}));
+  EXPECT_EQ(Entry(9).count, 6u);
+  EXPECT_EQ(Entry(10).count, 6u);
+  EXPECT_EQ(flash().sector_erases(), 2u);  // page 6 only, once per record
+  // A write of the DAC offsets page shows its warning (message type 2).
+  Diag()->message_box[2] = 1;
+  Shown_diag_messages().clear();
+  ASSERT_EQ(Call<int32_t>(kWrite_nvram, int32_t{304}, int32_t{0}, data + 4, int32_t{2}), 1);
+  ASSERT_FALSE(Shown_diag_messages().empty());
+  EXPECT_EQ(Shown_diag_messages().front().text, "Writing to YARVANE_DAC_OFFSETS: 0x05");
+  EXPECT_EQ(Shown_diag_messages().front().caption, "DIAGNOSTIC INFORMATION");
+}
+
+}  // namespace
