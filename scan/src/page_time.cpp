@@ -77,20 +77,64 @@ int32_t Slot_of(bool horizontal, uint16_t value) {
   }
 }
 
+// Running sums of the open loop levels (level 0 = the program); the builders
+// nest no loops, a hand-written page may nest a few.
+struct Levels {
+  static constexpr int kDepth = 8;
+  double sum[kDepth] = {};
+  int depth = 1;
+  double& back() { return sum[depth - 1]; }
+  double& front() { return sum[0]; }
+  size_t size() const { return static_cast<size_t>(depth); }
+  bool push() {
+    if (depth == kDepth) return false;
+    sum[depth++] = 0.0;
+    return true;
+  }
+  void pop_back() { --depth; }
+};
+
+// The times of the word parts met during one walk, each asked once.
+struct Cost_cache {
+  explicit Cost_cache(O* object) : o(object) {}
+  O* o;
+  double selector[2][256];
+  double flags[2][256];  // by the flag part's high byte
+  bool known_selector[2][256] = {};
+  bool known_flags[2][256] = {};
+
+  double Selector(bool h, uint16_t value) {
+    const uint8_t s = static_cast<uint8_t>(value);
+    if (!known_selector[h][s]) {
+      selector[h][s] = Get_intrapixel_time(o, h, s);
+      known_selector[h][s] = true;
+    }
+    return selector[h][s];
+  }
+  double Flags(bool h, uint16_t value) {
+    const uint8_t f = static_cast<uint8_t>(value >> 8);
+    if (f == 0) return 0.0;
+    if (!known_flags[h][f]) {
+      flags[h][f] = Get_intrapixel_time(o, h, value & kSwFlagMask);
+      known_flags[h][f] = true;
+    }
+    return flags[h][f];
+  }
+};
+
 // One program walked with a stack of running sums.
 struct Walker {
-  O* o;
+  Cost_cache& cache;
   bool horizontal;
   const uint16_t* words;
   int32_t count;
-  bool bad = false;
 
-  double Cost(uint16_t w) { return Get_scan_word_time(o, horizontal, w); }
+  double Cost(uint16_t w) { return std::max(cache.Flags(horizontal, w), cache.Selector(horizontal, w)); }
   double Pass_cost(uint16_t w, uint16_t pass) {
-    return std::max(Get_intrapixel_time(o, horizontal, pass), Get_intrapixel_time(o, horizontal, w & kSwSelectorMask));
+    return std::max(Get_intrapixel_time(cache.o, horizontal, pass), cache.Selector(horizontal, w));
   }
   // The loop end at i (count word at i + 1) closes `level` into `below`.
-  bool Close(int32_t i, std::vector<double>& levels) {
+  bool Close(int32_t i, Levels& levels) {
     if (i + 1 >= count || levels.size() < 2) return false;
     const uint16_t w = words[i];
     const int32_t g = words[i + 1];
@@ -143,10 +187,11 @@ void Build_intrapixel_times(O* o, const void* record) {
   // The families fill their own slots from their intrapixel data; none yet.
 }
 
-double Compute_line_time(O* o, const uint16_t* h, int32_t hn, int32_t* position) {
+namespace {
+double Line_time(Cost_cache& cache, const uint16_t* h, int32_t hn, int32_t* position) {
   if (h == nullptr || position == nullptr || *position < 0) return -1;
-  Walker w{o, true, h, hn};
-  std::vector<double> levels{0.0};
+  Walker w{cache, true, h, hn};
+  Levels levels;
   bool counting = true;
   for (int32_t i = *position; i < hn; ++i) {
     const uint16_t word = h[i];
@@ -168,7 +213,7 @@ double Compute_line_time(O* o, const uint16_t* h, int32_t hn, int32_t* position)
     }
     if (word & kSwJmpMark) {
       levels.back() += w.Cost(word);
-      levels.push_back(0.0);
+      if (!levels.push()) return -1;
       continue;
     }
     levels.back() += w.Cost(word);
@@ -181,19 +226,26 @@ double Compute_line_time(O* o, const uint16_t* h, int32_t hn, int32_t* position)
   }
   return -1;  // no EOL before the program's end
 }
+}  // namespace
+
+double Compute_line_time(O* o, const uint16_t* h, int32_t hn, int32_t* position) {
+  Cost_cache cache(o);
+  return Line_time(cache, h, hn, position);
+}
 
 double Compute_scan_page_time(O* o, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn) {
   Camera_private_block* p = private_block(o);
   if (v == nullptr || vn <= 0) return -1;
-  Walker w{o, false, v, vn};
-  std::vector<double> levels{0.0};
+  Cost_cache cache(o);
+  Walker w{cache, false, v, vn};
+  Levels levels;
   int32_t line = 0;
   double busy_clear = 0.0;
   for (int32_t i = 0; i < vn; ++i) {
     const uint16_t word = v[i];
     if (word & kSwJmpMark) {
       levels.back() += w.Cost(word);
-      levels.push_back(0.0);
+      if (!levels.push()) return -1;
       continue;
     }
     if (word & kSwJmpExec) {
@@ -202,7 +254,7 @@ double Compute_scan_page_time(O* o, const uint16_t* h, int32_t hn, const uint16_
       continue;
     }
     if (word == kSwHEn) {
-      const double t = Compute_line_time(o, h, hn, &line);
+      const double t = Line_time(cache, h, hn, &line);
       if (t < 0) return -1;  // an H_EN with no line program left
       levels.back() += t;
     } else if (word & kSwBusyClear) {

@@ -4,6 +4,8 @@
 // executed time.
 #include <cmath>
 
+#include "diag/diag_report.h"
+#include "head_fixture.h"
 #include "test_family.h"
 
 namespace {
@@ -188,6 +190,49 @@ TEST_F(PageSimTest, AStartRunsTheReadoutPage) {
   const sim::ScanRun run = head->last_scan();
   ASSERT_TRUE(run.ok) << run.error;
   EXPECT_EQ(run.lines, Expected({{5, 8, 1, 4, 9, 1}}, 40, 24, 3));
+}
+
+TEST_F(PageSimTest, ReadBackEqualsWhatWasWritten) {
+  Open_small_sensor();
+  regions.add(5, 8, 1, 4, 9, 1);
+  regions.attach(o);
+  Set_log_file_item(o, kLogItemScanPages, true);
+  Download_and_run(kScanReadout, false);
+  const std::vector<uint16_t> v = head->scan_page(true, 0), h = head->scan_page(false, 0);
+  std::vector<uint16_t> rv(v.size(), 0xDEAD), rh(h.size(), 0xDEAD);
+  ASSERT_EQ(Read_scan_page(o, rh.data(), static_cast<int32_t>(rh.size()), rv.data(), static_cast<int32_t>(rv.size())),
+            1);
+  EXPECT_EQ(rv, v);
+  EXPECT_EQ(rh, h);
+  Dump_scan_page(o, 1, rh.data(), static_cast<int32_t>(rh.size()), rv.data(), static_cast<int32_t>(rv.size()));
+  const std::string rb = Host_file("@@SCC_Normal_RB.txt");
+  EXPECT_NE(rb.find("DiagSeqnc: P180 = 38 (Dump Scan RAM)\n"), std::string::npos) << rb;
+  EXPECT_NE(rb.find("SRAM Page: ReadOut\n"), std::string::npos) << rb;
+  // The listings of the written page and of the read-back page are the same.
+  const std::string written = Host_file("@@SCC_Normal.txt");
+  const size_t a = written.find(" LnNm Vert SCC"), b = rb.find(" LnNm Vert SCC");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  EXPECT_EQ(written.substr(a), rb.substr(b));
+  EXPECT_NE(written.find("  Rows(V):      5 -     8     1        6 x 4    \n"), std::string::npos) << written;
+  Set_scan_kind(o, 0);
+  EXPECT_EQ(Read_scan_page(o, rh.data(), 1, rv.data(), 1), 0);
+  Set_scan_kind(o, kScanReadout);
+  EXPECT_EQ(Read_scan_page(o, nullptr, 1, nullptr, 1), 0);
+}
+
+TEST_F(PageSimTest, AManualPageRunsOnTheHead) {
+  Open_small_sensor();
+  // Three rows shifted, the third read: pixels 2 and 3 of the line.
+  FILE* f = os::open_host_file("ManualSCC_Normal.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("Vert SCC\n1   0x0801\n2   0x0401\n3   0x0002\n4   0x0080\n5   0x8000\n"
+             "Horz SCC\n1   0x0001\n2   0x0002\n3   0x0002\n4   0x8000\n", f);
+  std::fclose(f);
+  P()->manual_scan[0] = 1;
+  const sim::ScanRun run = Download_and_run(kScanReadout, false);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.lines, (std::vector<std::vector<uint16_t>>{{0x0302, 0x0303}}));
 }
 
 TEST(ScanSequencer, MalformedPagesGiveNoFrame) {

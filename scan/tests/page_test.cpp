@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "diag/diag_report.h"
+#include "head_fixture.h"
 #include "test_family.h"
 
 namespace {

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "head_fixture.h"
+#include "core/generic.h"
+#include "heads/heads.h"
 #include "scan/readout_block.h"
 #include "scan/scan_page.h"
 #include "scan/superroi.h"
+#include "sim/scan_sequencer.h"
 
 namespace test_family {
 
