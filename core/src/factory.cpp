@@ -5,6 +5,7 @@
 #include "core/discovery.h"
 #include "core/manager.h"
 #include "heads/heads.h"
+#include "controllers/halden.h"
 #include "controllers/kx138.h"
 #include "kx133/kx133.h"
 
@@ -52,7 +53,7 @@ Controller_type_row g_types[37] = {
     /* 20 */ {nullptr, false, "Jorrin"},         // Create_controller_Jorrin
     /* 21 */ {nullptr, false, "Lorq"},           // Create_controller_Empty
     /* 22 */ {kKx133, false, nullptr},
-    /* 23 */ {nullptr, false, "HJD THESSEL-100"}, // Create_controller_Halden
+    /* 23 */ {&Create_controller_Halden, false, "HJD THESSEL-100"},
     /* 24 */ {kKx133, false, "KX133 2MHz"},
     /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
     /* 26 */ {kKx133, false, "NELTO"},
