@@ -329,7 +329,8 @@ void Set_defaults_Halden(O* o) {
 
 int32_t Program_controller_Halden(O* o) {
   if (Physical_port* port = Port_of(o)) Dorvik_Initialize(port);
-  Clear_status_bits(o, kObjStatusPortReinit | kObjStatusRunning);
+  // A programming that fails leaves the programmed bit clear.
+  Clear_status_bits(o, kObjStatusPortReinit | kObjStatusRunning | kObjStatusProgrammed);
   // The controller holds 32 regions: a longer list is refused before anything goes out.
   if (o->use_accesspattern_x != 0 && Region_count(o) > kHaldenMaxRegions) return Refuse_value(o);
   P* p = Priv(o);
