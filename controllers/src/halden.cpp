@@ -31,10 +31,10 @@ int32_t Controller_number_now() {
 }
 
 constexpr char kName[] = "Halden THESSEL-100 controller";
-constexpr int32_t kMsgAcqmode = 101, kMsgInterface = 135, kMsgSensor = 283;
+constexpr int32_t kMsgInterface = 135;
 constexpr int32_t kCategoryInterface = 180;
-constexpr int32_t kNoSensor = 255;
-constexpr double kNoSensorCelsius = -101.0;
+constexpr int32_t kNoSensor = kSpectroNoSensor;
+constexpr double kNoSensorCelsius = kSpectroNoSensorCelsius;
 constexpr uint32_t kStopPauseMs = 100;
 constexpr int kStartClears = 40;
 
@@ -77,23 +77,12 @@ int32_t Get_parameter_info_Halden(O* o, int32_t c, Parameter_info* i) { return G
 int32_t Get_enum_item_Halden(O*, int32_t c, int32_t i, int32_t* v) { return Get_enum_item_Spectro(kLink, c, i, v); }
 
 int32_t Set_cleanscans_Halden(O* o, int32_t n) {
-  if (n < 0 || n > 65535) return Refuse_value(o);
-  o->cleanscans = n;
+  if (!Store_cleanscans_Spectro(o, n)) return 0;
   Cmd(o, 9, n);
   return 1;
 }
 
-double Get_exposuretime_setting_Halden(O* o) { return o->exposuretime_setting; }
 
-int32_t Set_acqmode_Halden(O* o, int32_t mode) {
-  if (mode == 1 || mode == 3) {
-    o->acqmode = mode;
-    return 1;
-  }
-  o->acqmode = 0;
-  return Refuse_value(o, kMsgAcqmode);
-}
-int32_t Get_acqmode_Halden(O* o) { return o->acqmode; }
 
 int32_t Attach_port_Halden(O* o, int32_t address) {
   Physical_port* port = Port_of(o);
@@ -113,26 +102,12 @@ int32_t Check_controller_Halden(O* o) {
 }
 
 int32_t Set_sensor_type_Halden(O* o, int32_t chip) {
-  const int32_t r = Set_sensor_type_Generic(o, chip);
-  if (o->sensorMode == 2) o->sensor_columns /= 2;
+  const int32_t r = Set_sensor_type_Spectro(o, chip);
   o->param98 = o->sensor_columns / 4;
   o->param60 = 4;
-  if (r == 0) {
-    Set_controller_error(o, kMsgSensor);
-    o->status = kObjStatusInvalidValue;
-  }
   return r;
 }
 
-int32_t Get_controller_speeds_Halden(O* o) {
-  o->speed_mask = 32;
-  return 32;
-}
-int32_t Get_controller_version_Halden(O* o) { return o->controller_version; }
-int32_t Set_controller_version_Halden(O* o, int32_t v) {
-  o->controller_version = v;
-  return 1;
-}
 
 int32_t Set_interface_type_Halden(O* o, int32_t type, uint32_t) {
   if (type != kHaldenInterface) {
@@ -166,25 +141,6 @@ int32_t Set_timing_mode_online_Halden(O* o, int32_t mode) {
   return 1;
 }
 
-int32_t Check_data_Halden(O* o) {
-  if (Datacollect_object* d = Dc_of(o)) {
-    uint32_t frames = 0;
-    const uint32_t s = Kelda_CheckData(d, &frames);
-    o->status |= static_cast<int32_t>(s);
-    if (frames != 0) Set_status_bits(o, kObjStatusNewFrame);
-  }
-  return o->status;
-}
-
-// 0 stays 0, 1 to 254 stay, more becomes 254; a negative count is refused
-// (it would go out as its low 16 bits: -1 as 65535 frames).
-int32_t Set_frame_count_Halden(O* o, int32_t n) {
-  if (n < 0) return Refuse_value(o);
-  o->frame_count166 = n > kHaldenMaxFrames ? kHaldenMaxFrames : n;
-  o->slot248_word = 0;
-  return 1;
-}
-int32_t Get_frame_count_Halden(O* o) { return o->frame_count166; }
 
 int32_t Write_port_register_Halden(O* o, int32_t command, int32_t value) {
   if (Running(o)) return 0;
@@ -210,7 +166,7 @@ int32_t Get_temperature_locked_Halden(O* o) {
     const int32_t v = Read_command_Halden(Port_of(o), 12, &answered);
     p->last_lock = answered ? v : kNoSensor;
   }
-  return p->last_lock == 0 ? 1 : p->last_lock == 1 ? 0 : p->last_lock;
+  return Lock_answer_Spectro(p->last_lock);
 }
 double Read_temperature_Halden(O* o) {
   P* p = Priv(o);
@@ -256,22 +212,22 @@ const Register_slot kSlots[] = {
     Slot_of(kGet_enum_item, &Get_enum_item_Halden),
     Slot_of(kSet_cleanscans, &Set_cleanscans_Halden),
     Slot_of(kSet_exposuretime, &Set_exposuretime_Halden),
-    Slot_of(kGet_exposuretime_setting, &Get_exposuretime_setting_Halden),
+    Slot_of(kGet_exposuretime_setting, &Get_exposuretime_setting_Spectro),
     Slot_of(kGet_exposuretime, &Get_exposuretime_Halden),
     Slot_of(kSet_Exposure_Online, &Set_Exposure_Online_Halden),
-    Slot_of(kSet_acqmode, &Set_acqmode_Halden),
-    Slot_of(kGet_acqmode, &Get_acqmode_Halden),
+    Slot_of(kSet_acqmode, &Set_acqmode_Spectro),
+    Slot_of(kGet_acqmode, &Get_acqmode_Spectro),
     Slot_of(kAttach_port, &Attach_port_Halden),
     Slot_of(kCheck_controller, &Check_controller_Halden),
     Slot_of(kSet_sensor_type, &Set_sensor_type_Halden),
-    Slot_of(kGet_controller_speeds, &Get_controller_speeds_Halden),
-    Slot_of(kGet_controller_version, &Get_controller_version_Halden),
-    Slot_of(kSet_controller_version, &Set_controller_version_Halden),
+    Slot_of(kGet_controller_speeds, &Get_controller_speeds_Spectro),
+    Slot_of(kGet_controller_version, &Get_controller_version_Spectro),
+    Slot_of(kSet_controller_version, &Set_controller_version_Spectro),
     Slot_of(kSet_interface_type, &Set_interface_type_Halden),
     Slot_of(kSet_timing_mode_online, &Set_timing_mode_online_Halden),
-    Slot_of(kCheck_data, &Check_data_Halden),
-    Slot_of(kSet_frame_count, &Set_frame_count_Halden),
-    Slot_of(kSet_frame_count + 1, &Get_frame_count_Halden),
+    Slot_of(kCheck_data, &Check_data_Spectro),
+    Slot_of(kSet_frame_count, &Set_frame_count_Spectro),
+    Slot_of(kSet_frame_count + 1, &Get_frame_count_Spectro),
     Slot_of(kStart_controller, &Start_controller_Halden),
     Slot_of(kStop_controller, &Stop_controller_Halden),
     Slot_of(kStop_run, &Stop_controller_Halden),
@@ -305,22 +261,7 @@ Controller_object* Create_controller_Halden(int32_t) {
 void Set_defaults_Halden(O* o) {
   P* p = Priv(o);
   p->exposure_ms = 0;
-  o->controller_type = kControllerTypeHalden;
-  std::memset(o->name, 0, sizeof o->name);
-  std::memcpy(o->name, kName, sizeof kName);
-  o->option_bits = 0x3839;
-  o->slot150_word = 2;
-  o->shutter_type = 1;
-  o->controller_speed = 6;
-  o->speed_mask = 32;
-  o->adc_resolution = 4;
-  o->ad_converter = 1;
-  o->acqmode = 0;
-  o->controller_version = 1;
-  set_word(o, kWSpectroEnable205, 1);
-  o->image_width = o->image_width2 = 60;
-  o->image_height = o->image_height2 = 1024;
-  set_double_word(o, kWSpectroParam194, 10.0);
+  Set_defaults_Spectro(o, kControllerTypeHalden, kName);
   o->cleanscans = 1;
   p->analog1 = 8.0;
   p->analog2 = 14.0;
@@ -430,14 +371,7 @@ int32_t Stop_controller_Halden(O* o) {
 int32_t Set_exposuretime_Halden(O* o, double value) {
   Parameter_info info{};
   if (call_slot<int32_t>(o, kIsAvail, kParamExposureTime, &info) == 0) return Refuse_value(o);
-  double ms = value;
-  switch (o->expoTUnit) {
-    case 1: ms = value / 1000.0; break;
-    case 3: ms = value * 1000.0; break;
-    case 4: ms = value * 60000.0; break;
-    case 5: ms = value * 3600000.0; break;
-    default: break;
-  }
+  const double ms = Exposure_ms_Spectro(o, value);
   if (!(ms >= info.minimum * 1000.0 && ms <= info.maximum * 1000.0 + 1e-6)) return Refuse_value(o);
   o->exposuretime_setting = value;
   Priv(o)->exposure_ms = static_cast<double>(static_cast<int64_t>(ms + 1e-9));
@@ -446,14 +380,7 @@ int32_t Set_exposuretime_Halden(O* o, double value) {
 }
 
 double Get_exposuretime_Halden(O* o) {
-  const double ms = Priv(o)->exposure_ms;
-  switch (o->expoTUnit) {
-    case 1: return ms * 1000.0;
-    case 3: return ms / 1000.0;
-    case 4: return ms / 60000.0;
-    case 5: return ms / 3600000.0;
-    default: return ms;
-  }
+  return Exposure_in_unit_Spectro(o, Priv(o)->exposure_ms);
 }
 
 int32_t Set_Exposure_Online_Halden(O* o, double value, int32_t unit) {

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "controllers/register_controller.h"
+#include "core/errors.h"
 #include "core/manager.h"
+#include "core/sensor.h"
+#include "datacollect/kelda.h"
 #include "platform/os.h"
 #include "port/dorvik.h"
 
@@ -581,4 +584,94 @@ int32_t Get_enum_item_Spectro(const L& l, int32_t code, int32_t index, int32_t* 
   if (index < 0 || index >= it.count) return 0;
   *item = it.items[index];
   return 1;
+}
+
+// ---- Shared slot routines -------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kMsgAcqmode = 101, kMsgSensor = 283;
+}  // namespace
+
+int32_t Set_acqmode_Spectro(O* o, int32_t mode) {
+  if (mode == 1 || mode == 3) {
+    o->acqmode = mode;
+    return 1;
+  }
+  o->acqmode = 0;
+  return Refuse_value(o, kMsgAcqmode);
+}
+int32_t Get_acqmode_Spectro(O* o) { return o->acqmode; }
+
+int32_t Check_data_Spectro(O* o) {
+  if (auto* d = static_cast<Datacollect_object*>(o->datacollect)) {
+    uint32_t frames = 0;
+    o->status |= static_cast<int32_t>(Kelda_CheckData(d, &frames));
+    if (frames != 0) Set_status_bits(o, kObjStatusNewFrame);
+  }
+  return o->status;
+}
+
+int32_t Set_frame_count_Spectro(O* o, int32_t n) {
+  if (n < 0) return Refuse_value(o);
+  o->frame_count166 = n > kSpectroMaxFrames ? kSpectroMaxFrames : n;
+  o->slot248_word = 0;
+  return 1;
+}
+int32_t Get_frame_count_Spectro(O* o) { return o->frame_count166; }
+
+int32_t Get_controller_speeds_Spectro(O* o) {
+  o->speed_mask = 32;
+  return 32;
+}
+int32_t Get_controller_version_Spectro(O* o) { return o->controller_version; }
+int32_t Set_controller_version_Spectro(O* o, int32_t version) {
+  o->controller_version = version;
+  return 1;
+}
+double Get_exposuretime_setting_Spectro(O* o) { return o->exposuretime_setting; }
+
+int32_t Set_sensor_type_Spectro(O* o, int32_t chip) {
+  const int32_t r = Set_sensor_type_Generic(o, chip);
+  if (o->sensorMode == 2) o->sensor_columns /= 2;
+  if (r == 0) {
+    Set_controller_error(o, kMsgSensor);
+    o->status = kObjStatusInvalidValue;
+  }
+  return r;
+}
+
+bool Store_cleanscans_Spectro(O* o, int32_t n) {
+  if (n < 0 || n > 65535) {
+    Refuse_value(o);
+    return false;
+  }
+  o->cleanscans = n;
+  return true;
+}
+
+double Exposure_ms_Spectro(const O* o, double value) {
+  double ms = value;
+  return Time_to_ms(value, o->expoTUnit, &ms) ? ms : value;
+}
+double Exposure_in_unit_Spectro(const O* o, double ms) { return Ms_to_time(ms, o->expoTUnit); }
+
+int32_t Lock_answer_Spectro(int32_t raw) { return raw == 0 ? 1 : raw == 1 ? 0 : raw; }
+
+void Set_defaults_Spectro(O* o, int32_t type, const char* name) {
+  o->controller_type = type;
+  std::memset(o->name, 0, sizeof o->name);
+  std::strncpy(o->name, name, sizeof o->name - 1);
+  o->option_bits = 0x3839;
+  o->slot150_word = 2;
+  o->shutter_type = 1;
+  o->controller_speed = 6;
+  o->speed_mask = 32;
+  o->adc_resolution = 4;
+  o->ad_converter = 1;
+  o->acqmode = 0;
+  o->controller_version = 1;
+  set_word(o, kWSpectroEnable205, 1);
+  o->image_width = o->image_width2 = 60;
+  o->image_height = o->image_height2 = 1024;
+  set_double_word(o, kWSpectroParam194, 10.0);
 }

@@ -7,6 +7,7 @@
 #include "heads/heads.h"
 #include "controllers/halden.h"
 #include "controllers/kx138.h"
+#include "controllers/lowcost.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -44,7 +45,7 @@ Controller_type_row g_types[37] = {
     /* 11 */ {kKx133, false, "Sarnel"},
     /* 12 */ {kKx133, false, nullptr},
     /* 13 */ {kKx133, false, nullptr},
-    /* 14 */ {nullptr, false, "TJV-100"},        // Create_controller_LowCost
+    /* 14 */ {&Create_controller_LowCost, false, "TJV-100"},
     /* 15 */ {kKx133, false, "Rostiva"},
     /* 16 */ {kKx133, false, "Pelvarin"},
     /* 17 */ {kKx133, false, "Faldric"},

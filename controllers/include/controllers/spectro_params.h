@@ -89,3 +89,32 @@ constexpr int kWSpectroPort84 = 7460;    // the TJV-100's parameter 193 as last 
 // Parameters 53 to 56 are the chip's row and pixel dummies (53, 54 rows
 // before and after; 55 pixels before the first region, 56 after the last).
 static_assert(kWSpectroParam194 % 2 == 0, "parameter 194 is a double on an 8-byte boundary");
+
+// ---- Slot routines both controllers share ------------------------------------------------
+// Acquisition mode 1 or 3; any other stores 0, message 101, status 8.
+int32_t Set_acqmode_Spectro(Controller_object* o, int32_t mode);
+int32_t Get_acqmode_Spectro(Controller_object* o);
+// Kelda_CheckData ORed into the status word, 0x10 when a frame is ready.
+int32_t Check_data_Spectro(Controller_object* o);
+// 0 stays, 1 to 254 stay, more becomes 254; a negative count is refused
+// (status 8, result 0): it would go out as its low 16 bits.
+int32_t Set_frame_count_Spectro(Controller_object* o, int32_t n);
+int32_t Get_frame_count_Spectro(Controller_object* o);
+int32_t Get_controller_speeds_Spectro(Controller_object* o);
+int32_t Get_controller_version_Spectro(Controller_object* o);
+int32_t Set_controller_version_Spectro(Controller_object* o, int32_t version);
+double Get_exposuretime_setting_Spectro(Controller_object* o);
+// The sensor: the generic routine, x halved in sensor mode 2; message 283 and status 8 on failure.
+int32_t Set_sensor_type_Spectro(Controller_object* o, int32_t chip);
+// Clean scans 0 to 65535 stored, else status 8 and result 0.
+bool Store_cleanscans_Spectro(Controller_object* o, int32_t n);
+// A time in the object's unit as ms (other units unchanged), and back.
+double Exposure_ms_Spectro(const Controller_object* o, double value);
+double Exposure_in_unit_Spectro(const Controller_object* o, double ms);
+// Read 12 as the lock slot answers it: 0 -> 1 (locked), 1 -> 0, others as read.
+int32_t Lock_answer_Spectro(int32_t raw);
+// The defaults both controllers set (type code and name apart).
+void Set_defaults_Spectro(Controller_object* o, int32_t type, const char* name);
+constexpr int32_t kSpectroMaxFrames = 254;
+constexpr int32_t kSpectroNoSensor = 255;
+constexpr double kSpectroNoSensorCelsius = -101.0;
