@@ -328,8 +328,9 @@ int32_t Program_regions_Halden(O* o) {
   }
   ok = ok && Cmd(o, 15, call_slot<int32_t>(o, 96));
   ok = ok && Cmd(o, 23, w - spans[count - 1].end + o->col_postdummy);
-  const int32_t image_y = call_slot<int32_t>(o, kGet_image_size_y);
-  o->image_height = o->image_height2 = image_y / group_y;
+  // The controller reads whole sensor columns: the frame has the sensor's
+  // rows in groups of the y group size.
+  o->image_height = o->image_height2 = o->sensor_rows / group_y;
   o->image_width = o->image_width2 = image_x;
   return ok ? 1 : 0;
 }
