@@ -378,11 +378,9 @@ const Row* Find_row(int32_t code) {
   return nullptr;
 }
 
-double Cur_raw(O* o, const L& l, int32_t) {
+double Cur_raw(O* o, const L& l, int32_t code) {
   int32_t v = 0;
-  const Row* r = Find_row(0);
-  (void)r;
-  Get_long_parameter_Spectro(o, l, l.column == kH ? 0 : 0, &v);
+  Get_long_parameter_Spectro(o, l, code, &v);
   return v;
 }
 

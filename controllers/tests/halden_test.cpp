@@ -320,7 +320,14 @@ TEST_F(Halden, ParametersThroughTheDispatchers) {
   EXPECT_EQ(Call<int32_t>(kGetEnumParam, int32_t{154}, int32_t{8}, &item), 0);
   EXPECT_EQ(Call<int32_t>(kGetEnumParam, int32_t{99}, int32_t{2}, &item), 1);
   EXPECT_EQ(item, 22);
+  // The description of 1022 reads read 9.
+  ctl->set_read_value(9, 1);
+  ctl->clear_log();
   Parameter_info info{};
+  EXPECT_EQ(Call<int32_t>(kIsAvail, int32_t{1022}, &info), 1);
+  ASSERT_FALSE(ctl->log().empty());
+  EXPECT_EQ(ctl->log().back().command, 0x89);
+  EXPECT_DOUBLE_EQ(info.current, 1.0);
   EXPECT_EQ(Call<int32_t>(kIsAvail, int32_t{127}, &info), 1);
   EXPECT_DOUBLE_EQ(info.maximum, 3276.75);
 }
