@@ -332,6 +332,63 @@ TEST_F(Halden, ParametersThroughTheDispatchers) {
   EXPECT_DOUBLE_EQ(info.maximum, 3276.75);
 }
 
+// While running the stream carries frames: no exchange touches it.
+TEST_F(Halden, WhileRunningNothingTouchesTheStream) {
+  Open();
+  ctl->set_read_value(0, 140);  // -20 degrees
+  ctl->set_read_value(12, 0);
+  ASSERT_EQ(Call<int32_t>(kSet_temperature, -30.0), 1);
+  EXPECT_DOUBLE_EQ(Call<double>(kRead_temperature), -20.0);
+  Call<int32_t>(kInitialize);
+  ASSERT_NE(Call<int32_t>(kStart_acquisition), 0);
+  ASSERT_TRUE(o->status & 1);
+  const size_t written = ctl->device()->written().size();
+  const uint32_t purges = ctl->device()->purges(1);
+  // Setters store for the next programming.
+  EXPECT_EQ(Call<int32_t>(kSet_cleanscans, int32_t{7}), 1);
+  EXPECT_EQ(Call<int32_t>(kSet_timing_mode_online, int32_t{3}), 1);
+  EXPECT_EQ(Call<int32_t>(kSet_temperature, -40.0), 1);
+  const std::pair<int32_t, int32_t> stored[] = {{60, 2},  {97, 9},  {98, 100}, {122, 3},  {195, 12},
+                                                {205, 0}, {519, 20}, {520, 30}, {526, -1500}};
+  for (const auto& [code, value] : stored) EXPECT_EQ(Call<int32_t>(kSetLongParam, code, value), 1) << code;
+  EXPECT_EQ(Call<int32_t>(kSetDoubleParam, int32_t{266}, 40.0), 1);
+  // Raw accesses are refused (3), raw slots answer 0.
+  int32_t v = 0;
+  for (int32_t code : {313, 315, 1000, 1020, 1021, 1026, 1027})
+    EXPECT_EQ(Call<int32_t>(kSetLongParam, code, int32_t{1}), kSpectroRefusedWhileRunning) << code;
+  for (int32_t code : {1013, 1024, 1026}) EXPECT_EQ(Call<int32_t>(kGetLongParam, code, &v), kSpectroRefusedWhileRunning) << code;
+  EXPECT_EQ(Call<int32_t>(kSetDoubleParam, int32_t{316}, 10.0), kSpectroRefusedWhileRunning);
+  EXPECT_EQ(Call<int32_t>(kWrite_port_register, int32_t{9}, int32_t{1}), 0);
+  EXPECT_EQ(Call<int32_t>(kRead_port_register, int32_t{0}), 0);
+  uint8_t byte = 1;
+  EXPECT_EQ(Call<int32_t>(kWrite_nvram, int32_t{3}, int32_t{0}, &byte, int32_t{1}), 0);
+  EXPECT_EQ(Call<int32_t>(kRead_nvram, int32_t{3}, int32_t{0}, &byte, int32_t{1}), 0);
+  // Temperature: the values read before the start.
+  EXPECT_EQ(Call<int32_t>(kGet_temperature_locked), 1);
+  EXPECT_DOUBLE_EQ(Call<double>(kRead_temperature), -20.0);
+  EXPECT_EQ(ctl->device()->written().size(), written);
+  EXPECT_EQ(ctl->device()->purges(1), purges);
+  // An online exposure stops the run (command 7 after the stop) and sends the
+  // exposure; the run stays stopped.
+  EXPECT_EQ(Call<int32_t>(kSet_Exposure_Online, 100000.0, int32_t{2}), 1);
+  EXPECT_FALSE(o->status & 1);
+  EXPECT_EQ(ctl->value(30), 2);
+  EXPECT_EQ(ctl->value(5), 50000);
+  // The next programming sends what was stored.
+  ctl->clear_log();
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  EXPECT_EQ(ctl->value(9), 9);
+  EXPECT_EQ(ctl->value(10), 2);
+  EXPECT_EQ(ctl->value(11), 130);
+  EXPECT_EQ(ctl->value(8), 100);
+  EXPECT_EQ(ctl->value(20), 1);
+  EXPECT_EQ(ctl->value(17), 12);
+  EXPECT_EQ(ctl->value(6), 20);
+  EXPECT_EQ(ctl->value(32), 15);
+  EXPECT_EQ(ctl->value(15), 2);
+  EXPECT_EQ(ctl->value(7), 0) << "parameter 205 stored as 0";
+}
+
 // ---- The road -------------------------------------------------------------------------------
 
 TEST_F(Halden, RoadFramesReachTheHostBufferAsProgrammed) {
