@@ -57,6 +57,12 @@ int32_t Read_command_Halden(Physical_port* port, int32_t number, bool* answered)
   return buf[0] * 256 + buf[1];
 }
 
+int32_t Write_wide_value_Halden(Physical_port* port, uint32_t value) {
+  const int32_t r = Write_command_Halden(port, 18, static_cast<int32_t>(value & 0xFFFF));
+  if (r == 0) return 0;
+  return Write_command_Halden(port, 19, static_cast<int32_t>(value >> 16));
+}
+
 int32_t Send_escape_frames_Halden(Physical_port* port, int32_t on) {
   if (port == nullptr) return 0;
   Dorvik_Initialize(port);

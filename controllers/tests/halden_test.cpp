@@ -90,6 +90,16 @@ TEST_F(Halden, WriteFramesGoOutByteForByte) {
   bool answered = true;
   EXPECT_EQ(Read_command_Halden(Port(), 12, &answered), 0x8C00);
   EXPECT_FALSE(answered);
+  // The wide value: 18 with the low half, 19 with the high half only after an answer.
+  ctl->stop_replies(false);
+  ctl->clear_log();
+  EXPECT_EQ(Write_wide_value_Halden(Port(), 0x12345678u), 2);
+  EXPECT_EQ(ctl->value(18), 0x5678);
+  EXPECT_EQ(ctl->value(19), 0x1234);
+  ctl->fail_exchange(1);
+  ctl->clear_log();
+  EXPECT_EQ(Write_wide_value_Halden(Port(), 0xABCD0001u), 0);
+  EXPECT_EQ(ctl->log().size(), 1u) << "no command 19 after an unanswered command 18";
   EXPECT_EQ(Write_command_Halden(nullptr, 1, 1), 0);
   EXPECT_EQ(Read_command_Halden(nullptr, 1), 0);
 }
@@ -257,6 +267,14 @@ TEST_F(Halden, SettersRangesAndRefusals) {
   EXPECT_EQ(o->error_message, 101);
   EXPECT_EQ(Call<int32_t>(kSet_interface_type, int32_t{21}, uint32_t{0}), 0);
   EXPECT_EQ(o->error_message, 135);
+  // An analog setting outside 0 .. 510 is not sent and fails the programming.
+  EXPECT_EQ(Call<int32_t>(kSetLongParam, int32_t{519}, int32_t{600}), 1);
+  ctl->clear_log();
+  EXPECT_EQ(Call<int32_t>(kProgram_controller), 0);
+  EXPECT_EQ(ctl->value(6), -1);
+  EXPECT_FALSE(o->status & 0x2000);
+  EXPECT_EQ(Call<int32_t>(kSetLongParam, int32_t{519}, int32_t{510}), 1);
+  EXPECT_EQ(ctl->value(6), 255);
   uint8_t buffer[4] = {9, 9, 9, 9};
   EXPECT_EQ(Call<int32_t>(kRead_nvram, int32_t{5}, int32_t{0}, buffer, int32_t{4}), 1);
   EXPECT_EQ(buffer[0], 9);

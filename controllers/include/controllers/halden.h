@@ -22,6 +22,9 @@ int32_t Write_command_noreply_Halden(Physical_port* port, int32_t command, int32
 // The 16-bit reply; where no reply byte came the request's own byte stands
 // (0x8000 + 256 x n when nothing came). `answered` tells whether 2 came.
 int32_t Read_command_Halden(Physical_port* port, int32_t number, bool* answered = nullptr);
+// A 32-bit value: the low 16 bits with command 18, then, only when that was
+// acknowledged, the high 16 bits with command 19. The last command's result.
+int32_t Write_wide_value_Halden(Physical_port* port, uint32_t value);
 // FE 20 for on; FD FD, 100 ms, FD FD for off. 1 (0 without a port).
 int32_t Send_escape_frames_Halden(Physical_port* port, int32_t on);
 
