@@ -83,9 +83,8 @@ struct Spectro_state {
 // The words of the object the hooks store into.
 constexpr int kWSpectroParam195 = 7456;
 constexpr int kWSpectroEnable205 = kWParam205;  // the generic word of parameter 205
-constexpr int kWSpectroSpare7457 = 7457;
+constexpr int kWSpectroPort84 = 7457;    // the TJV-100's parameter 193 as last given to the port
 constexpr int kWSpectroParam194 = 7458;  // double 7458-7459
-constexpr int kWSpectroPort84 = 7460;    // the TJV-100's parameter 193 as last given to the port
 // Parameters 53 to 56 are the chip's row and pixel dummies (53, 54 rows
 // before and after; 55 pixels before the first region, 56 after the last).
 static_assert(kWSpectroParam194 % 2 == 0, "parameter 194 is a double on an 8-byte boundary");
