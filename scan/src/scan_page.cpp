@@ -490,8 +490,12 @@ int32_t Build_scan_page(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn
     ok = row != nullptr && row->build_readout_scan != nullptr ? row->build_readout_scan(o, h, &h_count, v, &v_count)
                                                               : 0;
   } else if (kind >= kScanPreClean && kind <= kScanExpoClean) {
-    ok = row != nullptr && row->build_clean_scan != nullptr ? row->build_clean_scan(o, h, &h_count, v, &v_count)
-                                                            : Build_clean_scan(o, h, &h_count, v, &v_count);
+    // Types 28 to 36 clean through their family; the others generically.
+    const bool family_type = o->controller_type >= 28 && o->controller_type <= kLastHeadType;
+    if (row != nullptr && row->build_clean_scan != nullptr)
+      ok = row->build_clean_scan(o, h, &h_count, v, &v_count);
+    else if (!family_type)
+      ok = Build_clean_scan(o, h, &h_count, v, &v_count);
   }
   if (!ok) return 0;
   *hn = h_count;
