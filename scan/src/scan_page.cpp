@@ -399,6 +399,51 @@ int32_t Build_kinetics_shifts(O* o, Scan_cursor vc, uint16_t pattern, uint16_t e
   return words;
 }
 
+int32_t Build_shift_run(O* o, Scan_cursor vc, uint16_t word, uint16_t pattern, int32_t n) {
+  return Emit_scan_word(vc, word) + Emit_vertical_shifts(o, vc, n, pattern, Use_scan_loops(o, Get_scan_kind(o)) != 0, false);
+}
+
+int32_t Build_Kupfel_frame(O* o, Scan_cursor vc, int32_t rows, int32_t frames, uint16_t pattern, uint16_t exposure_word) {
+  const bool loops = Use_scan_loops(o, Get_scan_kind(o)) != 0;
+  int32_t words = 0;
+  for (int32_t i = 0; i < frames - 1; ++i)
+    words += Emit_vertical_shifts(o, vc, rows, pattern, loops, false) + Emit_scan_word(vc, exposure_word);
+  return words;
+}
+
+int32_t Build_Kupfel_scan(O* o, Scan_cursor vc, int32_t rows, int32_t accumulations, int32_t frames, uint16_t pattern,
+                          uint16_t exposure_word) {
+  if (rows <= 0 || accumulations <= 0 || frames < 2) return 0;
+  const bool loops = Use_scan_loops(o, Get_scan_kind(o)) != 0;
+  int32_t words = Emit_scan_word(vc, kVsSetup) + Build_Kupfel_frame(o, vc, rows, frames, pattern, exposure_word);
+  const int32_t more = accumulations - 1;
+  if (more <= 0) return words;
+  auto accumulation = [&] {
+    return Emit_vertical_shifts(o, vc, rows * (frames - 1), kVsReturn, loops, false) +
+           Emit_scan_word(vc, exposure_word) + Build_Kupfel_frame(o, vc, rows, frames, pattern, exposure_word);
+  };
+  if (more > 2) {
+    // One accumulation as a loop body: its shifts stay plain inside it.
+    words += Emit_vertical_loop_mark(vc, kVtDummy);
+    for (int32_t i = 0; i < rows * (frames - 1); ++i) words += Emit_scan_word(vc, kVsReturn);
+    words += Emit_scan_word(vc, exposure_word);
+    for (int32_t f = 0; f < frames - 1; ++f) {
+      for (int32_t i = 0; i < rows; ++i) words += Emit_scan_word(vc, pattern);
+      words += Emit_scan_word(vc, exposure_word);
+    }
+    words += Emit_vertical_loop_exec(vc, kVtDummy, more);
+  } else {
+    for (int32_t i = 0; i < more; ++i) words += accumulation();
+  }
+  return words;
+}
+
+int32_t Check_custom_ft_readout(O* o) {
+  int32_t v = 0;
+  return o->custom_geometry != 0 && call_slot<int32_t>(o, kGet_long_parameter, int32_t{228}, &v) == 1 && v == 5 &&
+         o->sensorMode == 2;
+}
+
 int32_t Build_cont_clean_scan(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn) {
   Page_cursor hp{h}, vp{v};
   Scan_cursor hc = hp.get(), vc = vp.get();

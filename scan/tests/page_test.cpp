@@ -95,6 +95,26 @@ TEST_F(PageTest, KineticsAndFrameTransferPieces) {
   o->kinetics_window_size = 0;
   EXPECT_TRUE(Two_passes([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); }).empty());
 
+  // Kupfel accumulations: nothing without rows, accumulations or two frames.
+  struct Kupfel {
+    int32_t rows, accumulations, frames;
+    Words words;
+  } kupfel[] = {
+      {0, 1, 3, {}},
+      {2, 0, 3, {}},
+      {2, 1, 1, {}},
+      {2, 1, 3, {kVsSetup, 1, 1, 0x1000, 1, 1, 0x1000}},
+      {1, 2, 2, {kVsSetup, 1, 0x1000, kVsReturn, 0x1000, 1, 0x1000}},
+      {1, 4, 2, {kVsSetup, 1, 0x1000, M, kVsReturn, 0x1000, 1, 0x1000, X, 3}},
+  };
+  for (const Kupfel& c : kupfel) {
+    EXPECT_EQ(Two_passes([&](Scan_cursor v) {
+                return Build_Kupfel_scan(o, v, c.rows, c.accumulations, c.frames, kVsI, kSwScanExp);
+              }),
+              c.words)
+        << c.rows << " " << c.accumulations << " " << c.frames;
+  }
+
   test_family::Loops_allowed() = true;
   S()->storage_rows = 40;
   const Words ft = Two_passes([&](Scan_cursor c) {

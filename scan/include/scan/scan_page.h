@@ -130,6 +130,15 @@ void Find_roi_binning(Controller_object* o, const Superroi_node* first, int32_t 
 void Build_ft_shift_block(Controller_object* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, bool early,
                           int32_t row_slot, int32_t idle_slot, int32_t line_slot, int32_t* hw, int32_t* vw);
 int32_t Build_kinetics_shifts(Controller_object* o, Scan_cursor vc, uint16_t pattern, uint16_t exposure_word);
+// A pattern word, then n shifts.
+int32_t Build_shift_run(Controller_object* o, Scan_cursor vc, uint16_t word, uint16_t pattern, int32_t n);
+// frames - 1 times: the row shifts and the exposure word.
+int32_t Build_Kupfel_frame(Controller_object* o, Scan_cursor vc, int32_t rows, int32_t frames, uint16_t pattern,
+                           uint16_t exposure_word);
+// Nothing unless rows > 0, accumulations > 0 and frames >= 2.
+int32_t Build_Kupfel_scan(Controller_object* o, Scan_cursor vc, int32_t rows, int32_t accumulations, int32_t frames,
+                          uint16_t pattern, uint16_t exposure_word);
+int32_t Check_custom_ft_readout(Controller_object* o);
 int32_t Build_cont_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Build_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 
