@@ -270,36 +270,37 @@ int32_t Read_scan_page(O* o, uint16_t* h, int32_t hn, uint16_t* v, int32_t vn) {
 
 // ---- Hand-written pages -----------------------------------------------------------------
 
+namespace {
+// Loop balance of a program (marks less ends, each end's count word skipped),
+// the words whose high byte is exactly 0x80 and the H_EN words.
+struct Program_tally {
+  int32_t balance = 0, ends = 0, h_en = 0;
+};
+Program_tally Tally(const uint16_t* w, int32_t n) {
+  Program_tally t;
+  for (int32_t i = 0; w != nullptr && i < n; ++i) {
+    const uint16_t high = w[i] >> 8;
+    if (high == 0x04) {
+      --t.balance;
+      ++i;
+      continue;
+    }
+    if (high == 0x08) ++t.balance;
+    if (high == 0x80) ++t.ends;
+    if ((w[i] & 0xFF) == 0x80 && high != 0x08 && high != 0x80) ++t.h_en;
+  }
+  return t;
+}
+}  // namespace
+
 bool Check_manual_scan_programs(const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn, int32_t* flags) {
   int32_t f = 0;
   if (v != nullptr && vn > 0) {
-    int32_t balance = 0, h_en = 0, eof = 0;
-    for (int32_t i = 0; i < vn; ++i) {
-      const uint16_t high = v[i] >> 8;
-      if (high == 0x08) ++balance;
-      if (high == 0x04) {
-        --balance;
-        ++i;
-        continue;
-      }
-      if (high == 0x80) ++eof;
-      if ((v[i] & 0xFF) == 0x80 && high != 0x04 && high != 0x08 && high != 0x80) ++h_en;
-    }
-    if (balance != 0) f |= 1;
-    int32_t hb = 0, eol = 0;
-    for (int32_t i = 0; h != nullptr && i < hn; ++i) {
-      const uint16_t high = h[i] >> 8;
-      if (high == 0x08) ++hb;
-      if (high == 0x04) {
-        --hb;
-        ++i;
-        continue;
-      }
-      if (high == 0x80) ++eol;
-    }
-    if (hb != 0) f |= 2;
-    if (h_en != eol) f |= 4;
-    if (eof == 0) f |= 8;
+    const Program_tally vt = Tally(v, vn), ht = Tally(h, hn);
+    if (vt.balance != 0) f |= 1;
+    if (ht.balance != 0) f |= 2;
+    if (vt.h_en != ht.ends) f |= 4;
+    if (vt.ends == 0) f |= 8;
   }
   if (flags != nullptr) *flags = f;
   return f == 0;
