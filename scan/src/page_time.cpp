@@ -96,8 +96,12 @@ struct Levels {
 
 // The times of the word parts met during one walk, each asked once.
 struct Cost_cache {
-  explicit Cost_cache(O* object) : o(object) {}
+  explicit Cost_cache(O* object) : o(object) {
+    for (int h = 0; h < 2; ++h)
+      for (int i = 0; i < 3; ++i) pass[h][i] = Get_intrapixel_time(o, h == 1, static_cast<uint16_t>(0x0400 + i));
+  }
   O* o;
+  double pass[2][3];  // first, intermediate and last pass of a loop end
   double selector[2][256];
   double flags[2][256];  // by the flag part's high byte
   bool known_selector[2][256] = {};
@@ -131,7 +135,7 @@ struct Walker {
 
   double Cost(uint16_t w) { return std::max(cache.Flags(horizontal, w), cache.Selector(horizontal, w)); }
   double Pass_cost(uint16_t w, uint16_t pass) {
-    return std::max(Get_intrapixel_time(cache.o, horizontal, pass), cache.Selector(horizontal, w));
+    return std::max(cache.pass[horizontal][pass - 0x0400], cache.Selector(horizontal, w));
   }
   // The loop end at i (count word at i + 1) closes `level` into `below`.
   bool Close(int32_t i, Levels& levels) {
