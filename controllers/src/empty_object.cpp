@@ -175,7 +175,10 @@ void Set_odd_frame_flag(O* o) {
     Kelda_SetLongParam(d, kDcFrameInfoBytes, odd ? 2u : 0u);
 }
 
+// Frames come only through the data collection: without one (interface 21
+// has none) the start fails and nothing is marked running.
 int32_t Start_thin(O* o) {
+  if (o->datacollect == nullptr) return 0;
   call_slot<int32_t>(o, kClear_status_bits, static_cast<int32_t>(kObjStatusRunClearBits));
   Set_status_bits(o, kObjStatusRunning);
   return 1;

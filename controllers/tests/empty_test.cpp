@@ -504,6 +504,14 @@ TEST_F(ThinControllerTest, StartAndStopOnlyMoveStatusBits) {
       EXPECT_EQ(o->status, c.after) << c.slot;
     }
     for (const sim::LogEntry& e : log().entries()) EXPECT_GE(e.address, 0x100u) << "no controller register";
+    // Without a data collection there are no frames: the start fails.
+    void* dc = o->datacollect;
+    o->datacollect = nullptr;
+    o->status = 0;
+    EXPECT_EQ(call_slot<int32_t>(o, kStart_controller), 0);
+    EXPECT_EQ(call_slot<int32_t>(o, kStart_run), 0);
+    EXPECT_EQ(o->status, 0);
+    o->datacollect = dc;
     EXPECT_EQ(call_slot<int32_t>(o, kDestroy), 1);
     o = nullptr;
   }
