@@ -1,0 +1,83 @@
+#pragma once
+// The FV131 controller (type 5): its private block and, so far, its output
+// look-up table (32768 entries of 8 bits).
+#include <cstddef>
+#include <cstdint>
+
+#include "core/controller_object.h"
+
+constexpr int32_t kControllerTypeFV131 = 5;
+
+// Zero-filled at creation; the defaults are those of Set_defaults_FV131.
+struct Fv131_private_block {
+  int32_t control_code;           // bits 0x10/0x100/0x200 of the control word
+  int32_t control_flag08;         // bit 0x08 of the control word
+  int32_t control04_selector;     // 1 sets bit 0x04 of the control word, 2 leaves it clear
+  int32_t control_flag02;         // bit 0x02 of the control word
+  int32_t register4_value;        // last chosen for register 4 by a readout preset
+  int32_t spare_value;            // stored and returned only
+  alignas(8) double shutter_compensation;  // ms, written to register 10
+  int32_t timing_flag;            // mode-word bit 0x02 (timing mode 1)
+  int32_t port_param67;           // last value of port long parameter 67
+  int32_t mode04_value;           // mode-word bit 0x04 while >= 0
+  alignas(8) double exposure_programmed;   // ms the mantissa/exponent encoding represents
+  int32_t lut_start;              // curve start, in units of 8 input counts
+  int32_t lut_end;                // curve end, in units of 8 input counts
+  uint8_t lut_low;
+  uint8_t lut_high;
+  int32_t scaling_type;           // curve kind
+  alignas(8) double gamma;                 // exponent of the gamma curve
+  int32_t timing_mode3_flag;      // mode-word bit 0x08 (timing mode 3)
+  int32_t mode_field;             // 0..7, bits 9-11 of the mode word
+  int32_t mode_flag80;
+  int32_t mode_flag100_source;    // mode-word bit 0x100 while this is 0
+  int32_t control_flag400_source; // control-word bit 0x400 while this is 0
+  int32_t control_flag80;
+  int32_t mode_flag20;
+  int32_t mode_flag40;
+  int32_t mode_flag2000;
+  int32_t param68_value;
+  int32_t active_preset_value;
+  int32_t timing_preset_type;     // 1..3
+  int32_t timing_preset_speed;    // 1..3
+  int32_t timing_preset_index;    // 1..9
+  int32_t subarray_width;
+  int32_t subarray_height;
+  int32_t loop_factor_choice;     // compared as 16-bit
+  uint8_t extended_adc_flag;
+};
+// The record as the controller's tools lay it out: doubles on 8-byte
+// boundaries, the two level bytes padded to the next word.
+static_assert(offsetof(Fv131_private_block, shutter_compensation) == 24, "private block layout");
+static_assert(offsetof(Fv131_private_block, exposure_programmed) == 48, "private block layout");
+static_assert(offsetof(Fv131_private_block, lut_low) == 64 && offsetof(Fv131_private_block, scaling_type) == 68,
+              "private block layout");
+static_assert(offsetof(Fv131_private_block, gamma) == 72, "private block layout");
+static_assert(offsetof(Fv131_private_block, extended_adc_flag) == 148, "private block layout");
+
+inline Fv131_private_block* Fv131_private(Controller_object* o) {
+  return static_cast<Fv131_private_block*>(o->private_block);
+}
+
+// ---- Look-up table ------------------------------------------------------------------
+constexpr int32_t kFv131LutEntries = 32768;
+// The curve of the block's settings: s = start x 8 (0 when that is
+// negative as a 32-bit value, at most 32768), e = end x 8 (at most 32768);
+// kinds 1-4, 7-17 (Set_scaling_type_FV131), anything else no curve.
+void Compute_lut_FV131(const Fv131_private_block& p, uint8_t* table);
+// The curve bounds in table indices (s, e) as the table computation takes them.
+void Lut_bounds_FV131(int32_t start, int32_t end, int32_t* s, int32_t* e);
+
+// Slots 221-228, 232 and 233: levels keep their low 8 bits, start and end
+// 32-bit values; the scaling type accepts 0..4 and 7..17, other values
+// report message 285 and answer 0.
+int32_t Set_lut_high_FV131(Controller_object* o, int32_t value);
+int32_t Get_lut_high_FV131(Controller_object* o);
+int32_t Set_lut_low_FV131(Controller_object* o, int32_t value);
+int32_t Get_lut_low_FV131(Controller_object* o);
+int32_t Set_lut_end_FV131(Controller_object* o, int32_t value);
+int32_t Get_lut_end_FV131(Controller_object* o);
+int32_t Set_lut_start_FV131(Controller_object* o, int32_t value);
+int32_t Get_lut_start_FV131(Controller_object* o);
+int32_t Set_scaling_type_FV131(Controller_object* o, int32_t kind);
+int32_t Get_scaling_type_FV131(Controller_object* o);

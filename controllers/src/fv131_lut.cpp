@@ -1,0 +1,136 @@
+// The FV131's output look-up table: its curve kinds on the shared engine,
+// the table from the private block's settings, and the setting slots.
+#include <algorithm>
+#include <cmath>
+
+#include "controllers/fv131.h"
+#include "controllers/lut_engine.h"
+#include "controllers/register_controller.h"
+#include "core/errors.h"
+
+namespace {
+
+using O = Controller_object;
+
+constexpr int32_t kMsgIllegalScalingType = 285;
+
+// The curves are computed in single precision and truncated toward zero; a
+// value above the high level's byte (the inverse logarithm's first entry
+// reaches high + 1) stays at 255.
+int32_t Out(float v) { return std::clamp(static_cast<int32_t>(v), 0, 255); }
+
+float Width(const Lut_range& r) { return static_cast<float>(r.end - r.start + 1); }
+float Levels(const Lut_range& r) { return static_cast<float>(r.high - r.low + 1); }
+float Offset(const Lut_range& r, int32_t f) { return static_cast<float>(f - r.start); }
+
+int32_t Linear(const void*, const Lut_range& r, int32_t f) {
+  const float h = Width(r);
+  const float slope = h <= 0.1f ? 0.0f : static_cast<float>(r.high - r.low) / h;
+  return Out(static_cast<float>(r.low) + slope * Offset(r, f));
+}
+int32_t Inverse_linear(const void*, const Lut_range& r, int32_t f) {
+  const float slope = static_cast<float>(r.low - r.high) / Width(r);
+  return Out(static_cast<float>(r.high) + slope * Offset(r, f));
+}
+float Log_share(const Lut_range& r, int32_t f) {
+  const float h = Width(r);
+  if (h < 0.1f) return 0.0f;
+  return std::log(Offset(r, f) + 1.0f) * Levels(r) / std::log(h + 1.0f);
+}
+int32_t Logarithmic(const void*, const Lut_range& r, int32_t f) {
+  return Out(static_cast<float>(r.low) + Log_share(r, f));
+}
+int32_t Inverse_logarithmic(const void*, const Lut_range& r, int32_t f) {
+  return Out(static_cast<float>(r.low) + (Levels(r) - Log_share(r, f)));
+}
+int32_t Square_root(const void*, const Lut_range& r, int32_t f) {
+  const float h = Width(r);
+  const float slope = h <= 0.1f ? 0.0f : Levels(r) / std::sqrt(h);
+  return Out(static_cast<float>(r.low) + std::sqrt(Offset(r, f)) * slope);
+}
+int32_t One(const void*, const Lut_range&, int32_t) { return 1; }
+int32_t Gamma(const void* curve, const Lut_range&, int32_t f) {
+  const auto g = static_cast<float>(*static_cast<const double*>(curve));
+  const float v = std::pow(static_cast<float>(f), g) * 256.0f / std::pow(32767.0f, g);
+  return Out(std::min(255.0f, v));
+}
+// Bit ranges: the offset from the start scaled down by 2^shift, 255 from
+// the threshold on.
+template <int Shift>
+int32_t Bit_range(const void*, const Lut_range& r, int32_t f) {
+  const int32_t offset = f - r.start;
+  if (offset >= (256 << Shift)) return 255;
+  return Out(static_cast<float>(offset) / static_cast<float>(1 << Shift));
+}
+
+using L = Lut_level;
+const Lut_curve_row kCurves[] = {
+    {1, L::kLow, L::kHigh, false, &Linear},
+    {2, L::kHigh, L::kLow, false, &Inverse_linear},
+    {3, L::kLow, L::kHigh, false, &Logarithmic},
+    {4, L::kHigh, L::kLow, false, &Inverse_logarithmic},
+    {7, L::kLow, L::kHigh, false, &Square_root},
+    {8, L::kZero, L::kZero, false, &One},
+    {9, L::kZero, L::kOne, false, &One},
+    {10, L::kLow, L::kLastValue, false, &Gamma},
+    {11, L::kZero, L::kLeading, true, &Bit_range<1>},
+    {12, L::kZero, L::kLeading, true, &Bit_range<2>},
+    {13, L::kZero, L::kLeading, true, &Bit_range<3>},
+    {14, L::kZero, L::kLeading, true, &Bit_range<4>},
+    {15, L::kZero, L::kLeading, true, &Bit_range<5>},
+    {16, L::kZero, L::kLeading, true, &Bit_range<6>},
+    {17, L::kZero, L::kLeading, true, &Bit_range<7>},
+};
+
+// A setting in units of 8 input counts as a table index: the product taken
+// as a 32-bit value without overflow; negative means 0, beyond the table
+// its end.
+int32_t Index_of(int32_t units) {
+  const auto wrapped = static_cast<int32_t>(static_cast<uint32_t>(units) * 8u);
+  return std::clamp(wrapped, 0, kFv131LutEntries);
+}
+
+}  // namespace
+
+void Lut_bounds_FV131(int32_t start, int32_t end, int32_t* s, int32_t* e) {
+  if (s != nullptr) *s = Index_of(start);
+  if (e != nullptr) *e = std::min(static_cast<int32_t>(static_cast<uint32_t>(end) * 8u), kFv131LutEntries);
+}
+
+void Compute_lut_FV131(const Fv131_private_block& p, uint8_t* table) {
+  Lut_range r{0, 0, p.lut_low, p.lut_high};
+  Lut_bounds_FV131(p.lut_start, p.lut_end, &r.start, &r.end);
+  const Lut_curve_row* row = Find_lut_curve(kCurves, sizeof kCurves / sizeof kCurves[0], p.scaling_type);
+  Compute_lut(table, kFv131LutEntries, r, row, &p.gamma);
+}
+
+int32_t Set_lut_high_FV131(O* o, int32_t value) {
+  Fv131_private(o)->lut_high = static_cast<uint8_t>(value);
+  return 1;
+}
+int32_t Get_lut_high_FV131(O* o) { return Fv131_private(o)->lut_high; }
+int32_t Set_lut_low_FV131(O* o, int32_t value) {
+  Fv131_private(o)->lut_low = static_cast<uint8_t>(value);
+  return 1;
+}
+int32_t Get_lut_low_FV131(O* o) { return Fv131_private(o)->lut_low; }
+int32_t Set_lut_end_FV131(O* o, int32_t value) {
+  Fv131_private(o)->lut_end = value;
+  return 1;
+}
+int32_t Get_lut_end_FV131(O* o) { return Fv131_private(o)->lut_end; }
+int32_t Set_lut_start_FV131(O* o, int32_t value) {
+  Fv131_private(o)->lut_start = value;
+  return 1;
+}
+int32_t Get_lut_start_FV131(O* o) { return Fv131_private(o)->lut_start; }
+
+int32_t Set_scaling_type_FV131(O* o, int32_t kind) {
+  if (kind < 0 || kind > 17 || kind == 5 || kind == 6) {
+    Set_controller_error(o, kMsgIllegalScalingType);
+    return 0;
+  }
+  Fv131_private(o)->scaling_type = kind;
+  return 1;
+}
+int32_t Get_scaling_type_FV131(O* o) { return Fv131_private(o)->scaling_type; }
