@@ -6,6 +6,8 @@
 
 #include "core/controller_object.h"
 
+struct Physical_port;
+
 constexpr int32_t kControllerTypeFV131 = 5;
 
 // Zero-filled at creation; the defaults are those of Set_defaults_FV131.
@@ -81,3 +83,70 @@ int32_t Set_lut_start_FV131(Controller_object* o, int32_t value);
 int32_t Get_lut_start_FV131(Controller_object* o);
 int32_t Set_scaling_type_FV131(Controller_object* o, int32_t kind);
 int32_t Get_scaling_type_FV131(Controller_object* o);
+
+// ---- Registers and command routines -------------------------------------------------
+// Control word (register 0). The control code keeps bits 0x10/0x100/0x200
+// (and 1, its default, sets bit 0x01); run code 3 always sets 0x210; a
+// control code of 0 or 256 with another run code is replaced by 0x210 and
+// the result is 0 (else 1).
+struct Fv131_control_inputs {
+  int32_t start;
+  int32_t run_code;      // 0, 2 or 3
+  int32_t control_code;
+  int32_t flag08;
+  int32_t selector04;    // 1 sets bit 0x04
+  int32_t flag02;
+  int32_t object_flag01;
+  int32_t source400;     // bit 0x400 while 0
+  int32_t flag80;
+};
+int32_t Compose_control_word_FV131(const Fv131_control_inputs& in, uint32_t* word);
+int32_t Write_control_register_FV131(const Fv131_control_inputs& in, Physical_port* port);
+
+// Mode word (register 14).
+struct Fv131_mode_inputs {
+  int32_t timing_flag;
+  int32_t flag01;
+  int32_t readout_code;
+  int32_t mode04_value;  // bit 0x04 while >= 0
+  int32_t timing_mode3_flag;
+  int32_t flag20;
+  int32_t flag40;
+  int32_t mode_field;    // bits 9-11 when 1..7
+  int32_t source100;     // bit 0x100 while 0
+  int32_t flag80;
+  int32_t flag2000;
+};
+int32_t Compose_mode_word_FV131(const Fv131_mode_inputs& in, uint32_t* word);
+int32_t Write_mode_register_FV131(const Fv131_mode_inputs& in, Physical_port* port);
+
+// Exposure: mantissa 0..255, exponent 0..15, time = m x 2^e units (ms, or
+// microseconds with bit 0x80 of register 8).
+constexpr double kFv131LargestExposureUnits = 8355840.0;
+// False (255, 15) above the largest value; a negative or NaN time encodes
+// as 0, 0 and gives false.
+bool Encode_exposure_value_FV131(double time, int32_t* mantissa, int32_t* exponent);
+// The short exposure counts microseconds: controller version 5 and up and
+// an exposure below 100 ms.
+bool Is_short_exposure_value_FV131(int32_t controller_version, double ms);
+int32_t Write_exposure_registers_FV131(double ms, bool short_exposure, Physical_port* port);
+double Get_encoded_exposure_FV131(double ms, bool short_exposure);
+
+bool Write_scan_address_FV131(int32_t address, Physical_port* port);
+bool Write_register_4_FV131(int32_t value, Physical_port* port);
+int32_t Write_register_4_raw_FV131(int32_t value, Physical_port* port);
+bool Write_register_10_FV131(double compensation_ms, Physical_port* port);
+bool Write_register_12_FV131(int32_t value, Physical_port* port);
+bool Write_register_24_FV131(int32_t value, Physical_port* port);
+int32_t Write_register_26_FV131(int32_t half_chip_code, int32_t upper, int32_t lower, Physical_port* port);
+int32_t Clear_register_18_FV131(Physical_port* port);
+// Scan code through the port's special output with selector 0; true when
+// the count is at most 32768 (every byte is sent either way).
+int32_t Write_scan_code_byte_FV131(uint8_t byte, Physical_port* port);
+bool Write_scan_code_bytes_FV131(const uint8_t* bytes, int32_t count, Physical_port* port);
+// One block output to register 0 or 16; true when at most 32768 bytes.
+bool Write_block_register_0_FV131(const uint8_t* bytes, int32_t length, Physical_port* port);
+bool Write_lut_block_FV131(const uint8_t* bytes, int32_t length, Physical_port* port);
+// The head EEPROM: select code 28, device byte 0xA0 on the bit-driven bus.
+int32_t Write_eeprom_FV131(int32_t address, const uint8_t* bytes, int32_t length, Physical_port* port);
+int32_t Read_eeprom_FV131(int32_t address, uint8_t* bytes, int32_t length, Physical_port* port);
