@@ -18,6 +18,14 @@ namespace {
 
 using Writes = std::vector<std::pair<uint32_t, uint32_t>>;
 
+// A controller with plain registers and the head's bit-driven bus that
+// keeps the special outputs it is sent.
+class Special_output_controller : public sim::Kx133Controller {
+ public:
+  void special_output(uint32_t selector, uint32_t value) override { specials.emplace_back(selector, value); }
+  Writes specials;
+};
+
 class Fv131Registers : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,7 +50,7 @@ class Fv131Registers : public ::testing::Test {
   }
 
   sim::SimPciSystem sys{1};
-  sim::Kx133Controller ctl;  // a controller with plain registers and the head's bit-driven bus
+  Special_output_controller ctl;
   Physical_port* port = nullptr;
 };
 
@@ -190,8 +198,26 @@ TEST_F(Fv131Registers, BlocksGoToTheirRegister) {
   EXPECT_EQ(Written().size(), table.size());
   EXPECT_TRUE(Write_block_register_0_FV131(table.data(), 3, port));
   EXPECT_EQ(Written(), (Writes{{0, table[0]}, {0, table[1]}, {0, table[2]}}));
-  EXPECT_TRUE(Write_scan_code_bytes_FV131(table.data(), 32768, port));
-  EXPECT_FALSE(Write_scan_code_bytes_FV131(table.data(), 32769, port));
+}
+
+// Scan code goes byte by byte through the port's special output with
+// selector 0, which the card hands to the controller as its own message.
+TEST_F(Fv131Registers, ScanCodeThroughTheSpecialOutput) {
+  std::vector<uint8_t> code(32769);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 13 + 1);
+  EXPECT_TRUE(Write_scan_code_bytes_FV131(code.data(), 3, port));
+  EXPECT_EQ(ctl.specials, (Writes{{0, code[0]}, {0, code[1]}, {0, code[2]}}));
+  EXPECT_TRUE(Written().empty()) << "no controller register";
+  EXPECT_EQ(Write_scan_code_byte_FV131(0xAB, port), 1);
+  EXPECT_EQ(ctl.specials.back(), (std::pair<uint32_t, uint32_t>{0, 0xAB}));
+  ctl.specials.clear();
+  EXPECT_TRUE(Write_scan_code_bytes_FV131(code.data(), 32768, port));
+  EXPECT_FALSE(Write_scan_code_bytes_FV131(code.data(), 32769, port)) << "reported, but sent";
+  EXPECT_EQ(ctl.specials.size(), 32768u + 32769u);
+  EXPECT_EQ(ctl.specials.back(), (std::pair<uint32_t, uint32_t>{0, code.back()}));
+  // Another selector and a 16-bit value come through whole.
+  EXPECT_EQ(Dorvik_Special_Output(port, 5, 0x1234), 1u);
+  EXPECT_EQ(ctl.specials.back(), (std::pair<uint32_t, uint32_t>{5, 0x1234}));
 }
 
 // The head EEPROM: select code 28, device 0xA0 on the bit-driven bus.
