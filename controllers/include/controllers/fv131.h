@@ -150,3 +150,34 @@ bool Write_lut_block_FV131(const uint8_t* bytes, int32_t length, Physical_port* 
 // The head EEPROM: select code 28, device byte 0xA0 on the bit-driven bus.
 int32_t Write_eeprom_FV131(int32_t address, const uint8_t* bytes, int32_t length, Physical_port* port);
 int32_t Read_eeprom_FV131(int32_t address, uint8_t* bytes, int32_t length, Physical_port* port);
+
+// ---- Settings slots ---------------------------------------------------------------------
+// Object words of the family beyond the shared ones.
+constexpr int kWFv131ControlFlag01 = 7458;  // the object's control flag 0x01 (slots 264/265)
+constexpr int kWFv131Control04Value = 7459; // the value of slot 234
+
+int32_t Set_timing_mode_FV131(Controller_object* o, int32_t mode);                   // 49
+int32_t Set_controller_speed_FV131(Controller_object* o, int32_t code);              // 141
+int32_t Get_controller_speeds_FV131(Controller_object* o);                           // 143
+int32_t Set_controller_ad_converter_FV131(Controller_object* o, int32_t type);       // 145
+int32_t Set_controller_adc_resolution_FV131(Controller_object* o, int32_t code);     // 147
+int32_t Set_shutter_type_FV131(Controller_object* o, int32_t type);                  // 152
+int32_t Get_controller_version_FV131(Controller_object* o);                          // 192
+int32_t Set_controller_version_FV131(Controller_object* o, int32_t version);         // 193
+int32_t Set_interface_type_FV131(Controller_object* o, int32_t type, uint32_t device);  // 196
+int32_t Set_control_code_FV131(Controller_object* o, int32_t code);                  // 200, 260
+int32_t Get_control_code_FV131(Controller_object* o);                                // 201, 261
+int32_t Set_control_bit04_FV131(Controller_object* o, int32_t value);                // 234
+int32_t Get_control_bit04_FV131(Controller_object* o);                               // 235
+int32_t Set_control_bit02_FV131(Controller_object* o, int32_t flag);                 // 258
+int32_t Get_control_bit02_FV131(Controller_object* o);                               // 259
+int32_t Set_control_bit08_FV131(Controller_object* o, int32_t flag);                 // 262
+int32_t Get_control_bit08_FV131(Controller_object* o);                               // 263
+int32_t Set_control_bit01_FV131(Controller_object* o, int32_t flag);                 // 264
+int32_t Get_control_bit01_FV131(Controller_object* o);                               // 265
+int32_t Set_register4_value_FV131(Controller_object* o, int32_t value);              // 266
+int32_t Get_register4_value_FV131(Controller_object* o);                             // 267
+int32_t Set_spare_value_FV131(Controller_object* o, int32_t value);                  // 268
+int32_t Get_spare_value_FV131(Controller_object* o);                                 // 269
+int32_t Set_mode_bit04_FV131(Controller_object* o, int32_t value);                   // 270
+int32_t Get_mode_bit04_FV131(Controller_object* o);                                  // 271
