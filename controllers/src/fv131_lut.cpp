@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "controllers/fv131.h"
-#include "controllers/lut_engine.h"
+#include "controllers/lut_curve.h"
 #include "controllers/register_controller.h"
 #include "core/errors.h"
 
@@ -23,12 +23,12 @@ float Width(const Lut_range& r) { return static_cast<float>(r.end - r.start + 1)
 float Levels(const Lut_range& r) { return static_cast<float>(r.high - r.low + 1); }
 float Offset(const Lut_range& r, int32_t f) { return static_cast<float>(f - r.start); }
 
-int32_t Linear(const void*, const Lut_range& r, int32_t f) {
+int32_t Linear(const Lut_range& r, const float*, int32_t f) {
   const float h = Width(r);
   const float slope = h <= 0.1f ? 0.0f : static_cast<float>(r.high - r.low) / h;
   return Out(static_cast<float>(r.low) + slope * Offset(r, f));
 }
-int32_t Inverse_linear(const void*, const Lut_range& r, int32_t f) {
+int32_t Inverse_linear(const Lut_range& r, const float*, int32_t f) {
   const float slope = static_cast<float>(r.low - r.high) / Width(r);
   return Out(static_cast<float>(r.high) + slope * Offset(r, f));
 }
@@ -37,49 +37,50 @@ float Log_share(const Lut_range& r, int32_t f) {
   if (h < 0.1f) return 0.0f;
   return std::log(Offset(r, f) + 1.0f) * Levels(r) / std::log(h + 1.0f);
 }
-int32_t Logarithmic(const void*, const Lut_range& r, int32_t f) {
+int32_t Logarithmic(const Lut_range& r, const float*, int32_t f) {
   return Out(static_cast<float>(r.low) + Log_share(r, f));
 }
-int32_t Inverse_logarithmic(const void*, const Lut_range& r, int32_t f) {
+int32_t Inverse_logarithmic(const Lut_range& r, const float*, int32_t f) {
   return Out(static_cast<float>(r.low) + (Levels(r) - Log_share(r, f)));
 }
-int32_t Square_root(const void*, const Lut_range& r, int32_t f) {
+int32_t Square_root(const Lut_range& r, const float*, int32_t f) {
   const float h = Width(r);
   const float slope = h <= 0.1f ? 0.0f : Levels(r) / std::sqrt(h);
   return Out(static_cast<float>(r.low) + std::sqrt(Offset(r, f)) * slope);
 }
-int32_t One(const void*, const Lut_range&, int32_t) { return 1; }
-int32_t Gamma(const void* curve, const Lut_range&, int32_t f) {
-  const auto g = static_cast<float>(*static_cast<const double*>(curve));
-  const float v = std::pow(static_cast<float>(f), g) * 256.0f / std::pow(32767.0f, g);
-  return Out(std::min(255.0f, v));
+int32_t One(const Lut_range&, const float*, int32_t) { return 1; }
+// Gamma over the input value itself (not its offset from the start).
+void Prepare_gamma(const Lut_range& r, float* c) { c[0] = 256.0f / std::pow(32767.0f, r.parameter); }
+int32_t Gamma(const Lut_range& r, const float* c, int32_t f) {
+  return Out(std::min(255.0f, std::pow(static_cast<float>(f), r.parameter) * c[0]));
 }
 // Bit ranges: the offset from the start scaled down by 2^shift, 255 from
-// the threshold on.
+// the threshold on; they run to the table's end.
 template <int Shift>
-int32_t Bit_range(const void*, const Lut_range& r, int32_t f) {
+int32_t Bit_range(const Lut_range& r, const float*, int32_t f) {
   const int32_t offset = f - r.start;
   if (offset >= (256 << Shift)) return 255;
   return Out(static_cast<float>(offset) / static_cast<float>(1 << Shift));
 }
+bool Is_bit_range(int32_t kind) { return kind >= 11 && kind <= 17; }
 
 using L = Lut_level;
 const Lut_curve_row kCurves[] = {
-    {1, L::kLow, L::kHigh, false, &Linear},
-    {2, L::kHigh, L::kLow, false, &Inverse_linear},
-    {3, L::kLow, L::kHigh, false, &Logarithmic},
-    {4, L::kHigh, L::kLow, false, &Inverse_logarithmic},
-    {7, L::kLow, L::kHigh, false, &Square_root},
-    {8, L::kZero, L::kZero, false, &One},
-    {9, L::kZero, L::kOne, false, &One},
-    {10, L::kLow, L::kLastValue, false, &Gamma},
-    {11, L::kZero, L::kLeading, true, &Bit_range<1>},
-    {12, L::kZero, L::kLeading, true, &Bit_range<2>},
-    {13, L::kZero, L::kLeading, true, &Bit_range<3>},
-    {14, L::kZero, L::kLeading, true, &Bit_range<4>},
-    {15, L::kZero, L::kLeading, true, &Bit_range<5>},
-    {16, L::kZero, L::kLeading, true, &Bit_range<6>},
-    {17, L::kZero, L::kLeading, true, &Bit_range<7>},
+    {1, L::Low, L::High, nullptr, &Linear},
+    {2, L::High, L::Low, nullptr, &Inverse_linear},
+    {3, L::Low, L::High, nullptr, &Logarithmic},
+    {4, L::High, L::Low, nullptr, &Inverse_logarithmic},
+    {7, L::Low, L::High, nullptr, &Square_root},
+    {8, L::Zero, L::Zero, nullptr, &One},
+    {9, L::Zero, L::One, nullptr, &One},
+    {10, L::Low, L::Last, &Prepare_gamma, &Gamma},
+    {11, L::Zero, L::Zero, nullptr, &Bit_range<1>},
+    {12, L::Zero, L::Zero, nullptr, &Bit_range<2>},
+    {13, L::Zero, L::Zero, nullptr, &Bit_range<3>},
+    {14, L::Zero, L::Zero, nullptr, &Bit_range<4>},
+    {15, L::Zero, L::Zero, nullptr, &Bit_range<5>},
+    {16, L::Zero, L::Zero, nullptr, &Bit_range<6>},
+    {17, L::Zero, L::Zero, nullptr, &Bit_range<7>},
 };
 
 // A setting in units of 8 input counts as a table index: the product taken
@@ -90,6 +91,15 @@ int32_t Index_of(int32_t units) {
   return std::clamp(wrapped, 0, kFv131LutEntries);
 }
 
+struct Table_sink {
+  uint8_t* table;
+  int32_t next;
+};
+void Store(void* context, int32_t value) {
+  auto* s = static_cast<Table_sink*>(context);
+  s->table[s->next++] = static_cast<uint8_t>(value);
+}
+
 }  // namespace
 
 void Lut_bounds_FV131(int32_t start, int32_t end, int32_t* s, int32_t* e) {
@@ -98,10 +108,15 @@ void Lut_bounds_FV131(int32_t start, int32_t end, int32_t* s, int32_t* e) {
 }
 
 void Compute_lut_FV131(const Fv131_private_block& p, uint8_t* table) {
-  Lut_range r{0, 0, p.lut_low, p.lut_high};
-  Lut_bounds_FV131(p.lut_start, p.lut_end, &r.start, &r.end);
-  const Lut_curve_row* row = Find_lut_curve(kCurves, sizeof kCurves / sizeof kCurves[0], p.scaling_type);
-  Compute_lut(table, kFv131LutEntries, r, row, &p.gamma);
+  if (table == nullptr) return;
+  int32_t s = 0, e = 0;
+  Lut_bounds_FV131(p.lut_start, p.lut_end, &s, &e);
+  if (Is_bit_range(p.scaling_type)) e = kFv131LutEntries;
+  Table_sink sink{table, 0};
+  // A kind without a curve: the low level throughout.
+  if (!Walk_lut_curve(kCurves, sizeof kCurves / sizeof kCurves[0], p.scaling_type, s, e, p.lut_low, p.lut_high,
+                      kFv131LutEntries - 1, kFv131LutEntries, &Store, &sink, static_cast<float>(p.gamma)))
+    std::fill(table, table + kFv131LutEntries, p.lut_low);
 }
 
 int32_t Set_lut_high_FV131(O* o, int32_t value) {

@@ -2,11 +2,11 @@
 // bounds of start and end, and the setting slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "controllers/fv131.h"
-#include "controllers/lut_engine.h"
 #include "core/controller_object.h"
 #include "core/errors.h"
 
@@ -116,7 +116,7 @@ TEST_F(Fv131Lut, BitRangesRunToTheTableEnd) {
 
 // Start and end in units of 8: a start whose product is negative as a 32-bit
 // value is 0, one beyond the table leaves only the leading level; an end
-// beyond the table is its end.
+// beyond the table is its end. The trailing level runs from the end on.
 TEST_F(Fv131Lut, StartAndEndAreBoundedToTheTable) {
   const struct {
     int32_t start, end;
@@ -138,11 +138,10 @@ TEST_F(Fv131Lut, StartAndEndAreBoundedToTheTable) {
     p.lut_low = 3;
     p.lut_high = 250;
     const auto& t = Table();
-    if (c.s >= kFv131LutEntries) {
-      for (int i = 0; i < kFv131LutEntries; ++i) ASSERT_EQ(t[i], 3) << i;
-    }
     if (c.e <= c.s) {
-      for (int i = c.s; i < kFv131LutEntries; ++i) ASSERT_EQ(t[i], 250) << "no curve " << i;
+      const int end = std::max(c.e, 0);
+      for (int i = 0; i < end; ++i) ASSERT_EQ(t[i], 3) << "leading " << i;
+      for (int i = end; i < kFv131LutEntries; ++i) ASSERT_EQ(t[i], 250) << "trailing " << i;
     }
   }
 }
