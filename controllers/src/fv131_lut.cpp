@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controllers/fv131.h"
+#include "fv131_fields.h"
 #include "controllers/lut_curve.h"
 #include "controllers/register_controller.h"
 #include "core/errors.h"
@@ -119,26 +120,15 @@ void Compute_lut_FV131(const Fv131_private_block& p, uint8_t* table) {
     std::fill(table, table + kFv131LutEntries, p.lut_low);
 }
 
-int32_t Set_lut_high_FV131(O* o, int32_t value) {
-  Fv131_private(o)->lut_high = static_cast<uint8_t>(value);
-  return 1;
-}
-int32_t Get_lut_high_FV131(O* o) { return Fv131_private(o)->lut_high; }
-int32_t Set_lut_low_FV131(O* o, int32_t value) {
-  Fv131_private(o)->lut_low = static_cast<uint8_t>(value);
-  return 1;
-}
-int32_t Get_lut_low_FV131(O* o) { return Fv131_private(o)->lut_low; }
-int32_t Set_lut_end_FV131(O* o, int32_t value) {
-  Fv131_private(o)->lut_end = value;
-  return 1;
-}
-int32_t Get_lut_end_FV131(O* o) { return Fv131_private(o)->lut_end; }
-int32_t Set_lut_start_FV131(O* o, int32_t value) {
-  Fv131_private(o)->lut_start = value;
-  return 1;
-}
-int32_t Get_lut_start_FV131(O* o) { return Fv131_private(o)->lut_start; }
+using B = Fv131_private_block;
+int32_t Set_lut_high_FV131(O* o, int32_t value) { return Store_field_FV131<&B::lut_high>(o, value); }
+int32_t Get_lut_high_FV131(O* o) { return Load_field_FV131<&B::lut_high>(o); }
+int32_t Set_lut_low_FV131(O* o, int32_t value) { return Store_field_FV131<&B::lut_low>(o, value); }
+int32_t Get_lut_low_FV131(O* o) { return Load_field_FV131<&B::lut_low>(o); }
+int32_t Set_lut_end_FV131(O* o, int32_t value) { return Store_field_FV131<&B::lut_end>(o, value); }
+int32_t Get_lut_end_FV131(O* o) { return Load_field_FV131<&B::lut_end>(o); }
+int32_t Set_lut_start_FV131(O* o, int32_t value) { return Store_field_FV131<&B::lut_start>(o, value); }
+int32_t Get_lut_start_FV131(O* o) { return Load_field_FV131<&B::lut_start>(o); }
 
 int32_t Set_scaling_type_FV131(O* o, int32_t kind) {
   if (kind < 0 || kind > 17 || kind == 5 || kind == 6) {

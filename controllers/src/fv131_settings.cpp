@@ -4,6 +4,7 @@
 #include "controllers/fv131.h"
 #include "controllers/register_controller.h"
 #include "core/lifecycle.h"
+#include "fv131_fields.h"
 
 namespace {
 
@@ -115,33 +116,18 @@ int32_t Set_control_bit04_FV131(O* o, int32_t value) {
 }
 int32_t Get_control_bit04_FV131(O* o) { return get_word(o, kWFv131Control04Value); }
 
-int32_t Set_control_bit02_FV131(O* o, int32_t flag) {
-  Block(o)->control_flag02 = flag;
-  return 1;
-}
-int32_t Get_control_bit02_FV131(O* o) { return Block(o)->control_flag02; }
-int32_t Set_control_bit08_FV131(O* o, int32_t flag) {
-  Block(o)->control_flag08 = flag;
-  return 1;
-}
-int32_t Get_control_bit08_FV131(O* o) { return Block(o)->control_flag08; }
+int32_t Set_control_bit02_FV131(O* o, int32_t flag) { return Store_field_FV131<&P::control_flag02>(o, flag); }
+int32_t Get_control_bit02_FV131(O* o) { return Load_field_FV131<&P::control_flag02>(o); }
+int32_t Set_control_bit08_FV131(O* o, int32_t flag) { return Store_field_FV131<&P::control_flag08>(o, flag); }
+int32_t Get_control_bit08_FV131(O* o) { return Load_field_FV131<&P::control_flag08>(o); }
 int32_t Set_control_bit01_FV131(O* o, int32_t flag) {
   set_word(o, kWFv131ControlFlag01, flag);
   return 1;
 }
 int32_t Get_control_bit01_FV131(O* o) { return get_word(o, kWFv131ControlFlag01); }
-int32_t Set_register4_value_FV131(O* o, int32_t value) {
-  Block(o)->register4_value = value;
-  return 1;
-}
-int32_t Get_register4_value_FV131(O* o) { return Block(o)->register4_value; }
-int32_t Set_spare_value_FV131(O* o, int32_t value) {
-  Block(o)->spare_value = value;
-  return 1;
-}
-int32_t Get_spare_value_FV131(O* o) { return Block(o)->spare_value; }
-int32_t Set_mode_bit04_FV131(O* o, int32_t value) {
-  Block(o)->mode04_value = value;
-  return 1;
-}
-int32_t Get_mode_bit04_FV131(O* o) { return Block(o)->mode04_value; }
+int32_t Set_register4_value_FV131(O* o, int32_t value) { return Store_field_FV131<&P::register4_value>(o, value); }
+int32_t Get_register4_value_FV131(O* o) { return Load_field_FV131<&P::register4_value>(o); }
+int32_t Set_spare_value_FV131(O* o, int32_t value) { return Store_field_FV131<&P::spare_value>(o, value); }
+int32_t Get_spare_value_FV131(O* o) { return Load_field_FV131<&P::spare_value>(o); }
+int32_t Set_mode_bit04_FV131(O* o, int32_t value) { return Store_field_FV131<&P::mode04_value>(o, value); }
+int32_t Get_mode_bit04_FV131(O* o) { return Load_field_FV131<&P::mode04_value>(o); }
