@@ -283,7 +283,7 @@ double Compute_scan_page_time(O* o, const uint16_t* h, int32_t hn, const uint16_
 }
 
 double Get_chip_overhead_time(O* o) {
-  return o->controller_type == 34 ? get_private_word(o, 215) * 0.001 : 0.0;
+  return o->controller_type == 34 ? Scan_settings(o)->chip_overhead * 0.001 : 0.0;
 }
 
 int32_t Compute_readout_time(O* o) {
