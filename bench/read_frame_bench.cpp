@@ -1,8 +1,9 @@
 // Read_frame (method slot 4) of a generic controller on the PCI interface:
 // frames of 2048 x 2048 16-bit pixels, locked, copied into the host's buffer
-// (plainly or turned by each of the seven orientation codes) and unlocked.
-// Beside it, in the same run, a plain memcpy of the same locked frame into
-// the same host buffer. The simulated DMA that brings each frame and the
+// as they stand and unlocked, under each orientation code (the code maps
+// readout regions, not frame pixels, so every code is the same one copy).
+// Beside it, in the same run, the same frame locked, copied by memcpy into
+// the same host buffer and unlocked. The simulated DMA that brings each frame and the
 // data check are not timed. Rates are the counter "MB": 10^6 bytes of frame
 // data per second ("MB=8.1k/s" is 8100 MB/s).
 #include <benchmark/benchmark.h>
@@ -78,7 +79,7 @@ void Rate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kFrameBytes / 1e6, benchmark::Counter::kIsRate);
 }
 
-// Slot 4 with the orientation code of the argument (0: plain copy).
+// Slot 4 with the orientation code of the argument.
 void BM_ReadFrame(benchmark::State& state) {
   Road road;
   if (!road.ok) return state.SkipWithError("the road did not open");
@@ -93,23 +94,21 @@ void BM_ReadFrame(benchmark::State& state) {
   Rate(state);
 }
 
-// The measure: the same locked frame copied by memcpy into the same buffer.
+// The measure: the same frame locked, copied by memcpy into the same buffer
+// and unlocked through the data collection's exports, the calls Read_frame
+// makes, so that the ratio shows what the slot adds to one plain copy.
 void BM_MemcpyLockedFrame(benchmark::State& state) {
   Road road;
   if (!road.ok) return state.SkipWithError("the road did not open");
   for (auto _ : state) {
     road.deliver(state);
-    state.PauseTiming();
     void* frame = nullptr;
     Kelda_LockFrameData(road.dc(), &frame);
-    state.ResumeTiming();
     if (frame == nullptr) return state.SkipWithError("no frame");
     std::memcpy(road.host.data(), frame, kFrameBytes);
     benchmark::DoNotOptimize(road.host.data());
     benchmark::ClobberMemory();
-    state.PauseTiming();
     Kelda_UnlockFrameData(road.dc(), 0);
-    state.ResumeTiming();
   }
   Rate(state);
 }
