@@ -4,10 +4,9 @@
 # data thread, so their program is a thread test.
 vx_test(datapath_road_tests ${CMAKE_CURRENT_LIST_DIR}/datapath_road_test.cpp
         LIBS Vantix32_impl SimPci SimIeee1394)
-target_include_directories(datapath_road_tests PRIVATE ${PROJECT_SOURCE_DIR}/core/src
-                           ${PROJECT_SOURCE_DIR}/core/tests)
-
 vx_test(datapath_road_thread_tests ${CMAKE_CURRENT_LIST_DIR}/datapath_road_thread_test.cpp
         LIBS Vantix32_impl SimUsb SimGige)
-target_include_directories(datapath_road_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/core/src
-                           ${PROJECT_SOURCE_DIR}/core/tests)
+foreach(t datapath_road_tests datapath_road_thread_tests)
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/core/src ${PROJECT_SOURCE_DIR}/core/tests
+                             ${PROJECT_SOURCE_DIR}/datacollect/tests)
+endforeach()

@@ -17,9 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "datacollect/kelda.h"
+#include "datapath_road_fixture.h"
 #include "gige/cy.h"
-#include "lifecycle_fixture.h"
 #include "platform/thread.h"
 #include "platform/usbdrv_device.h"
 #include "port/dorvik.h"
@@ -29,14 +28,7 @@
 
 namespace {
 
-using O = Controller_object;
-
-constexpr int32_t kRows = 24, kColumns = 40;
-constexpr uint32_t kPixels = kRows * kColumns;
-constexpr uint32_t kFrameBytes = kPixels * 2;
-
-int32_t No_controller(O*) { return 1; }
-uint32_t Addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+using namespace road;
 
 // True as soon as cond holds; false only after 60 s without it. Each look
 // lets the virtual clock move on by `step` ms, for threads that wait on it.
@@ -50,74 +42,31 @@ bool Wait_for(const std::function<bool()>& cond, uint32_t step = 0) {
   return true;
 }
 
-class ThreadRoadTest : public GenericObjectTest {
+class ThreadRoadTest : public DatapathFixture {
  protected:
   void SetUp() override {
-    GenericObjectTest::SetUp();
+    DatapathFixture::SetUp();
     os::use_virtual_clock(true, 5000);
     os::set_host_folder(folder_.path);
     threads_before_ = os::running_threads();
-    ring_.assign(2 * kFrameBytes, 0);
   }
   void TearDown() override {
-    GenericObjectTest::TearDown();  // releases the port (its thread ends) and the data path
+    DatapathFixture::TearDown();  // releases the port (its thread ends) and the data path
     EXPECT_EQ(os::running_threads(), threads_before_);
     os::set_host_folder("");
   }
-  Physical_port* Port() { return static_cast<Physical_port*>(o->port); }
-  Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
-  uint32_t Dc_param(uint32_t id) {
-    uint32_t v = 0;
-    EXPECT_EQ(Kelda_GetLongParam(Dc(), id, &v), 1u) << id;
-    return v;
-  }
-  // The controller on the interface with the sensor's geometry and the
-  // host's buffer of two frames, initialised and started.
-  void Open_and_start(int32_t interface_type, uint32_t device) {
-    ASSERT_EQ(Call<int32_t>(kSet_interface_type, interface_type, device), 1);
-    ASSERT_NE(Port(), nullptr);
-    ASSERT_NE(Dc(), nullptr);
-    ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{1}), 1);
-    ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
-    Call<int32_t>(kSet_sensor_rows, kRows);
-    Call<int32_t>(kSet_sensor_columns, kColumns);
-    Call<int32_t>(kSet_image_height, kRows);
-    Call<int32_t>(kSet_image_width, kColumns);
-    Call<int32_t>(217, int32_t{2});
-    set_slot(o, kStart_controller, &No_controller);
-    set_slot(o, kStop_controller, &No_controller);
-    Kelda_SetLongParam(Dc(), kDcUserBufferOn, 1);
-    Kelda_SetLongParam(Dc(), kDcUserBuffer, Addr(ring_.data()));
-    Kelda_SetLongParam(Dc(), kDcUserBufferBytes, static_cast<uint32_t>(ring_.size()));
-    ASSERT_EQ(Call<int32_t>(kInitialize), 1);
-    EXPECT_EQ(Dc_param(kDcImageRows), uint32_t{kRows});
-    EXPECT_EQ(Dc_param(kDcImageColumns), uint32_t{kColumns});
-    EXPECT_EQ(Dc_param(kDcPixelsPerFrame), kFrameBytes) << "bytes per frame";
-    ASSERT_EQ(Call<int32_t>(kStart_acquisition), 1);
+  // On the interface with the host's buffer of `frames` frames, started.
+  void Open_and_start(int32_t interface_type, uint32_t device, uint32_t frames = 2) {
+    Open(interface_type, device);
+    Use_host_buffer(frames);
+    Initialize_and_start();
   }
   // A frame counted by the data check (it stays counted until it is read).
   bool Frame_ready(uint32_t step = 0) {
     return Wait_for([&] { return (Kelda_CheckData(Dc(), nullptr) & kStatusNewFrame) != 0; }, step);
   }
-  std::vector<uint16_t> Read_frame() {
-    std::vector<uint16_t> frame(kPixels + 8, 0xDEAD);
-    EXPECT_EQ(Call<void*>(kRead_frame, static_cast<void*>(frame.data())), frame.data());
-    for (size_t k = kPixels; k < frame.size(); ++k) EXPECT_EQ(frame[k], 0xDEAD) << "written past the frame";
-    frame.resize(kPixels);
-    return frame;
-  }
-  template <typename F>
-  int Misplaced(const std::vector<uint16_t>& frame, F want) {
-    int bad = 0;
-    for (int32_t y = 0; y < kRows; ++y)
-      for (int32_t x = 0; x < kColumns; ++x)
-        if (frame[static_cast<size_t>(y * kColumns + x)] != want(static_cast<uint32_t>(y), static_cast<uint32_t>(x)))
-          ++bad;
-    return bad;
-  }
 
   TempFolder folder_;
-  std::vector<uint8_t> ring_;
   int threads_before_ = 0;
 };
 
@@ -125,12 +74,31 @@ class ThreadRoadTest : public GenericObjectTest {
 // The camera's frame n: pixel (row, column) = n x 0x1000 + row x 0x40 + column.
 uint16_t Usb_pixel(uint32_t n, uint32_t y, uint32_t x) { return static_cast<uint16_t>(n * 0x1000 + y * 0x40 + x); }
 
-TEST_F(ThreadRoadTest, Usb2FramesReachTheHostRowByRow) {
-  auto camera = sim::Fx2Camera::create();
-  Open_and_start(kInterfaceUsb2, 1);
-  EXPECT_STREQ(Dorvik_Get_classname(Port()), "ZyFX2");
+// The FX2 link reads frames on data pipe 0; the Nelto camera's link (for a
+// controller of type 26) on pipes 2 and 3 in turn. The host's buffer holds
+// four frames: in sequential mode a pipe whose next slot the host still holds
+// is not asked again, and the host reads each frame before that.
+struct Usb_case {
+  const char* name;
+  int32_t controller_type;
+  const char* classname;
+  uint32_t first_pipe, pipes;
+};
+
+class Usb2RoadTest : public ThreadRoadTest, public ::testing::WithParamInterface<Usb_case> {};
+
+TEST_P(Usb2RoadTest, FramesReachTheHostRowByRow) {
+  const Usb_case& c = GetParam();
+  std::shared_ptr<sim::UsbCamera> camera;
+  if (c.controller_type == kControllerTypeNelto)
+    camera = sim::NeltoCamera::create();
+  else
+    camera = sim::Fx2Camera::create();
+  o->controller_type = c.controller_type;
+  Open_and_start(kInterfaceUsb2, 1, 4);
+  EXPECT_STREQ(Dorvik_Get_classname(Port()), c.classname);
   Dorvik_Input(Port(), 0x32);  // the stream's start, as a family's start reads it
-  for (uint32_t n = 0; n < 3; ++n) {
+  for (uint32_t n = 0; n < 6; ++n) {  // round the ring
     SCOPED_TRACE(n);
     std::vector<uint8_t> bytes(kFrameBytes);
     for (uint32_t y = 0; y < kRows; ++y)
@@ -138,8 +106,9 @@ TEST_F(ThreadRoadTest, Usb2FramesReachTheHostRowByRow) {
         const uint16_t v = Usb_pixel(n, y, x);
         std::memcpy(&bytes[2 * (y * kColumns + x)], &v, 2);
       }
-    ASSERT_TRUE(Wait_for([&] { return camera->queued_reads(0) >= 1; })) << "the port's read of the frame";
-    ASSERT_TRUE(camera->deliver(0, bytes));
+    const uint32_t pipe = c.first_pipe + n % c.pipes;
+    ASSERT_TRUE(Wait_for([&] { return camera->queued_reads(pipe) >= 1; })) << "the port's read on pipe " << pipe;
+    ASSERT_TRUE(camera->deliver(pipe, bytes));
     ASSERT_TRUE(Frame_ready());
     EXPECT_EQ(Misplaced(Read_frame(), [n](uint32_t y, uint32_t x) { return Usb_pixel(n, y, x); }), 0);
   }
@@ -148,6 +117,11 @@ TEST_F(ThreadRoadTest, Usb2FramesReachTheHostRowByRow) {
   camera->unplug();
   EXPECT_EQ(usbdrv::open_pipes(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, Usb2RoadTest,
+                         ::testing::Values(Usb_case{"Fx2", 10, "ZyFX2", 0, 1},
+                                           Usb_case{"Nelto", kControllerTypeNelto, "NELTO", 2, 2}),
+                         [](const ::testing::TestParamInfo<Usb_case>& i) { return std::string(i.param.name); });
 
 // ---- GigE ------------------------------------------------------------------------------------
 TEST_F(ThreadRoadTest, GigeHeadSendsColumnsAsWidthAndRowsAsHeight) {
