@@ -8,6 +8,7 @@
 // data per second ("MB=8.1k/s" is 8100 MB/s).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -113,8 +114,51 @@ void BM_MemcpyLockedFrame(benchmark::State& state) {
   Rate(state);
 }
 
+// The two in alternation, frame by frame, in one loop: a frame copied by
+// Read_frame, the next locked, copied by memcpy and unlocked (in turn which
+// goes first), each timed on its own. Load from other work on the machine
+// then falls on both alike. The time is Read_frame's; the counter
+// "vs_memcpy" is memcpy's time over Read_frame's (1 = as fast).
+void BM_ReadFrameBesideMemcpy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Road road;
+  if (!road.ok) return state.SkipWithError("the road did not open");
+  road.o->orientation = static_cast<int32_t>(state.range(0));
+  double read_s = 0, memcpy_s = 0;
+  bool read_first = true;
+  for (auto _ : state) {
+    double read = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      road.camera->send(1);
+      uint32_t frames = 0;
+      Kelda_CheckData(road.dc(), &frames);
+      const auto t0 = Clock::now();
+      if ((turn == 0) == read_first) {
+        if (call_slot<void*>(road.o, kRead_frame, static_cast<void*>(road.host.data())) == nullptr)
+          return state.SkipWithError("no frame");
+        benchmark::ClobberMemory();
+        read = std::chrono::duration<double>(Clock::now() - t0).count();
+      } else {
+        void* frame = nullptr;
+        Kelda_LockFrameData(road.dc(), &frame);
+        if (frame == nullptr) return state.SkipWithError("no frame");
+        std::memcpy(road.host.data(), frame, kFrameBytes);
+        benchmark::ClobberMemory();
+        Kelda_UnlockFrameData(road.dc(), 0);
+        memcpy_s += std::chrono::duration<double>(Clock::now() - t0).count();
+      }
+    }
+    read_first = !read_first;
+    read_s += read;
+    state.SetIterationTime(read);
+  }
+  Rate(state);
+  state.counters["vs_memcpy"] = read_s > 0 ? memcpy_s / read_s : 0;
+}
+
 BENCHMARK(BM_MemcpyLockedFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFrameBesideMemcpy)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
