@@ -5,6 +5,7 @@
 #include "core/discovery.h"
 #include "core/manager.h"
 #include "heads/heads.h"
+#include "controllers/kx138.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -31,7 +32,7 @@ Controller_type_row g_types[37] = {
     /* other */ {kKx133, false, nullptr},
     /*  1 */ {kKx133, false, "Gorvenn"},
     /*  2 */ {nullptr, false, "KX130"},          // Create_controller_KX130
-    /*  3 */ {nullptr, false, "KX138"},          // Create_controller_KX138
+    /*  3 */ {&Create_controller_KX138, false, "KX138"},
     /*  4 */ {kKx133, false, "Sarnel Box"},
     /*  5 */ {nullptr, false, "Quorlen"},        // Create_controller_FV131
     /*  6 */ {nullptr, false, nullptr},          // Create_controller_KX120_T1
