@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "diag/diag_kx133.h"
 #include "heads/heads.h"
+#include "heads/nvram_store.h"
 #include "platform/os.h"
 
 namespace {
@@ -60,8 +61,8 @@ void Post_diag_marker(O* o, int32_t marker, int32_t value) {
   if (logged) {
     char line[64] = {};
     switch (marker) {
-      case 1: std::snprintf(line, sizeof line, "NVRAM:  Wr %s: %3d\n", "", value); break;
-      case 2: std::snprintf(line, sizeof line, "NVRAM:  Rd %s: %3d\n", "", value); break;
+      case 1: std::snprintf(line, sizeof line, "NVRAM:  Wr %s: %3d\n", Get_nvram_table_name(value), value); break;
+      case 2: std::snprintf(line, sizeof line, "NVRAM:  Rd %s: %3d\n", Get_nvram_table_name(value), value); break;
       case 3: std::snprintf(line, sizeof line, "NVRAM:  BULK ERASE\n"); break;
       case 4: std::snprintf(line, sizeof line, "NVRAM:  PAGE ERASE\n"); break;
       case 21: std::snprintf(line, sizeof line, "IntPx:  Wr\n"); break;
