@@ -148,7 +148,7 @@ int32_t Load_word(const unsigned char* at) {
 
 void Set_defaults(Diag_block* d) {
   std::memset(d, 0, sizeof *d);
-  Register_diag() = Register_diag_switches{0, -1, kHwConfigSort};
+  Register_diag() = Register_diag_switches{0, -1, kHwConfigSort, Register_diag().log_filter_type};
   for (int t = 1; t <= kDiagMessageTypes; ++t) d->message_switch[t - 1] = t == 2 ? 0 : 1;
 }
 
@@ -222,7 +222,9 @@ int32_t Create_diag_block(O* o) {
     }
     Apply_spr_option(o);
   }
-  // The register-log filter of the type is installed with the register log.
+  // The register-log filter of the type is installed even without a block
+  // (the filter routines come with the register log).
+  Register_diag().log_filter_type = o->controller_type;
   return 1;
 }
 

@@ -90,9 +90,11 @@ TEST_F(DiagDispatchTest, WithoutABlockEveryParameterAnswersOneAndKeepsTheCells) 
   Fill_cells();
   Destroy_diag_block(o);
   os::heap_fail(0, 1);
+  Register_diag().log_filter_type = 0;
   EXPECT_EQ(Create_diag_block(o), 1);
   os::heap_fail(0, 0);
   ASSERT_EQ(Diag(), nullptr);
+  EXPECT_EQ(Register_diag().log_filter_type, 27) << "the type's register-log filter is installed all the same";
   EXPECT_EQ(Set(180, 8), 1);
   EXPECT_EQ(Set(181, 9), 1);
   EXPECT_EQ(Cells(), (std::vector<int32_t>{1, 2, 3, 4, 5}));

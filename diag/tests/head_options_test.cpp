@@ -146,6 +146,7 @@ TEST_F(DiagOptionsTest, BlockDacGoesToTheKarvokIrOnly) {
   Create_with("[Diagnostic]\nVersion=1\n[DAC Table]\nBlockDAC=77\n", 33);
   Call<int32_t>(kDestroy);
   Create_with("[Diagnostic]\nVersion=1\n", 33);
+  EXPECT_EQ(Register_diag().log_filter_type, 33);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"block-dac 77", "block-dac 1"}));
 }
 

@@ -94,6 +94,7 @@ struct Register_diag_switches {
   int32_t register_log_control = 0;  // RegWRITE | RegREAD << 2 | AddMarker << 4 | ForcedLog << 8
   int32_t target_register = -1;      // "TargetReg"
   int32_t hw_config_flags = 0;       // bit 0 protection, bit 1 sorted lists
+  int32_t log_filter_type = 0;       // the type whose register-log filter is installed
 };
 Register_diag_switches& Register_diag();
 // The registers the hardware configuration file programmed (at most 100).
