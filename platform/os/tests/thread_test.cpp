@@ -9,6 +9,8 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 
+#include "eventually.h"
+
 namespace {
 
 class ThreadTest : public ::testing::Test {
@@ -103,9 +105,7 @@ TEST_F(ThreadTest, ClosedHandleLeavesThreadRunning) {
   EXPECT_TRUE(os::close_thread(t));
   EXPECT_EQ(os::running_threads(), running_before + 1);
   os::set_event(gate.go);
-  for (int i = 0; i < 20000 && os::running_threads() != running_before; ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  EXPECT_EQ(os::running_threads(), running_before);
+  EXPECT_TRUE(eventually([&] { return os::running_threads() == running_before; }));
 }
 
 TEST_F(ThreadTest, WaitForAnyPicksFirstSignalled) {
