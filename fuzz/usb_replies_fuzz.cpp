@@ -1,6 +1,6 @@
 // The replies of a USB 2 camera, as the FX2 camera link and the discovery
 // take them: device and endpoint descriptors, register answers on the reply
-// pipe (short, long, failed or missing), vendor-request answers, writes that
+// pipe (short, long or failed), vendor-request answers, writes that
 // take fewer bytes or fail. The input is the camera's script.
 #include <algorithm>
 #include <cstdint>
@@ -38,9 +38,11 @@ class Scripted_camera : public usbdrv::Device {
   }
   uint32_t pipe_count() const override { return pipes_; }
   int32_t write(uint32_t pipe, const uint8_t* data, uint32_t length) override {
-    // A register read asks for an answer on pipe 1.
+    // A register read asks for an answer on pipe 1. It always gets one: a
+    // read never answered costs the link's whole time-out, which the port
+    // tests cover.
     for (uint32_t i = 0; i + 3 <= length; i += 3)
-      if (data[i] == 3 && g_script->byte() != 0xA5) {  // rarely no answer (a long wait)
+      if (data[i] == 3) {
         const std::vector<uint8_t> reply = g_script->bytes(g_script->up_to(4));
         usbdrv::complete_read(this, 1, reply.data(), static_cast<uint32_t>(reply.size()),
                               (g_script->byte() & 7) == 0 ? 31 : 0);
