@@ -19,30 +19,28 @@
 
 namespace {
 
-Fuzz_script* g_script = nullptr;
-
 class Scripted_device : public ftdi::Device {
  public:
   void write(const uint8_t*, uint32_t) override {}
-  uint32_t available() override { return g_script->up_to(0x20000); }
+  uint32_t available() override { return Device_script().up_to(0x20000); }
   uint32_t read(uint8_t* out, uint32_t n) override {
-    return static_cast<uint32_t>(g_script->copy_to(out, g_script->up_to(n)));
+    return static_cast<uint32_t>(Device_script().copy_to(out, Device_script().up_to(n)));
   }
 };
 
 // FT_ListDevices as the discovery calls it: the device count, or one
 // description of up to 64 bytes per device into the slots it is given.
 uint32_t Scripted_list(void* arg1, void* arg2, uint32_t flags) {
-  if (g_script->byte() == 0xFF) return 4;  // the library's failure
+  if (Device_script().byte() == 0xFF) return 4;  // the library's failure
   if (flags & 0x80000000u) {
-    *static_cast<uint32_t*>(arg1) = g_script->up_to(6);
+    *static_cast<uint32_t*>(arg1) = Device_script().up_to(6);
     return 0;
   }
-  const uint32_t listed = g_script->up_to(6);
+  const uint32_t listed = Device_script().up_to(6);
   *static_cast<uint32_t*>(arg2) = listed;
   char** slots = static_cast<char**>(arg1);
   for (uint32_t i = 0; i < listed && slots[i] != nullptr; ++i) {
-    g_script->copy_to(slots[i], g_script->up_to(64));
+    Device_script().copy_to(slots[i], Device_script().up_to(64));
   }
   return 0;
 }
@@ -51,10 +49,8 @@ uint32_t Scripted_list(void* arg1, void* arg2, uint32_t flags) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
-  Fuzz_quiet_messages();
-  Fuzz_script script(data, size);
-  g_script = &script;
-  os::use_virtual_clock(true, 1000);
+  Fuzz_device_run run(data, size, 1000);
+  Fuzz_script& script = Fuzz_device_run::script();
 
   auto device = std::make_shared<Scripted_device>();
   ftdi::attach(device);
@@ -87,7 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(found == 0 ? type == 0 && chip == 0 : type == 23 && chip != 0);
   }
   Set_ftdi_list_function(nullptr);
-  os::use_virtual_clock(false);
-  g_script = nullptr;
   return 0;
 }

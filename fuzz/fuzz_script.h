@@ -64,3 +64,29 @@ inline void Fuzz_quiet_messages() {
   }();
   (void)set;
 }
+
+// One input's run of a device target: the script the simulated device
+// answers from (Fuzz_device_run::script() while the run lasts), quiet
+// messages, and the virtual clock, on which waits cost no real time.
+class Fuzz_device_run {
+ public:
+  Fuzz_device_run(const uint8_t* data, size_t size, uint32_t clock_start) : script_(data, size) {
+    Fuzz_quiet_messages();
+    current_ = &script_;
+    os::use_virtual_clock(true, clock_start);
+  }
+  ~Fuzz_device_run() {
+    os::use_virtual_clock(false);
+    current_ = nullptr;
+  }
+  Fuzz_device_run(const Fuzz_device_run&) = delete;
+  Fuzz_device_run& operator=(const Fuzz_device_run&) = delete;
+  static Fuzz_script& script() { return *current_; }
+
+ private:
+  Fuzz_script script_;
+  static inline Fuzz_script* current_ = nullptr;
+};
+
+// What the simulated device of the running input answers from.
+inline Fuzz_script& Device_script() { return Fuzz_device_run::script(); }

@@ -20,8 +20,6 @@
 
 namespace {
 
-Fuzz_script* g_script = nullptr;
-
 std::string Text(Fuzz_script& s) {
   const std::vector<uint8_t> b = s.bytes(s.up_to(40));
   return std::string(b.begin(), b.end());
@@ -40,12 +38,12 @@ class Scripted_head : public gige::CameraHead {
   gige::HeadIdentity identity() const override { return id_; }
   bool link_up() const override { return true; }
   void attach(gige::FrameSink*) override {}
-  bool serial_send(uint32_t, const uint8_t*, uint32_t) override { return (g_script->byte() & 7) != 0; }
+  bool serial_send(uint32_t, const uint8_t*, uint32_t) override { return (Device_script().byte() & 7) != 0; }
   uint32_t serial_receive(uint32_t, uint8_t* out, uint32_t length) override {
-    return static_cast<uint32_t>(g_script->copy_to(out, g_script->up_to(length)));
+    return static_cast<uint32_t>(Device_script().copy_to(out, Device_script().up_to(length)));
   }
   void serial_reset(uint32_t) override {}
-  bool has_extension(uint32_t) const override { return (g_script->byte() & 1) != 0; }
+  bool has_extension(uint32_t) const override { return (Device_script().byte() & 1) != 0; }
 
  private:
   gige::HeadIdentity id_;
@@ -57,10 +55,8 @@ bool Terminated(const char* text, size_t size) { return std::memchr(text, '\0', 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  Fuzz_quiet_messages();
-  Fuzz_script script(data, size);
-  g_script = &script;
-  os::use_virtual_clock(true, 1000);
+  Fuzz_device_run run(data, size, 1000);
+  Fuzz_script& script = Fuzz_device_run::script();
   Reset_gige_tables();
   const uint32_t heads = 1 + script.up_to(3);
   for (uint32_t i = 0; i < heads; ++i) gige::register_head(std::make_shared<Scripted_head>(script));
@@ -108,7 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   gige::unregister_all_heads();
   Reset_gige_tables();
-  os::use_virtual_clock(false);
-  g_script = nullptr;
   return 0;
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-Fuzz_script* g_script = nullptr;
 std::deque<uint8_t> g_sent;  // what the port queued and the host has not read
 
 void Send(const std::vector<uint8_t>& bytes) {
@@ -29,11 +28,11 @@ void Send(const std::vector<uint8_t>& bytes) {
 class Scripted_line : public os::CommDevice {
  public:
   void receive(const uint8_t*, uint32_t) override {
-    if (g_script->byte() & 1) Send(g_script->bytes(g_script->up_to(64)));
+    if (Device_script().byte() & 1) Send(Device_script().bytes(Device_script().up_to(64)));
   }
-  bool configure(const os::Dcb&) override { return g_script->byte() != 0xFF; }
-  bool clear_to_send() override { return g_script->byte() != 0xFF; }
-  bool data_set_ready() override { return g_script->byte() != 0xFF; }
+  bool configure(const os::Dcb&) override { return Device_script().byte() != 0xFF; }
+  bool clear_to_send() override { return Device_script().byte() != 0xFF; }
+  bool data_set_ready() override { return Device_script().byte() != 0xFF; }
 };
 
 void Check_read(const uint8_t* bytes, uint32_t n) {
@@ -48,11 +47,9 @@ void Check_read(const uint8_t* bytes, uint32_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
-  Fuzz_quiet_messages();
-  Fuzz_script script(data, size);
-  g_script = &script;
+  Fuzz_device_run run(data, size, 0);
+  Fuzz_script& script = Fuzz_device_run::script();
   g_sent.clear();
-  os::use_virtual_clock(true, 0);
   os::attach_comm_device("COM1", std::make_shared<Scripted_line>());
 
   Physical_port* port = Dorvik_Create_physical_port(kPortSerial);
@@ -100,7 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Dorvik_Destroy(port);
   os::detach_comm_device("COM1");
   FUZZ_CHECK(os::open_comm_handles() == 0);
-  os::use_virtual_clock(false);
-  g_script = nullptr;
   return 0;
 }

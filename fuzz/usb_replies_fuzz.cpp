@@ -20,21 +20,19 @@ namespace {
 constexpr const char* kCameraGuid = "{B0FB3FB4-AD95-4A5C-974D-D59EB3D83171}";
 constexpr uint16_t kProductFx2 = 0xA010;
 
-Fuzz_script* g_script = nullptr;
-
 class Scripted_camera : public usbdrv::Device {
  public:
   void device_descriptor(uint8_t out[kUsbDeviceDescriptorBytes]) override {
     std::memset(out, 0, kUsbDeviceDescriptorBytes);
     // Most of the time the camera the link is for.
-    if (g_script->copy_to(out, kUsbDeviceDescriptorBytes) == 0 || out[0] != 0xFF) {
+    if (Device_script().copy_to(out, kUsbDeviceDescriptorBytes) == 0 || out[0] != 0xFF) {
       out[10] = kProductFx2 & 0xFF;
       out[11] = kProductFx2 >> 8;
     }
   }
   bool endpoint_descriptor(uint32_t, uint8_t out[kUsbEndpointDescriptorBytes]) override {
     std::memset(out, 0, kUsbEndpointDescriptorBytes);
-    return g_script->copy_to(out, kUsbEndpointDescriptorBytes) == 0 || out[0] != 0xFF;
+    return Device_script().copy_to(out, kUsbEndpointDescriptorBytes) == 0 || out[0] != 0xFF;
   }
   uint32_t pipe_count() const override { return pipes_; }
   int32_t write(uint32_t pipe, const uint8_t* data, uint32_t length) override {
@@ -43,22 +41,22 @@ class Scripted_camera : public usbdrv::Device {
     // tests cover.
     for (uint32_t i = 0; i + 3 <= length; i += 3)
       if (data[i] == 3) {
-        const std::vector<uint8_t> reply = g_script->bytes(g_script->up_to(4));
+        const std::vector<uint8_t> reply = Device_script().bytes(Device_script().up_to(4));
         usbdrv::complete_read(this, 1, reply.data(), static_cast<uint32_t>(reply.size()),
-                              (g_script->byte() & 7) == 0 ? 31 : 0);
+                              (Device_script().byte() & 7) == 0 ? 31 : 0);
       }
-    switch (g_script->byte() % 4) {
+    switch (Device_script().byte() % 4) {
       case 0: return -1;
-      case 1: return static_cast<int32_t>(g_script->up_to(length));
+      case 1: return static_cast<int32_t>(Device_script().up_to(length));
       default: return static_cast<int32_t>(length);
     }
   }
   bool vendor_in(uint32_t, uint32_t, uint32_t, uint8_t* buffer, uint32_t length) override {
-    g_script->copy_to(buffer, g_script->up_to(length));
-    return (g_script->byte() & 7) != 0;
+    Device_script().copy_to(buffer, Device_script().up_to(length));
+    return (Device_script().byte() & 7) != 0;
   }
   bool vendor_out(uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t) override {
-    return (g_script->byte() & 7) != 0;
+    return (Device_script().byte() & 7) != 0;
   }
   uint32_t pipes_ = 3;
 };
@@ -67,10 +65,8 @@ class Scripted_camera : public usbdrv::Device {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  Fuzz_quiet_messages();
-  Fuzz_script script(data, size);
-  g_script = &script;
-  os::use_virtual_clock(true, 1000);
+  Fuzz_device_run run(data, size, 1000);
+  Fuzz_script& script = Fuzz_device_run::script();
   auto camera = std::make_shared<Scripted_camera>();
   camera->pipes_ = script.up_to(6);
   usbdrv::attach(kCameraGuid, camera);
@@ -108,7 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   usbdrv::detach(camera.get());
   FUZZ_CHECK(usbdrv::open_devices() == 0 && usbdrv::open_pipes() == 0);
-  os::use_virtual_clock(false);
-  g_script = nullptr;
   return 0;
 }
