@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs every threaded test program (bin/*_thread_tests) RUNS times, JOBS
 # programs side by side, so that a race or a deadline that a loaded machine
-# breaks shows up as a failed run; each failure's output is kept under
-# <build>/stress/. Prints the runs of each program and the total.
+# breaks shows up as a failed run (a run that has not ended after 300 s has
+# failed too); each failure's output is kept under <build>/stress/. Prints the runs of each program and the total.
 #   tools/stress_threads.sh build/default [RUNS] [JOBS] [gtest filter]
 set -eu
 bin=$(cd "$1/bin" && pwd)
@@ -26,7 +26,7 @@ for p in $programs; do
 done | xargs -P "$jobs" -n 2 sh -c '
   cd "$STRESS_BIN" || exit 1
   start=$(date +%s%N)
-  if ./"$1" --gtest_filter="$STRESS_FILTER" --gtest_brief=1 > "$STRESS_OUT/$1.$2.log" 2>&1; then
+  if timeout 300 ./"$1" --gtest_filter="$STRESS_FILTER" --gtest_brief=1 > "$STRESS_OUT/$1.$2.log" 2>&1; then
     rm -f "$STRESS_OUT/$1.$2.log"
     echo "pass $1 $(( ($(date +%s%N) - start) / 1000000 ))"
   else
