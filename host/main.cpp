@@ -14,6 +14,8 @@
 #include "core/memory.h"
 
 int Run_kx133_demo();  // kx133_demo.cpp
+int Run_head_demo();   // head_demo.cpp
+int Run_kx138_demo();  // kx138_demo.cpp
 
 namespace {
 
@@ -129,6 +131,8 @@ int main() {
     Free_memory(object);
 
   Run_kx133_demo();
+  Run_head_demo();
+  Run_kx138_demo();
   Destroy_controllermanager_export();
   printf("Done.\n");
   return 0;

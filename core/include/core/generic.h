@@ -50,6 +50,9 @@ void Install_methods_Generic(Controller_object* object);
 // The generic data defaults.
 void Set_defaults_Generic(Controller_object* object);
 
+// The default sensor (chip) number of the object's controller type code.
+int32_t Get_default_sensor_type(Controller_object* object);
+
 // Geometry of the linear diode arrays 1001 to 1014 (controller types 6, 7, 8,
 // 12 and 13): the pixel count, the number of arrays (1 or 2) and the four
 // chip time values. 0 for any other sensor number (outputs untouched).
