@@ -140,11 +140,16 @@ class KX138Road : public ::testing::Test {
   }
   // The road with regions: frames match the regions, the simulator's own
   // walk of the patterns it was sent, and the image size words.
-  void Road(const std::vector<Region>& list, int32_t cg, int32_t rg) {
+  // `before` runs after the set-up, before the regions; `trailer` is what
+  // the controller sends behind each image.
+  void Road(const std::vector<Region>& list, int32_t cg, int32_t rg, void (*before)(O*) = nullptr,
+            const std::vector<uint16_t>& trailer = {}) {
     Open();
+    if (before != nullptr) before(o);
     if (!list.empty()) Set_regions(list, cg, rg);
     int32_t columns = 0, rows = 0;
-    const std::vector<uint16_t> expected = Expected(list, cg, rg, &columns, &rows);
+    std::vector<uint16_t> expected = Expected(list, cg, rg, &columns, &rows);
+    expected.insert(expected.end(), trailer.begin(), trailer.end());
     auto frames = Acquire(3, expected.size());
     EXPECT_EQ(o->image_width, columns) << "x read groups";
     EXPECT_EQ(o->image_height, rows) << "y read groups";
@@ -194,6 +199,38 @@ TEST_F(KX138Road, ReprogrammedRegionsAndOnlineExposure) {
   ASSERT_EQ(Call<int32_t>(kSet_Exposure_Online, 40.0, int32_t{2}), 1);
   EXPECT_EQ(ctl.period_ms(), 40u + sim::Kx138Controller::kReadoutMs);
   EXPECT_NE(Call<int32_t>(kStop_acquisition), 0);
+}
+
+// With the look-up table in use and the accumulator board fitted:
+// programming loads the table and programs the board's control, and the
+// frames are those of the patterns as before.
+TEST_F(KX138Road, TableInUseAndBoardPresent) {
+  ctl.board = true;
+  Road({{101, 21, 400, 60}}, 3, 2, [](O* obj) {
+    ASSERT_EQ(call_slot<int32_t>(obj, 280), 1) << "the probe finds the board";
+    ASSERT_EQ(call_slot<int32_t>(obj, 281, int32_t{1}), 1);
+    ASSERT_EQ(call_slot<int32_t>(obj, 234, int32_t{1}), 1);
+  });
+  EXPECT_EQ(ctl.lut_writes % 65536u, 0u);
+  EXPECT_GE(ctl.lut_writes, 65536u) << "the table was loaded";
+  EXPECT_EQ(ctl.lut[0], 16);
+  EXPECT_EQ(ctl.lut[32768], 128);
+  EXPECT_EQ(ctl.lut[65535], 0xF1);
+  EXPECT_EQ(ctl.image(64), 0x20u) << "the board's control byte after the register images";
+  EXPECT_EQ(ctl.image(26), 0u);
+}
+
+// Register-26 bits 0x02 and 0x04 add one and two pixels behind each image,
+// which the frame size counts.
+TEST_F(KX138Road, TrailerPixelsOfRegister26) {
+  Road({{11, 5, 50, 24}}, 2, 4, [](O* obj) { ASSERT_EQ(call_slot<int32_t>(obj, 236, int32_t{1}), 1); },
+       {sim::Kx138Controller::kTrailerBit1});
+  EXPECT_EQ(ctl.image(26), 0x02u);
+}
+TEST_F(KX138Road, TwoTrailerPixels) {
+  Road({{11, 5, 13, 7}}, 1, 1, [](O* obj) { ASSERT_EQ(call_slot<int32_t>(obj, 238, int32_t{1}), 1); },
+       {sim::Kx138Controller::kTrailerBit2, static_cast<uint16_t>(sim::Kx138Controller::kTrailerBit2 + 1)});
+  EXPECT_EQ(ctl.image(26), 0x04u);
 }
 
 }  // namespace

@@ -80,7 +80,85 @@ const Register_slot kSlots[] = {
     Slot_of(kSet_timing_mode_online, &Set_timing_mode_online_KX138),
     Slot_of(230, &Build_zoom_pattern_KX138),
     Slot_of(kDownload_scan_program, &Download_scan_program_KX138),
+    // Look-up table and register-26 flags.
+    Slot_of(kSet_lut_high, &Set_lut_high_KX138),
+    Slot_of(kGet_lut_high, &Get_lut_high_KX138),
+    Slot_of(kSet_lut_low, &Set_lut_low_KX138),
+    Slot_of(kGet_lut_low, &Get_lut_low_KX138),
+    Slot_of(kSet_lut_end, &Set_lut_end_KX138),
+    Slot_of(kGet_lut_end, &Get_lut_end_KX138),
+    Slot_of(kSet_lut_start, &Set_lut_start_KX138),
+    Slot_of(kGet_lut_start, &Get_lut_start_KX138),
+    Slot_of(kSet_scaling_type, &Set_scaling_type_KX138),
+    Slot_of(kGet_scaling_type, &Get_scaling_type_KX138),
+    Slot_of(234, &Set_lut_enable_KX138),
+    Slot_of(235, &Get_lut_enable_KX138),
+    Slot_of(236, &Set_lut_bit1_KX138),
+    Slot_of(237, &Get_lut_bit1_KX138),
+    Slot_of(238, &Set_lut_bit2_KX138),
+    Slot_of(239, &Get_lut_bit2_KX138),
+    Slot_of(kSet_lut_page, &Set_lut_page_KX138),
+    Slot_of(kGet_lut_page, &Get_lut_page_KX138),
+    Slot_of(kLoad_lut, &Load_lut_KX138),
+    Slot_of(245, &Read_lut_KX138),
+    Slot_of(246, &Set_scaling_flag_KX138),
+    Slot_of(247, &Get_scaling_flag_KX138),
+    Slot_of(248, &Set_free_run_KX138),
+    Slot_of(249, &Get_free_run_KX138),
+    Slot_of(250, &Set_lut_bit0_KX138),
+    Slot_of(251, &Get_lut_bit0_KX138),
+    Slot_of(254, &Read_counter_a_KX138),
+    Slot_of(255, &Read_counter_b_KX138),
+    // Parameters.
+    Slot_of(kSet_double_parameter, &Set_double_parameter_KX138),
+    Slot_of(kSet_long_parameter, &Set_long_parameter_KX138),
+    Slot_of(kGet_double_parameter, &Get_double_parameter_KX138),
+    Slot_of(kGet_long_parameter, &Get_long_parameter_KX138),
+    Slot_of(kGet_parameter_info, &Get_parameter_info_KX138),
+    Slot_of(kGet_enum_item, &Get_enum_item_KX138),
+    // Timing counts, the accumulator board and the remaining slots.
+    Slot_of(57, &Set_timing_count_a_KX138),
+    Slot_of(58, &Get_timing_count_a_KX138),
+    Slot_of(61, &Set_timing_time_a_KX138),
+    Slot_of(62, &Get_timing_time_a_KX138),
+    Slot_of(65, &Get_timing_count_b_KX138),
+    Slot_of(69, &Get_timing_time_b_KX138),
+    Slot_of(76, &Get_time_step_KX138),
+    Slot_of(77, &Get_time_step_max_KX138),
+    Slot_of(198, &Set_gain_option_KX138),
+    Slot_of(272, &Set_counter_read_flag_KX138),
+    Slot_of(273, &Get_counter_read_flag_KX138),
+    Slot_of(274, &Get_aux_input_KX138),
+    Slot_of(275, &Clear_aux_input_KX138),
+    Slot_of(280, &Probe_accumulator_KX138),
+    Slot_of(281, &Set_accumulator_enable_KX138),
+    Slot_of(282, &Get_accumulator_enable_KX138),
+    Slot_of(283, &Get_accumulator_present_KX138),
+    Slot_of(284, &Write_accumulator_word_KX138),
+    Slot_of(285, &Set_accumulator_flag_a_KX138),
+    Slot_of(286, &Get_accumulator_flag_a_KX138),
+    Slot_of(287, &Set_accumulator_flag_b_KX138),
+    Slot_of(288, &Get_accumulator_flag_b_KX138),
+    Slot_of(289, &Set_accumulator_flag_c_KX138),
+    Slot_of(290, &Get_accumulator_flag_c_KX138),
+    Slot_of(291, &Send_accumulator_command4_KX138),
+    Slot_of(292, &Set_accumulator_count_running_KX138),
+    Slot_of(293, &Send_accumulator_command6_KX138),
+    Slot_of(294, &Send_accumulator_command1_KX138),
+    Slot_of(295, &Set_accumulator_off_KX138),
+    Slot_of(296, &Get_accumulator_off_KX138),
+    Slot_of(297, &Set_accumulator_bypass_KX138),
+    Slot_of(298, &Get_accumulator_bypass_KX138),
+    Slot_of(299, &Program_accumulator_KX138),
+    Slot_of(300, &Set_accumulator_count_KX138),
+    Slot_of(301, &Download_accumulator_data_KX138),
+    Slot_of(302, &Read_accumulator_counter_KX138),
+    Slot_of(303, &Get_accumulator_state_KX138),
+    Slot_of(304, &Set_accumulator_mode_KX138),
+    Slot_of(305, &Get_accumulator_mode_KX138),
 };
+// 121 slots (the family lists slot 198 under two headings) and the hook of word 419.
+static_assert(sizeof kSlots / sizeof kSlots[0] == 122, "every override of the family");
 
 const Register_family kFamily{kControllerTypeKX138, sizeof(P), kSlots, sizeof kSlots / sizeof kSlots[0],
                               kImages, sizeof kImages / sizeof kImages[0]};
@@ -281,14 +359,14 @@ int32_t Stop_controller_KX138(O* o) {
 }
 
 int32_t Start_run_KX138(O* o) {
-  if (o->slot248_word != 0) Start_steps(o);
+  if (call_slot<int32_t>(o, 249) != 0) Start_steps(o);
   else call_slot<int32_t>(o, kStart_acquisition);
   Set_status_bits(o, kObjStatusRunning);
   return 1;
 }
 
 int32_t Stop_run_KX138(O* o) {
-  if (o->slot248_word != 0) return 1;
+  if (call_slot<int32_t>(o, 249) != 0) return 1;
   Read_register(o, 2);
   Read_register(o, 0);
   call_slot<int32_t>(o, kDisable_data_path);
@@ -354,8 +432,9 @@ int32_t Program_controller_KX138(O* o) {
       Mark_readout(o, kKx138RoAll);
     }
     Apply_image_updates(o, kFamily, false);
-    // The look-up table (bit 0x40) stays pending: the table slots keep the
-    // generic routines and table-enable word 0 loads nothing.
+    // The look-up table only while it is in use; otherwise it stays pending.
+    if ((o->Hw_update_mask & kKx138HwLut) && Lut_in_use_KX138(o))
+      call_slot<Controller_object*>(o, kLoad_lut, static_cast<const uint8_t*>(nullptr));
     Mark_readout(o, kKx138RoAll);
     if (o->Readout_update_mask & kKx138RoExposure) Write_counter_bytes_KX138(o, get_word(o, kWExposureCount), false);
     if (o->Readout_update_mask & kKx138RoMode) {
@@ -376,7 +455,7 @@ int32_t Program_controller_KX138(O* o) {
       ok = Build_readout_pattern_KX138(o);
     if (ok) {
       o->Readout_update_mask = 0;
-      if (p->accumulator_present != 0) call_slot<int32_t>(o, 299);
+      if (call_slot<int32_t>(o, 283) != 0) call_slot<int32_t>(o, 299);
       Set_status_bits(o, kObjStatusProgrammed);
     }
   }

@@ -286,7 +286,7 @@ bool Build_readout_pattern_KX138(O* o) {
     Dorvik_Output_Multiple(port, 34, pt->y, static_cast<uint32_t>(pt->y_bytes));
     o->image_height = o->image_height2 = pt->y_groups;
     o->image_width = o->image_width2 = pt->x_groups;
-    Set_frame_pad_Register(o, static_cast<int64_t>(pt->x_groups) * pt->y_groups);
+    Set_frame_pad_Register(o, static_cast<int64_t>(pt->x_groups) * pt->y_groups + Trailer_pixels_KX138(o));
     Read_register(o, 36);
     Read_register(o, 46);
   }

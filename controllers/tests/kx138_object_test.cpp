@@ -180,7 +180,7 @@ TEST_F(Kx138Test, StartAndStopSequences) {
   lines().clear();
   ASSERT_EQ(call_slot<int32_t>(o, kStop_run), 1);
   EXPECT_EQ(lines(), (Lines{R(2), R(0)}));
-  o->slot248_word = 1;
+  ASSERT_EQ(call_slot<int32_t>(o, 248, int32_t{1}), 1);  // the free-run flag: register-26 bit 0x40
   lines().clear();
   ASSERT_EQ(call_slot<int32_t>(o, kStart_run), 1);
   EXPECT_EQ(lines(), (Lines{W(256, 1), R(0), W(256, 3), W(2, 0)}));

@@ -5,7 +5,9 @@
 #include "core/discovery.h"
 #include "core/manager.h"
 #include "heads/heads.h"
+#include "controllers/halden.h"
 #include "controllers/kx138.h"
+#include "controllers/lowcost.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -43,7 +45,7 @@ Controller_type_row g_types[37] = {
     /* 11 */ {kKx133, false, "Sarnel"},
     /* 12 */ {kKx133, false, nullptr},
     /* 13 */ {kKx133, false, nullptr},
-    /* 14 */ {nullptr, false, "TJV-100"},        // Create_controller_LowCost
+    /* 14 */ {&Create_controller_LowCost, false, "TJV-100"},
     /* 15 */ {kKx133, false, "Rostiva"},
     /* 16 */ {kKx133, false, "Pelvarin"},
     /* 17 */ {kKx133, false, "Faldric"},
@@ -52,7 +54,7 @@ Controller_type_row g_types[37] = {
     /* 20 */ {nullptr, false, "Jorrin"},         // Create_controller_Jorrin
     /* 21 */ {nullptr, false, "Lorq"},           // Create_controller_Empty
     /* 22 */ {kKx133, false, nullptr},
-    /* 23 */ {nullptr, false, "HJD THESSEL-100"}, // Create_controller_Halden
+    /* 23 */ {&Create_controller_Halden, false, "HJD THESSEL-100"},
     /* 24 */ {kKx133, false, "KX133 2MHz"},
     /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
     /* 26 */ {kKx133, false, "NELTO"},

@@ -16,6 +16,7 @@
 
 #include "controllers/register_controller.h"
 #include "core/controller_object.h"
+#include "core/generic.h"
 
 struct Kx138_private_block {
   uint8_t reg4_image;    // register 4: two's complement of the slot-219 count
@@ -201,3 +202,108 @@ int32_t Encode_skip_KX138(uint16_t* words, int32_t* count, int32_t room, int32_t
 // (position, 1) pairs, ended by (0, 0); the list needs 2 (n + 1) entries.
 // Returns the points taken.
 int32_t Make_sample_list_KX138(int32_t* list, int32_t n, int32_t a, int32_t b);
+
+// ---- Look-up table and register-26 flags ------------------------------------------------
+// Object words of the family beyond the shared ones.
+constexpr int kWKx138FreeRun = 7460;                 // the free-run word (slot 248)
+constexpr int kWKx138RemainingAccumulations = 7461;  // slot 302
+constexpr int32_t kKx138LutBytes = 65536;            // the read-back buffer of slot 245
+int32_t Set_lut_high_KX138(Controller_object* o, int32_t value);     // 221
+int32_t Get_lut_high_KX138(Controller_object* o);                    // 222
+int32_t Set_lut_low_KX138(Controller_object* o, int32_t value);      // 223
+int32_t Get_lut_low_KX138(Controller_object* o);                     // 224
+int32_t Set_lut_end_KX138(Controller_object* o, int32_t value);      // 225
+int32_t Get_lut_end_KX138(Controller_object* o);                     // 226
+int32_t Set_lut_start_KX138(Controller_object* o, int32_t value);    // 227
+int32_t Get_lut_start_KX138(Controller_object* o);                   // 228
+int32_t Set_scaling_type_KX138(Controller_object* o, int32_t kind);  // 232
+int32_t Get_scaling_type_KX138(Controller_object* o);                // 233
+int32_t Set_lut_enable_KX138(Controller_object* o, int32_t value);   // 234
+int32_t Get_lut_enable_KX138(Controller_object* o);                  // 235
+int32_t Set_lut_bit1_KX138(Controller_object* o, int32_t on);        // 236
+int32_t Get_lut_bit1_KX138(Controller_object* o);                    // 237
+int32_t Set_lut_bit2_KX138(Controller_object* o, int32_t on);        // 238
+int32_t Get_lut_bit2_KX138(Controller_object* o);                    // 239
+int32_t Set_lut_page_KX138(Controller_object* o, int32_t page);      // 242
+int32_t Get_lut_page_KX138(Controller_object* o);                    // 243
+// Slot 244: the caller's table of M + 1 bytes, or none to compute it.
+Controller_object* Load_lut_KX138(Controller_object* o, const uint8_t* table);
+// Slot 245: kKx138LutBytes entries read into the buffer; null without one.
+uint8_t* Read_lut_KX138(Controller_object* o, uint8_t* buffer);
+int32_t Set_scaling_flag_KX138(Controller_object* o, int32_t on);    // 246
+int32_t Get_scaling_flag_KX138(Controller_object* o);                // 247
+int32_t Set_free_run_KX138(Controller_object* o, int32_t on);        // 248
+int32_t Get_free_run_KX138(Controller_object* o);                    // 249
+int32_t Set_lut_bit0_KX138(Controller_object* o, int32_t value);     // 250
+int32_t Get_lut_bit0_KX138(Controller_object* o);                    // 251
+int32_t Read_counter_a_KX138(Controller_object* o);                  // 254
+int32_t Read_counter_b_KX138(Controller_object* o);                  // 255
+// The table is loaded at programming: table-enable word 1 or the scaling flag.
+bool Lut_in_use_KX138(Controller_object* o);
+// Pixels the controller sends behind each frame: 1 for register-26 bit
+// 0x02, 2 for bit 0x04 (the generic Initialize counts them the same way).
+int32_t Trailer_pixels_KX138(Controller_object* o);
+
+// ---- Accumulator board, timing counts, remaining slots -------------------------------------
+// The frame record of slot 301.
+struct Kx138_frame_record {
+  const void* data;
+  int32_t width, height;
+  int32_t further;
+  int32_t data_type;  // 1-3, 6, 7: 4-byte elements; 4: 8 bytes; 5: 1 byte
+};
+static_assert(sizeof(void*) != 4 || sizeof(Kx138_frame_record) == 20, "Kx138_frame_record layout");
+int32_t Probe_accumulator_KX138(Controller_object* o);                       // 280
+int32_t Set_accumulator_enable_KX138(Controller_object* o, int32_t value);   // 281
+int32_t Get_accumulator_enable_KX138(Controller_object* o);                  // 282
+int32_t Get_accumulator_present_KX138(Controller_object* o);                 // 283
+int32_t Write_accumulator_word_KX138(Controller_object* o, int32_t value);   // 284
+int32_t Set_accumulator_flag_a_KX138(Controller_object* o, int32_t value);   // 285
+int32_t Get_accumulator_flag_a_KX138(Controller_object* o);                  // 286
+int32_t Set_accumulator_flag_b_KX138(Controller_object* o, int32_t value);   // 287
+int32_t Get_accumulator_flag_b_KX138(Controller_object* o);                  // 288
+int32_t Set_accumulator_flag_c_KX138(Controller_object* o, int32_t value);   // 289
+int32_t Get_accumulator_flag_c_KX138(Controller_object* o);                  // 290
+int32_t Send_accumulator_command4_KX138(Controller_object* o);               // 291
+int32_t Set_accumulator_count_running_KX138(Controller_object* o, int32_t value);  // 292
+int32_t Send_accumulator_command6_KX138(Controller_object* o);               // 293
+int32_t Send_accumulator_command1_KX138(Controller_object* o);               // 294
+int32_t Set_accumulator_off_KX138(Controller_object* o, int32_t value);      // 295
+int32_t Get_accumulator_off_KX138(Controller_object* o);                     // 296
+int32_t Set_accumulator_bypass_KX138(Controller_object* o, int32_t value);   // 297
+int32_t Get_accumulator_bypass_KX138(Controller_object* o);                  // 298
+int32_t Program_accumulator_KX138(Controller_object* o);                     // 299
+int32_t Set_accumulator_count_KX138(Controller_object* o, int32_t value);    // 300
+int32_t Download_accumulator_data_KX138(Controller_object* o, const Kx138_frame_record* frame);  // 301
+int32_t Read_accumulator_counter_KX138(Controller_object* o);                // 302
+int32_t Get_accumulator_state_KX138(Controller_object* o);                   // 303
+int32_t Set_accumulator_mode_KX138(Controller_object* o, int32_t value);     // 304
+int32_t Get_accumulator_mode_KX138(Controller_object* o);                    // 305
+// The control byte slot 299 writes to register 64.
+int32_t Accumulator_control_KX138(Controller_object* o);
+int32_t Set_timing_count_a_KX138(Controller_object* o, int32_t count);       // 57
+int32_t Get_timing_count_a_KX138(Controller_object* o);                      // 58
+int32_t Set_timing_time_a_KX138(Controller_object* o, double time);          // 61
+double Get_timing_time_a_KX138(Controller_object* o);                        // 62
+int32_t Get_timing_count_b_KX138(Controller_object* o);                      // 65
+double Get_timing_time_b_KX138(Controller_object* o);                        // 69
+double Get_time_step_KX138(Controller_object* o);                            // 76
+double Get_time_step_max_KX138(Controller_object* o);                        // 77
+int32_t Set_gain_option_KX138(Controller_object* o, int32_t value);          // 198
+int32_t Set_counter_read_flag_KX138(Controller_object* o, int32_t value);    // 272
+int32_t Get_counter_read_flag_KX138(Controller_object* o);                   // 273
+int32_t Get_aux_input_KX138(Controller_object* o);                           // 274
+int32_t Clear_aux_input_KX138(Controller_object* o);                         // 275
+// Register 8 (slot 202): a OR 0x20, a OR 0xA0, a OR 0x20, then v, v OR 0x80,
+// v, with a and v the low nibbles of address and value.
+void Write_serial_nibbles_KX138(Controller_object* o, int32_t address, int32_t value);
+
+// ---- Parameters -------------------------------------------------------------------------------
+int32_t Set_double_parameter_KX138(Controller_object* o, int32_t code, double value);         // 6
+int32_t Set_long_parameter_KX138(Controller_object* o, int32_t code, int32_t value);          // 7
+int32_t Get_double_parameter_KX138(Controller_object* o, int32_t code, double* value);        // 10
+int32_t Get_long_parameter_KX138(Controller_object* o, int32_t code, int32_t* value);         // 11
+int32_t Get_parameter_info_KX138(Controller_object* o, int32_t code, Parameter_info* info);   // 20
+int32_t Get_enum_item_KX138(Controller_object* o, int32_t code, int32_t index, int32_t* value);  // 22
+// The code (1..11) of the index-th set bit among bits 0..10 of the mask; 0 when none.
+int32_t Mask_item_code_KX138(int32_t mask, int32_t index);

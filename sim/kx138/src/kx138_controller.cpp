@@ -58,7 +58,55 @@ void Kx138Controller::write_register(uint32_t reg, uint32_t value, uint32_t widt
         next_at_ = os::tick_count() + period_ms();
       }
       break;
-    case 8: aux_writes.push_back(value); break;
+    case 8: write_aux(value); break;
+    case 24:
+      if (lut_mode_ == LutMode::Write) {
+        lut[lut_address] = static_cast<uint8_t>(value);
+        lut_address = (lut_address + 1) % kLutEntries;
+        ++lut_writes;
+      }
+      break;
+    case 26:
+      reg26_writes.push_back(value);
+      if ((value & 0x30) == 0x30) {
+        lut_address = 0;
+        lut_mode_ = LutMode::Idle;
+      } else {
+        lut_mode_ = (value & 0x20) ? LutMode::Write : (value & 0x10) ? LutMode::Read : LutMode::Idle;
+      }
+      break;
+    case 28:
+      if ((last28_ & 0x04) && !(value & 0x04)) {
+        latched_[0] = counter_a;
+        latched_[1] = counter_b;
+        counter_pos_ = 0;
+      }
+      last28_ = value;
+      break;
+    case 16:
+      if (board) {
+        const uint32_t shift = 8 * board_pointer_;
+        board_word = static_cast<uint16_t>((board_word & ~(0xFFu << shift)) | ((value & 0xFF) << shift));
+        board_pointer_ ^= 1;
+      }
+      break;
+    case 64: count_pos_ = 0; break;
+    case 66:
+      if (board) board_commands.push_back(value);
+      break;
+    case 68:
+      if (board) {
+        count_value_ = count_pos_ == 0 ? 0 : count_value_;
+        count_value_ |= (value & 0xFF) << (8 * count_pos_);
+        if (++count_pos_ == 4) {
+          board_counts.push_back(count_value_);
+          count_pos_ = 0;
+        }
+      }
+      break;
+    case 70:
+      if (board) board_data.push_back(static_cast<uint8_t>(value));
+      break;
     case 46:
       if (value == 0) {
         bracket_ = true;
@@ -82,6 +130,31 @@ uint32_t Kx138Controller::read_register(uint32_t reg, uint32_t width) {
     case 32: value = options; break;
     case 34: value = image(48) == 0xFF ? version : 0; break;
     case 8: value = aux_input & 0xFF; break;
+    case 24:
+      if (lut_mode_ == LutMode::Read) {
+        value = lut[lut_address];
+        lut_address = (lut_address + 1) % kLutEntries;
+      }
+      break;
+    case 28: value = read_counter_byte(); break;
+    case 40:
+      value = reg40_input & 0xFF;
+      ++reg40_reads;
+      break;
+    case 16:
+      if (board) {
+        value = (board_word >> (8 * board_pointer_)) & 0xFF;
+        board_pointer_ ^= 1;
+      }
+      break;
+    case 18: board_pointer_ = 0; break;
+    case 64:
+      count_pos_ = 0;
+      if (board) value = board_status & 0xFF;
+      break;
+    case 66:
+      if (board) value = board_state & 0xFF;
+      break;
     case 0:
     case 36: break;
     case 2:
@@ -103,6 +176,23 @@ uint32_t Kx138Controller::read_register(uint32_t reg, uint32_t width) {
   }
   regs_.log().add(Access::Read, reg, value, width);
   return value;
+}
+
+uint32_t Kx138Controller::read_counter_byte() {
+  if (counter_pos_ >= 4) return 0;
+  const uint16_t v = latched_[counter_pos_ / 2];
+  const bool high = (counter_pos_ % 2 == 0) == ((last28_ & 0x02) != 0);
+  ++counter_pos_;
+  return high ? v >> 8 : v & 0xFFu;
+}
+
+void Kx138Controller::write_aux(uint32_t value) {
+  aux_writes.push_back(value);
+  if ((value & 0x80) && !(last8_ & 0x80)) {
+    if (value & 0x20) nibble_address_ = value & 0x0F;
+    else nibbles.emplace_back(nibble_address_, value & 0x0F);
+  }
+  last8_ = value;
 }
 
 Kx138Controller::Frame Kx138Controller::make_frame() const {
@@ -133,6 +223,11 @@ Kx138Controller::Frame Kx138Controller::make_frame() const {
     }
     if (Ends(w)) {
       f.ok = true;
+      if (image(26) & 0x02) f.pixels.push_back(kTrailerBit1);
+      if (image(26) & 0x04) {
+        f.pixels.push_back(kTrailerBit2);
+        f.pixels.push_back(kTrailerBit2 + 1);
+      }
       return f;
     }
   }

@@ -22,9 +22,32 @@
 // reading. A pattern ends at its first word with 0x8000 and without 0x1000.
 // Each pixel is (line shifts since the frame start mod 256) << 8 | (pixel
 // shifts since the line start mod 256), as the KX133 simulator makes them.
+// Behind the image come the trailer pixels register 26 asks for: one
+// (kTrailerBit1) while bit 0x02 is set, two (kTrailerBit2, + 1) while 0x04 is.
+//
+// Further registers:
+//   - 24, 26: the 65536-entry look-up table. A write of 26 with both 0x10
+//     and 0x20 resets the table address; 0x20 alone is write mode (each
+//     write of 24 stores and moves on, counted in `lut_writes`), 0x10 alone
+//     read mode (each read of 24 answers and moves on). Every write of 26
+//     is logged (`reg26_writes`).
+//   - 28: `counter_a` and `counter_b` are latched when bit 0x04 of a write
+//     falls; reads then give a and then b, two bytes each, high byte first
+//     while the last value written had bit 0x02, else low byte first.
+//   - 8: the serial-nibble strobes (a rising 0x80 with 0x20: the address
+//     phase; without 0x20: the value) are decoded into `nibbles`.
+//   - 40 reads `reg40_input` (`reg40_reads` counts them).
+//   - The accumulator board (`board`, absent when false: 16 reads 0): 16 a
+//     data word (`board_word`) through a byte pointer, low byte first, that
+//     a read of 18 resets; 64 control (the image writes) and status
+//     (`board_status`); 66 command (`board_commands`) and state
+//     (`board_state`); 68 four count bytes low first (`board_counts`, the
+//     byte pointer restarts at each access of 64); 70 a data sink
+//     (`board_data`).
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/base.h"
@@ -45,6 +68,9 @@ class Kx138Controller : public ControllerLink {
   void write_register(uint32_t reg, uint32_t value, uint32_t width) override;
   uint32_t read_register(uint32_t reg, uint32_t width) override;
 
+  static constexpr uint16_t kTrailerBit1 = 0xA502, kTrailerBit2 = 0xA504;
+  static constexpr uint32_t kLutEntries = 65536;
+
   uint8_t options = 0x03;
   uint8_t version = 36;
   uint32_t aux_input = 0;
@@ -57,6 +83,24 @@ class Kx138Controller : public ControllerLink {
   std::vector<Write> image_writes;
   // The last value written to an image register (0 before any).
   uint32_t image(uint32_t reg) const;
+
+  // Look-up table.
+  std::vector<uint8_t> lut = std::vector<uint8_t>(kLutEntries, 0);
+  uint32_t lut_address = 0;
+  uint32_t lut_writes = 0;
+  std::vector<uint32_t> reg26_writes;
+  // Register 28.
+  uint16_t counter_a = 0, counter_b = 0;
+  // Register 8 nibbles: (address, value).
+  std::vector<std::pair<uint32_t, uint32_t>> nibbles;
+  // Register 40.
+  uint32_t reg40_input = 0, reg40_reads = 0;
+  // Accumulator board.
+  bool board = false;
+  uint16_t board_word = 0;
+  uint32_t board_status = 0, board_state = 0;
+  std::vector<uint32_t> board_commands, board_counts;
+  std::vector<uint8_t> board_data;
 
   struct Block {
     std::vector<uint16_t> x, y;
@@ -91,7 +135,15 @@ class Kx138Controller : public ControllerLink {
 
   SimPciSystem* system_;
   int card_;
+  uint32_t read_counter_byte();
+  void write_aux(uint32_t value);
+
   RegisterFile regs_;
+  enum class LutMode { Idle, Write, Read } lut_mode_ = LutMode::Idle;
+  uint32_t last28_ = 0, counter_pos_ = 4;
+  uint16_t latched_[2] = {0, 0};
+  uint32_t last8_ = 0, nibble_address_ = 0;
+  uint32_t board_pointer_ = 0, count_pos_ = 0, count_value_ = 0;
   std::map<uint32_t, uint32_t> images_;
   bool bracket_ = false;
   Block open_;
