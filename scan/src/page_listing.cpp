@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "diag/diag_kx133.h"
-#include "diag/diag_report.h"
+#include "diag/diag_heads.h"
+#include "diag/report_files.h"
 #include "heads/heads.h"
 #include "scan/readout_block.h"
 #include "scan/scan_page.h"
@@ -17,6 +17,7 @@ namespace {
 using O = Controller_object;
 constexpr int32_t kRuleWidth = 64;
 constexpr int32_t kTitleWidth = 45;
+constexpr int32_t kLogItemScanPages = 48;
 
 const char* const kReportNames[2][5] = {
     {"@@SCC_Normal.txt", "@@SCC_PreClean.txt", "@@SCC_Cleans.txt", "@@SCC_ContClean.txt", "@@SCC_ExpoClean.txt"},
@@ -86,9 +87,9 @@ void Dump_listing(O* o, FILE* f, bool horizontal, const uint16_t* w, int32_t n) 
     Pad_with_blanks(title, kTitleWidth, sizeof title);
     Append(title, sizeof title, " Exec.Time (usec)");
   }
-  Write_rule_line(f, '-', kRuleWidth);
+  Write_rule_line(f, '-', kRuleWidth, 0, 0, 1);
   std::fprintf(f, "%s\n", title);
-  Write_rule_line(f, '-', kRuleWidth);
+  Write_rule_line(f, '-', kRuleWidth, 0, 0, 1);
   for (int32_t i = 0; i < n && w != nullptr; ++i) {
     char line[160];
     std::snprintf(line, sizeof line, " %04d   0x%04X: ", i + 1, w[i]);
@@ -220,18 +221,19 @@ void Print_scan_word(O*, bool horizontal, uint16_t word, char* line, int32_t siz
 }
 
 void Dump_scan_page(O* o, int32_t read_back, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn) {
-  if (!Is_log_file_enabled(o, kLogItemScanPages, 0)) return;
+  const char* mode = "w";
+  if (!Is_log_file_enabled(o, kLogItemScanPages, &mode)) return;
   const int32_t kind = Get_scan_kind(o);
   const char* name = Scan_report_name(kind, read_back != 0);
   if (name == nullptr) return;
-  FILE* f = Open_app_file(name, "w");
+  FILE* f = Open_app_file(name, mode);
   if (f == nullptr) return;
   Write_report_header(f, name, kRuleWidth, 0);
   if (read_back != 0) {
     Dump_readback_help(o, f, kind, hn, vn);
   } else {
-    Write_system_info_block(f, o, kRuleWidth);
-    Write_sensor_mode_block(o, f, kRuleWidth);
+    Write_system_info_block(o, f, kRuleWidth);
+    Write_sensor_mode_block(o, f, 1, 1, kRuleWidth);
     Dump_roi_section(o, f, kind);
     Dump_readout_times(o, f, kind);
     if (kind == kScanReadout) Dump_pbc_section(o, f);
@@ -245,7 +247,7 @@ void Dump_scan_page(O* o, int32_t read_back, const uint16_t* h, int32_t hn, cons
   std::fprintf(f, "\n\n");
   Dump_listing(o, f, false, v, vn);
   Dump_listing(o, f, true, h, hn);
-  Write_rule_line(f, '=', kRuleWidth);
+  Write_rule_line(f, '=', kRuleWidth, 0, 0, 1);
   std::fclose(f);
 }
 
@@ -337,7 +339,7 @@ int32_t Load_manual_scan_page(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32
   // In the word pass the buffers hold what the counting pass counted.
   const int32_t h_room = h != nullptr ? *hn : 0, v_room = v != nullptr ? *vn : 0;
   FILE* f = Open_app_file(kManualNames[kind - 1], "r");
-  char text[256];
+  char text[kTextLineBytes];
   if (f == nullptr) {
     f = Open_app_file("ManualSCC.txt", "r");
     if (f == nullptr) {
@@ -346,7 +348,7 @@ int32_t Load_manual_scan_page(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32
     }
     bool found = false;
     int32_t file_kind = 0;
-    while (!found && Read_text_line(text, sizeof text, f) != nullptr) {
+    while (!found && Read_text_line(text, f) != nullptr) {
       if (std::strstr(text, "Kind of SCC") == nullptr) continue;
       const char* bracket = std::strchr(text, ']');
       found = bracket != nullptr && std::sscanf(bracket + 1, "%d", &file_kind) == 1;
@@ -363,7 +365,7 @@ int32_t Load_manual_scan_page(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32
   }
   std::rewind(f);
   int32_t section = 0, h_count = 0, v_count = 0, lines = 0, failure = 0;
-  while (failure == 0 && Read_text_line(text, sizeof text, f) != nullptr) {
+  while (failure == 0 && Read_text_line(text, f) != nullptr) {
     ++lines;
     if (std::strstr(text, "Vert SCC") != nullptr) {
       section = 1;

@@ -4,7 +4,6 @@
 // executed time.
 #include <cmath>
 
-#include "diag/diag_report.h"
 #include "head_fixture.h"
 #include "test_family.h"
 
@@ -196,7 +195,7 @@ TEST_F(PageSimTest, ReadBackEqualsWhatWasWritten) {
   Open_small_sensor();
   regions.add(5, 8, 1, 4, 9, 1);
   regions.attach(o);
-  Set_log_file_item(o, kLogItemScanPages, true);
+  Get_diag_block(o)->scan_listing |= 0x1F;  // item 48: every page kind
   Download_and_run(kScanReadout, false);
   const std::vector<uint16_t> v = head->scan_page(true, 0), h = head->scan_page(false, 0);
   std::vector<uint16_t> rv(v.size(), 0xDEAD), rh(h.size(), 0xDEAD);

@@ -2,7 +2,6 @@
 // hand-written pages of the camera heads' scan pages.
 #include <cmath>
 
-#include "diag/diag_report.h"
 #include "head_fixture.h"
 #include "test_family.h"
 
@@ -287,7 +286,7 @@ TEST_F(PageTest, ListingOfASmallPage) {
   const Words h{0x4000, 2, 0x42, 0x8000};
   Dump_scan_page(o, 0, h.data(), 4, v.data(), 5);
   EXPECT_EQ(Host_file("@@SCC_ContClean.txt"), "");  // item 48 off: nothing
-  Set_log_file_item(o, kLogItemScanPages, true);
+  Get_diag_block(o)->scan_listing |= 0x1F;  // item 48: every page kind
   Dump_scan_page(o, 0, h.data(), 4, v.data(), 5);
   const std::string text = Host_file("@@SCC_ContClean.txt");
   EXPECT_NE(text.find(" LnNm Vert SCC:  Num of Instructions = 5"), std::string::npos) << text;

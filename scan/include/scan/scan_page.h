@@ -69,8 +69,7 @@ struct Scan_page_settings {
   int32_t user_roi_flag;        // 212
   int32_t readout_words[2];     // 213, 214: the two private readout-time words (x 1000 us)
   int32_t chip_overhead;        // 215: chip overhead time (us; type 34)
-  int32_t log_items[4];         // 216..219: log-to-file items (diag/diag_report.h)
-  int32_t spare[4];             // 220..223
+  int32_t spare[8];             // 216..223
 };
 static_assert(sizeof(Scan_page_settings) == 32 * 4, "words 192..223");
 constexpr int kPScanSettings = 192;
