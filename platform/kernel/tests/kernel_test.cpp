@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "kernel/manager.h"
+TEST(K,A){}
