@@ -100,7 +100,7 @@ bool KvCard::abort_requested() const {
 
 size_t KvCard::queued_interrupts() const {
   std::lock_guard<std::mutex> g(lock_);
-  return interrupts_.size();
+  return interrupts_.size() + (presented_ ? 1 : 0);
 }
 
 void KvCard::hold_busy(bool on) {
@@ -108,9 +108,22 @@ void KvCard::hold_busy(bool on) {
   busy_held_ = on;
 }
 
+// An event is presented (status bit 17, cause and word latched) when the
+// line is free; the next one waits until the interrupt routine looks at the
+// status again, so the word it reads after its acknowledge is still its own.
 bool KvCard::present_locked(uint32_t cause, uint32_t word) {
   interrupts_.emplace_back(cause, word);
-  return interrupts_.size() == 1;
+  if (presented_) return false;
+  present_next_locked();
+  return true;
+}
+
+void KvCard::present_next_locked() {
+  if (presented_ || interrupts_.empty()) return;
+  latched_cause_ = interrupts_.front().first;
+  latched_word_ = interrupts_.front().second;
+  interrupts_.pop_front();
+  presented_ = true;
 }
 
 void KvCard::signal() { kn::signal_interrupt(config_.vector); }
@@ -197,16 +210,16 @@ uint32_t KvCard::read(uint32_t address) {
     case 0x10:
       return list_base_ + 8 * index_;
     case 0x14:
-      return interrupts_.empty() ? 0 : interrupts_.front().second;
+      return latched_word_;
     case 0x18:
       return static_cast<uint32_t>(2 * (stream_ / frame_bytes()));
     case 0x1C:
       return (config_.identity & 0xFF7FFF) | ((busy_ || busy_held_) ? 0x8000 : 0);
     case 0x34:
-      return (list_loaded_ ? kPositionValid | kCounterValid : 0) |
-             (interrupts_.empty() ? 0 : interrupts_.front().first);
+      return (list_loaded_ ? kPositionValid | kCounterValid : 0) | (presented_ ? latched_cause_ : 0);
     case 0x38:
-      return (interrupt_status_ & ~kMine) | (interrupts_.empty() ? 0 : kMine);
+      present_next_locked();
+      return (interrupt_status_ & ~kMine) | (presented_ ? kMine : 0);
     default:
       return 0;
   }
@@ -226,8 +239,8 @@ void KvCard::write(uint32_t address, uint32_t value, uint32_t width) {
           abort_ = true;
         } else if (offset == 0x38) {
           interrupt_status_ = value & ~kMine;
-          if ((value & kMine) && !interrupts_.empty()) {
-            interrupts_.pop_front();
+          if ((value & kMine) && presented_) {
+            presented_ = false;
             line = !interrupts_.empty();
           }
         }

@@ -88,6 +88,7 @@ class KvCard {
   void on_clock(uint32_t now);
   // Caller holds lock_; answers whether the line must be signalled.
   bool present_locked(uint32_t cause, uint32_t word);
+  void present_next_locked();
   void signal();
   void fetch_first_entry(uint32_t base);
   void handle_message_locked(const std::vector<uint8_t>& message, bool* raise_error);
@@ -102,7 +103,9 @@ class KvCard {
   std::function<uint8_t(uint32_t, uint32_t)> source_;
 
   uint32_t interrupt_status_ = 0;
-  std::deque<std::pair<uint32_t, uint32_t>> interrupts_;  // (cause, word); front is presented
+  std::deque<std::pair<uint32_t, uint32_t>> interrupts_;  // (cause, word) waiting
+  bool presented_ = false;
+  uint32_t latched_cause_ = 0, latched_word_ = 0;
 
   // DMA engine
   uint32_t list_base_ = 0;
