@@ -3,6 +3,8 @@
 // identification, the command mailbox, counters and state requests.
 #include <cstring>
 
+#include "platform/os.h"
+
 #include "control_codes.h"
 #include "fixture.h"
 
@@ -180,6 +182,53 @@ TEST_F(Control, EveryRequestChecksItsSizesAndItsBuffer) {
   // A camera open still answers, the camera stays open.
   EXPECT_EQ(ioctl(h_, 0xFA9, {}, 2).half(0), 128);
   EXPECT_TRUE(card(c_).commands().empty());
+}
+
+// Every code of the table at the edges of its sizes, with null buffers: the
+// answer never passes the output, no byte outside the caller's buffers
+// changes, and a refusal is the size status.
+TEST_F(Control, EveryCodeAtTheBoundariesOfItsSizes) {
+  for (size_t k = 0; k < kvwdm2k::kControlCodeCount; ++k) {
+    const kvwdm2k::Control_code& c = kvwdm2k::kControlCodes[k];
+    if (c.function == 0xFA1 || c.function == 0xFA6) continue;  // close and abort end the run under test
+    bool direct = c.method != kn::kMethodBuffered;
+    std::vector<uint32_t> ins = {0, c.least_input, c.least_input + 1u, 64};
+    if (c.least_input) ins.push_back(c.least_input - 1u);
+    std::vector<uint32_t> outs = {0, c.least_output, c.least_output + 1u, 4096};
+    if (c.least_output) outs.push_back(c.least_output - 1u);
+    for (uint32_t in_size : ins) {
+      for (uint32_t out_size : outs) {
+        for (bool null_out : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << std::hex << c.function << std::dec << " in " << in_size << " out "
+                                            << out_size << (null_out ? " null" : ""));
+          open();
+          GuardedBuffer in(in_size), out(out_size);
+          memset(in.data(), 0, in_size);
+          if (in_size >= 4) in.data()[0] = 1;  // a start of one byte
+          if (c.function == 0xFA2 && in_size >= 20)
+            for (int i = 0; i < 4; ++i) memcpy(in.data() + 4 + 4 * i, &events_.handle[i], 4);
+          uint32_t got = 0xDEAD;
+          bool ok = os::device_io_control(h_, kvwdm2k::code_of(c), in_size ? in.data() : nullptr, in_size,
+                                          null_out ? nullptr : out.data(), out_size, &got);
+          kn::Status st = kn::last_status();
+          uint32_t out_seen = null_out ? 0 : out_size;
+          EXPECT_LE(got, out_seen);
+          EXPECT_TRUE(in.guards_intact());
+          EXPECT_TRUE(out.guards_intact());
+          bool short_in = in_size < c.least_input;
+          bool short_out = !direct && out_seen < c.least_output;
+          if (short_in || short_out) {
+            EXPECT_EQ(st, kn::kBufferTooSmall);
+          } else if (direct && out_seen == 0) {
+            EXPECT_EQ(st, kn::kInvalidParameter);
+          } else if (ok) {
+            EXPECT_TRUE(kn::succeeded(st));
+          }
+          ioctl(h_, 0xFA1);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Control, TheVersionTextIsCutToItsBuffer) {
