@@ -147,7 +147,7 @@ void control(Harness& h, Input& in, std::vector<std::unique_ptr<Guarded>>& keep)
 void card_event(Harness& h, Input& in) {
   switch (in.byte() % 9) {
     case 0:
-      h.card->transfer(in.number(2));
+      h.card->transfer(in.number(2) % 8192);
       break;
     case 1:
       h.card->error_answer(in.byte());

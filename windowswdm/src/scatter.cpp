@@ -233,7 +233,7 @@ kn::Status Copy_scatter_list(Device_extension* ext, Control_request& r) {
   uint32_t entries = ext->entry_count + 1;
   uint32_t fit = r.out_length / 8;
   if (entries > fit) entries = fit;
-  memcpy(r.out, ext->common_buffer, 8u * entries);
+  if (entries) memcpy(r.out, ext->common_buffer, 8u * entries);
   r.information = 8u * entries;
   return kn::kSuccess;
 }
