@@ -11,18 +11,7 @@
 namespace kvtest {
 namespace {
 
-class Control : public Rig {
- protected:
-  void SetUp() override {
-    Rig::SetUp();
-    c_ = add_started_card();
-    h_ = open_card(c_);
-  }
-  void open() { ASSERT_EQ(open_camera(h_, events_).half(0), 0); }
-  int c_ = -1;
-  os::DeviceHandle h_ = os::kInvalidDeviceHandle;
-  UserEvents events_;
-};
+using Control = CardRig;
 
 TEST(ControlCodes, TheTableHoldsTheCardsTwentyNineCodes) {
   const uint32_t expected[][2] = {

@@ -100,6 +100,21 @@ class Rig : public ::testing::Test {
   int events_before_ = 0;
 };
 
+// One started card and a handle on its link; open() opens the camera with
+// four events.
+class CardRig : public Rig {
+ protected:
+  void SetUp() override {
+    Rig::SetUp();
+    c_ = add_started_card();
+    h_ = open_card(c_);
+  }
+  void open() { ASSERT_EQ(open_camera(h_, events_).half(0), 0); }
+  int c_ = -1;
+  os::DeviceHandle h_ = os::kInvalidDeviceHandle;
+  UserEvents events_;
+};
+
 std::vector<uint8_t> words(std::initializer_list<uint32_t> values);
 
 }  // namespace kvtest

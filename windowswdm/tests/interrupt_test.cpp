@@ -7,19 +7,14 @@
 namespace kvtest {
 namespace {
 
-class Interrupts : public Rig {
+class Interrupts : public CardRig {
  protected:
   void SetUp() override {
-    Rig::SetUp();
-    c_ = add_started_card();
-    h_ = open_card(c_);
-    ASSERT_EQ(open_camera(h_, events_).half(0), 0);
+    CardRig::SetUp();
+    open();
     ASSERT_TRUE(start_acquisition(h_, buf_.data(), buf_.size()).ok);
   }
   kvwdm2k::Device_extension& x() { return ext(c_); }
-  int c_ = -1;
-  os::DeviceHandle h_ = os::kInvalidDeviceHandle;
-  UserEvents events_;
   GuardedBuffer buf_{64 * 1024};
 };
 

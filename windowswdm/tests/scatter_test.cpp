@@ -7,17 +7,12 @@ namespace {
 
 using Entry = kvwdm2k::Scatter_entry;
 
-class Scatter : public Rig {
+class Scatter : public CardRig {
  protected:
   void SetUp() override {
-    Rig::SetUp();
-    c_ = add_started_card();
-    h_ = open_card(c_);
-    ASSERT_EQ(open_camera(h_, events_).half(0), 0);
+    CardRig::SetUp();
+    open();
   }
-  int c_ = -1;
-  os::DeviceHandle h_ = os::kInvalidDeviceHandle;
-  UserEvents events_;
 };
 
 bool is_end(const Entry& e) { return e.address == 0 && e.length == 0; }

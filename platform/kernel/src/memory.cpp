@@ -105,6 +105,19 @@ void unlock_page(Memory& m, uintptr_t va_page) {
   m.by_va_page.erase(it);
 }
 
+// Whether this pool allocation is one the test asked to fail.
+bool pool_fails(Memory& m) {
+  if (m.pool_skip > 0) {
+    m.pool_skip--;
+    return false;
+  }
+  if (m.pool_fail > 0) {
+    m.pool_fail--;
+    return true;
+  }
+  return false;
+}
+
 // The host address behind a bus address and the bytes valid from there; null
 // when nothing is there.
 uint8_t* resolve(Memory& m, uint32_t bus, uint32_t* room) {
@@ -156,12 +169,7 @@ void bus_access(uint32_t bus, uint32_t length, bool write, Copy copy) {
 void* allocate_pool(PoolType, size_t bytes, uint32_t) {
   std::lock_guard<std::recursive_mutex> g(detail::kernel_lock());
   Memory& m = memory();
-  if (m.pool_skip > 0) {
-    m.pool_skip--;
-  } else if (m.pool_fail > 0) {
-    m.pool_fail--;
-    return nullptr;
-  }
+  if (pool_fails(m)) return nullptr;
   void* p = malloc(bytes ? bytes : 1);
   if (!p) return nullptr;
   // Pool memory is not cleared: stale bytes show a driver that reads what it never wrote.
@@ -193,12 +201,7 @@ Mdl* allocate_mdl(void* va, uint32_t length) {
   if (!length) return nullptr;
   std::lock_guard<std::recursive_mutex> g(detail::kernel_lock());
   Memory& m = memory();
-  if (m.pool_skip > 0) {
-    m.pool_skip--;
-  } else if (m.pool_fail > 0) {
-    m.pool_fail--;
-    return nullptr;
-  }
+  if (pool_fails(m)) return nullptr;
   auto* mdl = new Mdl{nullptr, va, length, 0, new MdlPages};
   m.mdls++;
   return mdl;
