@@ -38,7 +38,8 @@ kn::Status KN_CALL test_control(kn::DeviceObject*, kn::Request* r) {
   g_seen.mdl_bytes = r->mdl ? kn::mdl_byte_count(r->mdl) : 0;
   auto* buf = static_cast<uint8_t*>(r->system_buffer);
   g_seen.input.assign(buf, buf + g_seen.in_length);
-  uint32_t answer = g_seen.in_length ? buf[0] : 0;
+  // Buffered requests answer in the system buffer; direct ones have only their input there.
+  uint32_t answer = g_seen.in_length && kn::control_method(g_seen.code) == kn::kMethodBuffered ? buf[0] : 0;
   for (uint32_t i = 0; i < answer && i < g_seen.out_length; ++i) buf[i] = static_cast<uint8_t>(0xA0 + i);
   r->io_status.information = answer;
   r->io_status.status = kn::kSuccess;
