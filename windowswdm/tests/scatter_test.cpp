@@ -96,6 +96,30 @@ TEST_F(Scatter, StartAndAppendRefuseEmptyCountsAndBuffers) {
   EXPECT_EQ(ext(c_).total_bytes, 4096u);
 }
 
+TEST_F(Scatter, AListThatReachesItsLimitFailsAndLeavesTheCardAlone) {
+  // 0x7FFFF scattered pages: the list would reach 0x7FFFF entries. The pages
+  // are only described and locked, never written, so no memory stands behind them.
+  kn::set_page_placement(kn::Placement::Scattered);
+  auto* far = reinterpret_cast<uint8_t*>(uintptr_t{0x20000000});
+  card(c_).clear_log();
+  Answer a = start_acquisition(h_, far, 0x7FFFF000u);
+  EXPECT_EQ(a.status, kn::kUnsuccessful);
+  EXPECT_TRUE(card(c_).list_addresses().empty());
+  EXPECT_EQ(kn::locked_pages(), 0);
+  auto l = list(h_);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_TRUE(is_end(l[0]));
+  // A list below the limit takes an append that would reach it: the append fails, the list stays.
+  GuardedBuffer buf(8192);
+  ASSERT_TRUE(start_acquisition(h_, buf.data(), buf.size()).ok);
+  EXPECT_EQ(ioctl_direct(h_, 0xFB0, {}, far, 0x7FFFD000u).status, kn::kUnsuccessful);
+  l = list(h_);
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_TRUE(is_end(l[2]));
+  EXPECT_EQ(ext(c_).total_bytes, 8192u);
+  EXPECT_EQ(kn::locked_pages(), 2);
+}
+
 TEST_F(Scatter, AppendAddsBehindTheEntriesAndOverTheEndEntry) {
   GuardedBuffer a(8192), b(4096), c(4096);
   ASSERT_TRUE(start_acquisition(h_, a.data(), a.size()).ok);

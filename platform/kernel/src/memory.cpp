@@ -44,6 +44,7 @@ struct Memory {
   uint32_t run_pages = 4;
   uint32_t next_bus_page = kFirstUserBusPage;
   uint32_t placed_in_run = 0;
+  uint32_t wraps = 0;
   bool zero_armed = false;
   std::set<void*> pool;
   int pool_skip = 0, pool_fail = 0;
@@ -79,7 +80,8 @@ uint32_t place_page(Memory& m) {
   for (;;) {
     uint32_t page = m.next_bus_page;
     m.next_bus_page += step_for_placement(m);
-    if (m.next_bus_page > kLastUserBusPage) m.next_bus_page = kFirstUserBusPage;
+    // Around the end of the bus the next pass takes the pages the last one stepped over.
+    if (m.next_bus_page > kLastUserBusPage) m.next_bus_page = kFirstUserBusPage + (++m.wraps & 1);
     if (!m.by_bus_page.count(page)) return page;
   }
 }
