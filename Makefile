@@ -15,6 +15,7 @@ build: setup
 
 demo: build
 	./build/default/bin/vantix_host
+	./build/default/bin/zygige_demo
 
 test: build
 	ctest --preset default -j $(JOBS)

@@ -14,6 +14,7 @@
 #include "core/memory.h"
 
 int Run_kx133_demo();  // kx133_demo.cpp
+int Run_head_demo();   // head_demo.cpp
 
 namespace {
 
@@ -129,6 +130,7 @@ int main() {
     Free_memory(object);
 
   Run_kx133_demo();
+  Run_head_demo();
   Destroy_controllermanager_export();
   printf("Done.\n");
   return 0;

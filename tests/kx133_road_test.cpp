@@ -122,7 +122,7 @@ class KX133Road : public ::testing::Test {
     EXPECT_EQ(Call<int32_t>(kStart_acquisition), 1);
     for (int i = 0; i < frames; ++i) {
       sim::Kx133ScanFrame f;
-      EXPECT_GE(sim::Deliver_kx133_frame(sys, 0, ctl, &f), 0) << f.error;
+      EXPECT_GE(sim::Deliver_kx133_frame(sys, 0, ctl, &f, geometry), 0) << f.error;
       EXPECT_EQ(f.pixels.size(), pixels) << "the program's frame is the frame the data collection expects";
       std::vector<uint16_t> frame(pixels, 0xDEAD);
       EXPECT_EQ(Call<void*>(kRead_frame, static_cast<void*>(frame.data())), frame.data());
@@ -163,6 +163,8 @@ class KX133Road : public ::testing::Test {
 
   sim::SimPciSystem sys{1};
   sim::Kx133Controller ctl;
+  // The sensor as the head's scan engine sees it (needed by a dual readout).
+  sim::Kx133ScanSensor geometry;
   O* o = nullptr;
   int32_t rows = 0, columns = 0, pre_rows = 0, pre_columns = 0;
 };
@@ -411,6 +413,53 @@ TEST_F(KX133Road, PresetReadoutSet) {
   auto frames = Acquire(2, expected.size());
   ASSERT_EQ(frames.size(), 2u);
   for (const auto& f : frames) EXPECT_EQ(f, expected);
+}
+
+// The dual readout (slot 264): the head reads each line from both ends at
+// once, and the family's readout set-up reads with skip factor 2. The frame
+// holds every second line and, in each half of a line, every second pixel
+// of a window centred in the half; it reaches the host in sensor order.
+TEST_F(KX133Road, DualReadoutFrame) {
+  Open();
+  ASSERT_EQ(Call<int32_t>(264, int32_t{1}), 1);
+  const uint32_t X = static_cast<uint32_t>(pre_rows + rows + o->row_postdummy);
+  const uint32_t L = static_cast<uint32_t>(pre_columns + columns + o->col_postdummy);
+  geometry = {X, L};
+  // Lines: the whole sensor, one of each two.
+  std::vector<uint32_t> lines, pixels;
+  for (int32_t r = 1; r <= rows; r += 2) lines.push_back(static_cast<uint32_t>(pre_rows + r));
+  // Pixels: after the low half's extra pixel (odd lines), each half's common
+  // clocks hold as many blocks of two as fit, centred; the high half is read
+  // from the line's end.
+  const uint32_t fill = L % 2, half = L / 2;
+  const uint32_t blocks = std::min<uint32_t>(static_cast<uint32_t>(columns) / 2, half / 2);
+  const uint32_t rest = half - 2 * blocks, lead = rest - rest / 2;
+  std::vector<uint32_t> high;
+  for (uint32_t b = 0; b < blocks; ++b) {
+    pixels.push_back(fill + lead + 2 * b + 1);
+    high.push_back(L - (lead + 2 * b));
+  }
+  pixels.insert(pixels.end(), high.rbegin(), high.rend());
+  std::vector<uint16_t> expected;
+  for (uint32_t l : lines)
+    for (uint32_t p : pixels) expected.push_back(sim::Kx133_pixel_value(l, p));
+  ASSERT_EQ(Call<int32_t>(kInitialize), 1);
+  EXPECT_TRUE(sim::Kx133_dual_readout(ctl)) << "the control word asks for the dual readout";
+  // The frame the data collection is told of: lines in the height words.
+  EXPECT_EQ(o->image_height, static_cast<int32_t>(lines.size()));
+  EXPECT_EQ(o->image_width, static_cast<int32_t>(pixels.size()));
+  auto frames = Acquire(2, expected.size());
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& f : frames) EXPECT_EQ(f, expected);
+  // Single output again: the same program read by one amplifier is not the
+  // frame, so the head's setting and the program go together.
+  ASSERT_EQ(Call<int32_t>(264, int32_t{0}), 1);
+  geometry = {};
+  int32_t er = 0, ec = 0;
+  const std::vector<uint16_t> full = Expected({}, 1, 1, &er, &ec);
+  frames = Acquire(1, full.size());
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], full);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // its codes build nothing.
 #include "core/discovery.h"
 #include "core/manager.h"
+#include "heads/heads.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -54,16 +55,16 @@ Controller_type_row g_types[37] = {
     /* 24 */ {kKx133, false, "KX133 2MHz"},
     /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
     /* 26 */ {kKx133, false, "NELTO"},
-    /* 27 */ {nullptr, true, nullptr},           // Create_controller_Common
-    /* 28 */ {nullptr, true, "Dasku"},           // Create_controller_Dasku(28)
-    /* 29 */ {nullptr, true, "Yarvane3"},        // Create_controller_Yarvane
-    /* 30 */ {nullptr, true, "Karvok"},          // Create_controller_Gv10P
-    /* 31 */ {nullptr, true, "Ulmeth"},          // Create_controller_Zor_V(31)
-    /* 32 */ {nullptr, true, "Gulta"},           // Create_controller_Gulta
-    /* 33 */ {nullptr, true, "KarvokIR"},        // Create_controller_Zor1D
-    /* 34 */ {nullptr, true, "OSKAVEL-LN"},      // Create_controller_SkvLN
-    /* 35 */ {nullptr, true, "Dasku-HS"},        // Create_controller_Dasku(35)
-    /* 36 */ {nullptr, true, "OSKAVEL-SI"},      // Create_controller_Zor_V(36)
+    /* 27 */ {&Create_controller_Common, true, nullptr},
+    /* 28 */ {&Create_controller_Family, true, "Dasku"},
+    /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
+    /* 30 */ {&Create_controller_Family, true, "Karvok"},
+    /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
+    /* 32 */ {&Create_controller_Family, true, "Gulta"},
+    /* 33 */ {&Create_controller_Family, true, "KarvokIR"},
+    /* 34 */ {&Create_controller_Family, true, "OSKAVEL-LN"},
+    /* 35 */ {&Create_controller_Family, true, "Dasku-HS"},
+    /* 36 */ {&Create_controller_Family, true, "OSKAVEL-SI"},
 };
 
 constexpr int32_t kLastTypeCode = 36;

@@ -79,12 +79,38 @@ int32_t Set_sensor_type_Generic(O* o, int32_t chip) {
   o->row_predummy = c->pre_lines;
   o->row_postdummy = c->post_lines;
   o->param59 = c->ft_dummies;
+  // Parameter 60: the chip's taps along a line (at least 1).
+  o->param60 = c->serial_taps > 1 ? c->serial_taps : 1;
+  // The four chip values of parameters 62 to 65: the cell size and cell gap.
+  o->chip_times[0] = c->cell_x;
+  o->chip_times[1] = c->cell_y;
+  o->chip_times[2] = c->gap_x;
+  o->chip_times[3] = c->gap_y;
   o->serial_length = c->active_pixels + c->pre_pixels + c->post_pixels;
   // Image and frame sizes: the whole sensor.
   o->image_height = o->image_height2 = c->active_lines;
   o->image_width = o->image_width2 = c->active_pixels;
   if (changed && slot_installed(o, kClear_access_pattern)) call_slot<int32_t>(o, kClear_access_pattern);
   return 1;
+}
+
+int32_t Get_chip_info_item(int32_t chip, int32_t sensor_mode, int32_t item) {
+  const Chip_info_record* c = Find_chip(chip);
+  if (c == nullptr) return -1;
+  switch (item) {
+    case 1: return c->pre_pixels;
+    case 2: return c->post_pixels;
+    case 3: return c->serial_taps;
+    case 4: return c->pre_lines;
+    case 5: return c->post_lines;
+    case 6: return sensor_mode == 2 ? c->active_lines / 2 : c->active_lines;
+    case 7: return c->active_lines;
+    case 8: return c->active_pixels;
+    case 9: return c->ft_dummies;
+    case 10: return c->parallel_taps;
+    case 11: return c->reserved1;
+    default: return -1;
+  }
 }
 
 int32_t Set_ContSetup_sensorMode_Generic(O* o, int32_t mode) {

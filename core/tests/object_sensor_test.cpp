@@ -64,6 +64,39 @@ TEST_F(ObjectSensorTest, ChipGeometryFillsTheSensorWords) {
   EXPECT_EQ(columns, 384);
 }
 
+// Parameter 60's word takes the chip's taps along a line and parameters 62
+// to 65 its cell size and gap (chip 2: 22 x 22 micrometres, one tap; chip 16:
+// 15 x 15, two taps); a chip of another size replaces them.
+TEST_F(ObjectSensorTest, ChipTapsAndCellValuesFillParameters60And62To65) {
+  struct Case {
+    int32_t chip, param60;
+    double cell;
+  } cases[] = {{2, 1, 22.0}, {16, 2, 15.0}, {2, 1, 22.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    ASSERT_EQ(call_slot<int32_t>(o_, kSet_sensor_type, c.chip), 1);
+    EXPECT_EQ(o_->param60, c.param60);
+    EXPECT_EQ(o_->chip_times[0], c.cell);
+    EXPECT_EQ(o_->chip_times[1], c.cell);
+    EXPECT_EQ(o_->chip_times[2], 0.0);
+    EXPECT_EQ(o_->chip_times[3], 0.0);
+  }
+  // A refused chip leaves them as they were.
+  EXPECT_EQ(call_slot<int32_t>(o_, kSet_sensor_type, int32_t{30000}), 0);
+  EXPECT_EQ(o_->chip_times[0], 22.0);
+}
+
+// The numbered geometry items of chip 26 (1024 x 512 frame transfer: 16
+// pre-dummy rows, 24 dummy pixels each side, 16 transfer dummies).
+TEST_F(ObjectSensorTest, ChipInfoItemsByNumberAndSensorMode) {
+  const int32_t full[12] = {-1, 24, 24, 1, 16, 0, 1024, 1024, 512, 16, 1, 0};
+  for (int32_t item = 0; item <= 11; ++item) EXPECT_EQ(Get_chip_info_item(26, 1, item), full[item]) << item;
+  EXPECT_EQ(Get_chip_info_item(26, 2, 6), 512) << "frame transfer halves the image rows";
+  EXPECT_EQ(Get_chip_info_item(26, 2, 7), 1024);
+  EXPECT_EQ(Get_chip_info_item(26, 1, 12), -1);
+  EXPECT_EQ(Get_chip_info_item(30000, 1, 7), -1) << "unknown chip";
+}
+
 TEST_F(ObjectSensorTest, ANewChipClearsTheRegionsTheSameChipKeepsThem) {
   ASSERT_EQ(call_slot<int32_t>(o_, kSet_sensor_type, int32_t{2}), 1);
   const int32_t rect[4] = {1, 1, 10, 10};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chipdb/wendel.h"
+#include "core/generic.h"
 #include "core/manager.h"
 #include "kx133/kx133.h"
 #include "kx133/kx133_headinfo.h"
@@ -33,14 +34,10 @@ int32_t Action(Parameter_info* info, double current = 0.0) {
   return Fill(info, 1, kValueTypeAction, 0, 0, 0, 0, current, kAccessAction);
 }
 
-// Item n of the sensor's chip record (its 16-bit cells, 0 the chip number).
+// Geometry item n of the sensor's chip for the sensor mode (0 without a chip).
 int32_t Geometry_item(O* o, int n) {
-  const Chip_database* db = Get_chip_database();
-  const Chip_info_record* rec = nullptr;
-  if (db == nullptr || db->get_cur_chip_info == nullptr || db->get_cur_chip_info(o->sensor_type, &rec) == 0 ||
-      rec == nullptr)
-    return 0;
-  return reinterpret_cast<const int16_t*>(rec)[n];
+  const int32_t item = Get_chip_info_item(o->sensor_type, o->sensorMode, n);
+  return item > 0 ? item : 0;
 }
 
 int32_t Readout_class(O* o) { return Sensor_class_KX133(o->sensor_type); }

@@ -6,6 +6,7 @@
 #include "kx133/kx133.h"
 #include "kx133/kx133_headinfo.h"
 #include "kx133/kx133_params.h"
+#include "kx133/kx133_program.h"
 #include "kx133/kx133_registers.h"
 #include "params_internal.h"
 #include "scan/superroi.h"
@@ -53,18 +54,7 @@ std::vector<int32_t> Gain_path_items_KX133(Controller_object* o) {
 
 std::vector<int32_t> Kinetics_items_KX133(Controller_object* o) {
   std::vector<int32_t> items;
-  const Chip_database* db = Get_chip_database();
-  const Chip_info_record* rec = nullptr;
-  if (db == nullptr || db->get_cur_chip_info == nullptr || db->get_cur_chip_info(o->sensor_type, &rec) == 0 ||
-      rec == nullptr)
-    return items;
-  const int16_t* cells = reinterpret_cast<const int16_t*>(rec);
-  int32_t count = 0;
-  if (Find_loop_factors(cells[7], cells[4], cells[9], cells[10], nullptr, &count) == 0 || count <= 0) return items;
-  std::vector<Loop_factor_record> records(static_cast<size_t>(count));
-  int32_t again = count;
-  Find_loop_factors(cells[7], cells[4], cells[9], cells[10], records.data(), &again);
-  for (int32_t i = 0; i < again && i < count; ++i) items.push_back(records[static_cast<size_t>(i)].block);
+  for (const Loop_factor_record& r : Kinetics_loop_factors_KX133(o)) items.push_back(r.block);
   return items;
 }
 

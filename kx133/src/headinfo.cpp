@@ -335,6 +335,7 @@ int32_t Read_head_nvram_info_KX133(O* o, int32_t* out_a, int32_t* out_option_bit
         if (Read_head_nvram_page(o, 1006, page1006.data(), &page_error) != 0) {
           Set_long(o, 271, Number(page1006.data(), kAttrParam271, &v) ? v : 0);
           if (Number(page1006.data(), kAttrShortExposure, &v)) h.short_exposure_allowed = static_cast<uint8_t>(v);
+          Use_short_exposure_KX133(o);
         }
       }
       if (o->controller_type == kTypeKX133_5MHz) {

@@ -24,6 +24,29 @@ double Threshold(O* o) { return KX133_private(o)->total_readout_time; }
 
 }  // namespace
 
+double Exposure_ms_KX133(O* o) {
+  static const double kMsPerUnit[] = {0.0, 0.001, 1.0, 1000.0, 60000.0, 3600000.0};
+  const int32_t unit = o->expoTUnit;
+  return unit >= 1 && unit <= 5 ? o->exposuretime_setting * kMsPerUnit[unit] : o->exposure_ms;
+}
+
+int32_t Use_short_exposure_KX133(O* o) {
+  KX133_headinfo_fields& h = KX133_private(o)->head;
+  const double threshold = Threshold(o);
+  h.short_exposure = h.short_exposure_allowed != 0 && threshold > 0.0 && Exposure_ms_KX133(o) < threshold ? 1 : 0;
+  return h.short_exposure;
+}
+
+bool Short_exposure_readout_applies_KX133(O* o) {
+  return KX133_private(o)->head.short_exposure != 0 && o->sensorMode == 2;
+}
+
+int32_t Fast_mode_decision_KX133(O* o) {
+  KX133_private_block* p = KX133_private(o);
+  if (Long_exposure_applies_KX133(o)) p->fast_mode = Long_exposure_flag_KX133(o) != 0 ? 0 : 1;
+  return p->fast_mode;
+}
+
 bool Long_exposure_applies_KX133(O* o) {
   return o->controller_version >= 3 && Is_one_of(o->sensor_type, {71, 68, 32});
 }

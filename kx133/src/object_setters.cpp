@@ -1,6 +1,9 @@
 // The KX133 family's own setters and getters of the object's settings. A
 // rejected value leaves the setting as it was, writes 8 over the status word
 // and answers 0.
+#include <cmath>
+#include <limits>
+
 #include "core/generic.h"
 #include "generic_internal.h"
 #include "core/lifecycle.h"
@@ -63,7 +66,9 @@ int32_t Set_ContSetup_sensorMode_KX133(O* o, int32_t mode) {
 
 int32_t Set_exposuretime_KX133(O* o, double time) {
   if (!(time >= 0.0)) return Reject(o);
-  return Set_exposuretime_Generic(o, time);
+  if (Set_exposuretime_Generic(o, time) == 0) return 0;
+  Use_short_exposure_KX133(o);
+  return 1;
 }
 double Get_exposuretime_setting_KX133(O* o) { return Get_exposuretime_setting_Generic(o); }
 double Get_exposuretime_KX133(O* o) { return Get_exposuretime_Generic(o); }
@@ -191,14 +196,33 @@ int32_t Set_run_mode_KX133(O* o, int32_t mode) {
 }
 
 double Get_temperature_setpoint_KX133(O* o) { return KX133_private(o)->temperature_setpoint; }
+
+// The set point also goes to the head's temperature register.
 int32_t Set_temperature_KX133(O* o, double degrees) {
   if (!(degrees >= -120.0 && degrees <= 40.0)) return Reject(o);
   KX133_private(o)->temperature_setpoint = degrees;
+  if (Physical_port* port = Port(o))
+    Write_register(port, kKX133TemperatureRegister, Temperature_word_KX133(degrees));
   return 1;
 }
-// The head reports only whether it holds the set point (register 66 bit 0):
-// while it does the measured temperature is the set point.
-double Read_temperature_KX133(O* o) { return KX133_private(o)->temperature_setpoint; }
+
+uint32_t Temperature_word_KX133(double degrees) {
+  return static_cast<uint32_t>(static_cast<int32_t>(std::lround(degrees * 100.0))) & 0xFFFFu;
+}
+
+// The head's measured temperature. Without a port, or when the head has no
+// reading, the status word is 32 and the result is no number (NaN), never a
+// value that could pass for a measurement.
+double Read_temperature_KX133(O* o) {
+  Physical_port* port = Port(o);
+  const uint32_t word = port != nullptr ? Read_register(port, kKX133TemperatureRegister) & 0xFFFFu
+                                        : kKX133TemperatureNoReading;
+  if (word == kKX133TemperatureNoReading) {
+    o->status = kObjStatusFailure;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return static_cast<int16_t>(word) / 100.0;
+}
 
 int32_t Get_gain_KX133(O* o) { return KX133_private(o)->gain; }
 int32_t Set_gain_KX133(O* o, int32_t gain) {

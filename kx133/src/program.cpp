@@ -15,6 +15,7 @@
 #include "port/dorvik.h"
 #include "scan/readout_block.h"
 #include "scan/scan_time.h"
+#include "scan/superroi.h"
 #include "scan/writer.h"
 
 using O = Controller_object;
@@ -45,7 +46,52 @@ void Control_word(O* o, int32_t flag_a, int32_t flag_b) {
 
 void Fail(O* o) { o->status = kObjStatusFailure; }
 
+// Head option bit 0x10: regions are read as one window with a PxVSEOL lead
+// (program kind 102), the frame split into its parts by the data collection.
+constexpr int32_t kHeadOptionWindowLead = 0x10;
+constexpr uint8_t kKindWindowLead = 102;
+constexpr int16_t kWindowLeadVariant = 1;
+constexpr int16_t kWindowLeadLines = 80;
+constexpr int32_t kFrameSplitting = 2;
+
+// Kinetics: the chosen loop decomposition becomes the window of program
+// kinds 6 and 7 (its block of rows, the lead shifted before it, the pixels
+// of each row); kind 7 counts the transfer dummies into the lead. False
+// when there is no decomposition at the selection.
+bool Choose_kinetics_window(O* o, uint8_t* kind) {
+  const KX133_params_fields& q = KX133_private(o)->params;
+  const std::vector<Loop_factor_record> records = Kinetics_loop_factors_KX133(o);
+  const int32_t count = static_cast<int32_t>(records.size());
+  if (q.loop_selection < 0 || count <= q.loop_selection) return false;
+  const Loop_factor_record& r = records[static_cast<size_t>(q.loop_selection)];
+  Scan_readout_block* rb = Readout_block(o);
+  rb->kinds67_x_length = r.block;
+  rb->kinds67_shift_count = r.lead;
+  // The pixels of a row: parameter 256, the whole row while it is unset.
+  const int32_t columns = o->sensor_columns;
+  rb->kinds67_y_length =
+      static_cast<int16_t>(q.kinetics_second >= 1 && q.kinetics_second <= columns ? q.kinetics_second : columns);
+  *kind = r.variant == 1 && Get_chip_info_item(o->sensor_type, o->sensorMode, 9) > 0 ? 7 : 6;
+  return true;
+}
+
 }  // namespace
+
+std::vector<Loop_factor_record> Kinetics_loop_factors_KX133(O* o) {
+  std::vector<Loop_factor_record> records;
+  const int32_t rows = Get_chip_info_item(o->sensor_type, o->sensorMode, 7);
+  const int32_t pre = Get_chip_info_item(o->sensor_type, o->sensorMode, 4);
+  const int32_t transfer = Get_chip_info_item(o->sensor_type, o->sensorMode, 9);
+  if (rows < 0 || pre < 0 || transfer < 0) return records;
+  int32_t count = 0;
+  if (Find_loop_factors(rows, pre, transfer, kKX133KineticsMinimumBlock, nullptr, &count) == 0 || count <= 0)
+    return records;
+  records.resize(static_cast<size_t>(count));
+  int32_t filled = count;
+  Find_loop_factors(rows, pre, transfer, kKX133KineticsMinimumBlock, records.data(), &filled);
+  if (filled < count) records.resize(static_cast<size_t>(filled > 0 ? filled : 0));
+  return records;
+}
 
 int32_t Program_controller_KX133(O* o) {
   KX133_private_block* p = KX133_private(o);
@@ -56,6 +102,9 @@ int32_t Program_controller_KX133(O* o) {
   const int32_t two_port = Two_port_flag(o);
   const int32_t shutter_value = o->shutter_type == 6 ? p->shutter_control : 2;
   g.exposure_override = 0;
+  // The threshold of the short-exposure decision is the readout time the
+  // last programming kept.
+  Use_short_exposure_KX133(o);
   // 2. The head must answer (the demo interface has none).
   if (Check_head_alive_KX133(o) == 0 && o->interface_type != kDemoInterfaceType) return 0;
   if (port == nullptr) return o->interface_type == kDemoInterfaceType ? 1 : 0;
@@ -98,12 +147,14 @@ int32_t Program_controller_KX133(O* o) {
       case 0:
       case 4:
         g.program_source = 0;
-        result = Setup_readout_program_KX133(o, 0, 1);
+        result = Short_exposure_readout_applies_KX133(o) ? Short_exposure_readout_KX133(o)
+                                                         : Setup_readout_program_KX133(o, 0, 1);
         break;
       case 3:
         if (g.preset_build_word == 2) {
           g.program_source = 0;
-          result = Setup_readout_program_KX133(o, 0, 1);
+          result = Short_exposure_readout_applies_KX133(o) ? Short_exposure_readout_KX133(o)
+                                                           : Setup_readout_program_KX133(o, 0, 1);
         }
         break;
       default:
@@ -115,12 +166,17 @@ int32_t Program_controller_KX133(O* o) {
   // 12. Clock bytes and counts.
   Write_register_66_KX133(p->serial_clock_count, o->timing_count_e, port);
   Write_register_68_KX133(p->parallel_clock_count, o->timing_count_f, port);
+  // 13. Fast mode (control-word bit 0x40).
+  Fast_mode_decision_KX133(o);
   // 14. Control word twice.
   Control_word(o, 1, 1);
   Control_word(o, 0, 0);
-  // 15. Speed and gain.
-  Write_control_register_80_KX133(p->mailbox, p->gain, p->dual_readout, 0, p->speed_option_9, p->converter_kind, 0, 0,
-                                  port);
+  // 15. Speed and gain (the 2 MHz variant by its speed code).
+  if (o->controller_type == kTypeKX133_2MHz)
+    Write_control_register_KX133_2MHz(o, o->controller_speed);
+  else
+    Write_control_register_80_KX133(p->mailbox, p->gain, p->dual_readout, 0, p->speed_option_9, p->converter_kind, 0,
+                                    0, port);
   // 16-18. Exposure, cleans, shutter compensation.
   if (Write_exposure_timer(p->mailbox, Get_programmed_exposure_KX133(o), Get_exposure_resolution_code_KX133(o),
                            port) == 0) {
@@ -131,11 +187,19 @@ int32_t Program_controller_KX133(O* o) {
   Parameter_info info{};
   call_slot<int32_t>(o, kIsAvail, int32_t{194}, &info);
   Write_register_54(port, p->params.custom_compensation, info.increment, shutter_value);
-  // 19. Readout mode.
-  Write_register_58(port, o->timing_mode != 2 ? 1 : 0, readout_code, p->shutter_control, p->fast_mode,
-                    o->timing_mode == 3 ? 1 : 0, p->params.output_amplifier != 0 ? 1 : 0, 0, two_port, o->sensorMode);
+  // 19. Readout mode: the short-exposure readout takes the codes with the
+  // exposure inside the readout.
+  const bool short_readout = Short_exposure_readout_applies_KX133(o);
+  int32_t mode_code = readout_code;
+  if (short_readout && mode_code == 28) mode_code = 29;
+  if (short_readout && mode_code == 20) mode_code = 21;
+  Write_register_58(port, o->timing_mode != 2 ? 1 : 0, mode_code, p->shutter_control, p->fast_mode,
+                    o->timing_mode == 3 ? 1 : 0, p->params.output_amplifier != 0 ? 1 : 0, p->head.short_exposure,
+                    two_port, o->sensorMode);
   // 20. Vertical shift.
   Write_register_60(port, static_cast<uint32_t>(vertical_shift));
+  // 21. The 2 MHz variant's offset of the current readout.
+  if (o->controller_type == kTypeKX133_2MHz) Shift_register_word_KX133_2MHz(o, 0, Offset_table_entry_KX133_2MHz(o, 0));
   // 22. Pre-amplifier.
   if (p->params.analog_board_word != 0) Program_preamp_KX133(o);
   // 23, 24.
@@ -153,6 +217,19 @@ int32_t Program_controller_KX133(O* o) {
     o->Readout_update_mask = 0;
     g.head_programmed = 1;
   }
+  return result;
+}
+
+int32_t Short_exposure_readout_KX133(O* o) {
+  // The frame-transfer extra rows are shifted out ahead of the image: they
+  // join the rows skipped before it, and the image keeps its size.
+  const int32_t extra = o->param59 > 0 ? o->param59 : 0;
+  const int32_t saved_pre = o->row_predummy, saved_scheme = o->readout_scheme;
+  o->row_predummy += extra;
+  o->readout_scheme = 1;
+  const int32_t result = Setup_readout_program_KX133(o, 0, 0);
+  o->row_predummy = saved_pre;
+  o->readout_scheme = saved_scheme;
   return result;
 }
 
@@ -318,14 +395,24 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
       request.no_flush = sensor == 95 || sensor == 96 || sensor == 122 || sensor == 125 || sensor == 126 ? 1 : 0;
       request.software_pixel_loops = software_loops;
       request.no_region_flush = p->params.preamp_clock_flag;
+      if (Scan_program_kind(o) == kKindWindowLead) {
+        request.kind102_variant = kWindowLeadVariant;
+        request.kind102_line_total = kWindowLeadLines;
+      }
     };
     uint8_t kind = 1;
     if (sensor == kSensorFixedClean) kind = 4;
     else if (sensor == kSensorFourPort) kind = 103;
+    else if (o->readout_scheme == 4) Choose_kinetics_window(o, &kind);
     else if (o->sensorMode == 3) kind = 9;
     else if (o->sensorMode == 8) {
       if (p->head.output_port_code == 1) o->sensorMode = 4;
       else kind = 8;
+    } else if ((p->params.head_option_bits & kHeadOptionWindowLead) != 0 &&
+               (o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0)) {
+      kind = kKindWindowLead;
+      g.frame_splitting = kFrameSplitting;
+      call_slot<int32_t>(o, kSet_datacollect_mode, kFrameSplitting);
     }
     // 12. An odd pixel count on the PCI interfaces.
     if (o->interface_type == 11 || o->interface_type == 20) {

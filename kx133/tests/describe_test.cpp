@@ -3,6 +3,8 @@
 // row sets the object up and expects the whole record or none.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,7 +80,10 @@ TEST_P(KX133DescribeTable, Record) {
   EXPECT_DOUBLE_EQ(info.maximum, c.info.maximum);
   EXPECT_DOUBLE_EQ(info.default_value, c.info.def);
   EXPECT_DOUBLE_EQ(info.increment, c.info.increment);
-  EXPECT_DOUBLE_EQ(info.current, c.info.current);
+  if (std::isnan(c.info.current))
+    EXPECT_TRUE(std::isnan(info.current)) << info.current;
+  else
+    EXPECT_DOUBLE_EQ(info.current, c.info.current);
   EXPECT_EQ(info.access, c.info.access);
 }
 
@@ -289,7 +294,8 @@ const Describe_case kDescribeCases[] = {
     {"preamp_clock", 330, true, {1, 11, 0, 0, 0, 0, 0, 2}, Geometry_from_head},
     {"private_double", 331, true, {1, 4, 0, 8355.84, 0, 0.001, 0, 2}},
     {"analog_353", 353, true, {1, 9, 0, 1, 1, 1, 1, 1}, [](O* o) { KX133_private(o)->head.analog_board_mode = 1; }},
-    {"temperature_hundredths", 525, true, {1, 1, -12000, 4000, 0, 50, -4000, 1}},
+    // Without a port there is no measurement: the current value is no number.
+    {"temperature_hundredths", 525, true, {1, 1, -12000, 4000, 0, 50, std::nan(""), 1}},
     {"set_point_hundredths", 526, true, {1, 1, -12000, 4000, 0, 50, -4000, 2}},
     {"word_536", 536, true, {1, 2, 1, 2147483647.0, 5, 1, 0, 2}},
     {"word_536_class_3", 536, true, {1, 2, 1, 2147483647.0, 1, 1, 0, 2}, [](O* o) { o->sensor_type = 117; }},

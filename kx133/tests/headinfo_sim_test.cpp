@@ -61,6 +61,39 @@ TEST_F(KX133HeadInfoSim, AHeadWithoutAPageOneGivesNothing) {
   EXPECT_EQ(error, kNvramReadFailed);
 }
 
+// Page 3001 lies in the EEPROM behind the serial scan-code link (registers
+// 160 and 162, EEPROM address 0xA000): the check reads the head's revision
+// from it, and slot 398 reads the page at an offset.
+TEST_F(KX133HeadInfoSim, Page3001ComesOverTheSerialLinkWithTheHeadRevision) {
+  const std::vector<uint8_t> page = Nvram_page_writer(3001).text(57361, "rev 2E").bytes();
+  ctl.load_page3001(page);
+  ctl.load_eeprom(136, 160, Nvram_page_writer(3002).bytes());
+  ASSERT_EQ(call_slot<int32_t>(o, kAttach_port, 0x900), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kCheck_controller), 1);
+  KX133_private_block* p = KX133_private(o);
+  EXPECT_EQ(p->head.revision_source, 1) << "page 3001 is found first";
+  EXPECT_EQ(p->head.revision_number, 2);
+  EXPECT_EQ(p->head.revision_letter, 5);
+  EXPECT_EQ(p->head.late_revision, 1);
+  EXPECT_EQ(p->head.page3002_flag, 0);
+  // Every byte went over the link's EEPROM bridge, none over the head's bus
+  // or the head processor's link.
+  EXPECT_TRUE(ctl.link().received().empty());
+  ASSERT_FALSE(ctl.eeprom_link().frames().empty());
+  const std::vector<uint8_t>& first = ctl.eeprom_link().frames().front();
+  ASSERT_GE(first.size(), 5u);
+  EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 5), (std::vector<uint8_t>{0x80, 0x00, 0x05, 0x02, 0x00}));
+  EXPECT_EQ(first[5], 0xA0) << "device byte of EEPROM address 0xA000";
+  for (const auto& t : ctl.transfers) EXPECT_NE(t.select, 136u) << "page 3002 was not needed";
+  // Slot 398 reads the page from an offset: its items, then the erased rest.
+  ASSERT_EQ(page.size(), 17u);
+  std::vector<uint8_t> bytes(12, 0);
+  ASSERT_EQ(call_slot<int32_t>(o, kRead_nvram, int32_t{3001}, int32_t{8}, bytes.data(), int32_t{12}), 1);
+  std::vector<uint8_t> expected(page.begin() + 8, page.end());
+  expected.resize(12, 0xFF);
+  EXPECT_EQ(bytes, expected);
+}
+
 TEST_F(KX133HeadInfoSim, Page3002GivesTheRevisionSourceOfATypeTenHead) {
   ctl.load_eeprom(136, 160, Nvram_page_writer(3002).bytes());
   EXPECT_EQ(Read_head_version_KX133(o), 2);

@@ -10,6 +10,7 @@
 
 #include "core/controller_object.h"
 #include "core/errors.h"
+#include "core/manager.h"
 #include "kx133/kx133.h"
 #include "platform/os.h"
 #include "port/dorvik.h"
@@ -55,6 +56,17 @@ class KX133SimTest : public ::testing::Test {
     EXPECT_EQ(call_slot<int32_t>(o, kSet_interface_type, interface_type, 0), 1);
     log().clear();
     return o;
+  }
+  // A type-10 object on the card, attached and checked, with the chip at
+  // speed 11 (the chip database bound); the log is cleared.
+  void Open_checked_object(int32_t chip) {
+    ASSERT_EQ(Bind_chip_database(), 1);
+    Open_object();
+    ASSERT_EQ(call_slot<int32_t>(o, kAttach_port, 0x900), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kCheck_controller), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, chip), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_controller_speed, 11), 1);
+    log().clear();
   }
   Physical_port* Object_port() { return static_cast<Physical_port*>(o->port); }
   sim::AccessLog& log() { return sys.card(0).mailbox().log(); }

@@ -254,7 +254,9 @@ TEST_F(KX133ParamsTest, ReadOnlyCodes) {
   o->sensor_type = 68;
   EXPECT_EQ(Get(302), 1);
   EXPECT_EQ(Get(353), 1);
-  EXPECT_EQ(Get(525), -4000);  // the set point of -40 degrees
+  // No port, no measured temperature: the set point is not passed off as one.
+  EXPECT_EQ(Get(525), kNoGet);
+  EXPECT_EQ(o->status, kObjStatusFailure);
 }
 
 TEST_F(KX133ParamsTest, ControllerVersionOutsideZeroToFiveIsKept) {

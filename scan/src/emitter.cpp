@@ -210,8 +210,11 @@ int32_t Emit_walk(Scan_op_node** cursor, uint8_t** out, int32_t depth, int32_t o
         total += Emit_repeat_count(v, out, offset + total, o, listing);
         *cursor = c;
       } else {
-        // Software repeat: the body is written out that many times.
-        const int32_t copies = v + (node->op != kScanEndSoftware ? 1 : 0);
+        // Software repeat: the body is written out that many times, once
+        // more when the loop-start operation was itself the first execution
+        // (a loop marked by a PxDummy runs its body n times, as in hardware).
+        const bool marked = (node->op & 0xF1) == kPxDummy;
+        const int32_t copies = v + (node->op != kScanEndSoftware && !marked ? 1 : 0);
         if (listing != nullptr) listing(Scan_text(515), static_cast<long>(copies));
         const uint8_t saved = o->in_repeat;
         Scan_op_node* c = node->next;

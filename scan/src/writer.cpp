@@ -163,6 +163,16 @@ void Build_band_readout(Writer& w, const Superroi_node* first) {
 }
 
 // ---- Split readout ---------------------------------------------------------------------------
+// The dual readout reads the serial register from both ends at once: the
+// low half of a line from its first pixel up, the high half from its last
+// pixel down, both on the same clocks. So one line program reads a window
+// in each half, at the same distance from the line's ends; the frame line
+// holds both (twice the window). With the line halves (option 8) the
+// parallel register is split the same way: each line shift moves a line
+// out of each half, and the window is read in both line halves too.
+// A half that is one longer (odd length) takes its extra clock or line
+// first, alone (PxDummy or PxEOL with the VRAM flag).
+
 // The window on one axis fitted to a size: shrunk from the end, then from
 // the start, until its binned count x ratio / factor fits, then centred on
 // whole factor groups. Returns the binned count of the fitted window.
@@ -187,68 +197,184 @@ int32_t Fit_split_window(int32_t size, int32_t* start, int32_t* end, int32_t gro
   return (*end - *start + 1) / group;
 }
 
-struct Split_offsets {
-  int32_t lead[2];   // clocks before the window in each half of a line
-  int32_t trail[2];  // clocks after it
-  int32_t half;      // clocks of one half-line
+// One axis of the split readout. The window is made of skip blocks: each
+// block is `factor` groups of `group` clocks (pixels or lines), of which
+// the first `ratio` are read and the others skipped.
+struct Split_axis {
+  int32_t total = 0;   // clocks of the whole register on this axis
+  bool halved = false; // read from both ends
+  int32_t fill = 0;    // 1: the low half is one longer and takes its extra clock first
+  int32_t span = 0;    // common clocks of the window's half (or of the whole register)
+  int32_t group = 1, factor = 1, ratio = 1;
+  int32_t blocks = 0;
+  int32_t lead = 0, trail = 0;  // clocks before and after the window (in each half)
+  int32_t window() const { return blocks * factor * group; }
+  int32_t read() const { return blocks * ratio; }  // binned values per half
 };
 
-// The window's place in the two halves of a line: placement 1 at the low
-// side, 3 at the high side, 2 splits the rest (the larger part first). The
-// halves are read at once, so the shorter one is filled with dummies.
-Split_offsets Compute_split_offsets(int32_t window_clocks, int32_t line_length, int32_t placement) {
-  Split_offsets s{};
-  s.half = (line_length + 1) / 2;
-  const int32_t w = std::min(window_clocks, s.half);
-  const int32_t rest = s.half - w;
-  int32_t lead = placement == 1 ? 0 : placement == 3 ? rest : rest - rest / 2;
-  s.lead[0] = s.lead[1] = lead;
-  s.trail[0] = s.trail[1] = rest - lead;
-  return s;
-}
-
-void Emit_split_leading_lines(Writer& w, int32_t n, uint8_t toggle_flags) {
-  if (n <= 0) return;
-  int32_t u = n / 2, v = 1;
-  if (n % 2 == 0 && u > 0) {
-    v = 2;
-    u -= 1;
+// The skip factor applies where the window is fitted by it: a factor of 2
+// or more with the axis option, or on an unbinned axis.
+Split_axis Split_axis_of(int32_t total, bool halved, int32_t start, int32_t end, int32_t group, int32_t factor,
+                         int32_t ratio, bool axis_option) {
+  Split_axis a;
+  a.total = std::max(total, 0);
+  a.halved = halved;
+  a.group = Group_of(group);
+  if (factor >= 2 && (axis_option || a.group == 1)) {
+    a.factor = factor;
+    a.ratio = std::clamp(ratio, 1, factor);
   }
-  Emit_skipped_line(&w.last, w.split.loop_depth, w.split.loop_preference, 1, v, toggle_flags, w.L, 3, &w.opt);
-  if (u > 0) w.line_program(u, 2, kPxEOL, w.L, 0, 0, 1, 0);
+  a.fill = halved ? a.total % 2 : 0;
+  a.span = halved ? a.total / 2 : a.total;
+  a.blocks = std::max(end - start + 1, 0) / (a.factor * a.group);
+  // A window longer than its half is cut to whole blocks that fit.
+  a.blocks = std::min(a.blocks, a.span / (a.factor * a.group));
+  return a;
 }
 
-void Emit_split_line_pixels(Writer& w, const Split_offsets& s, int32_t binned, int32_t group) {
-  Emit_pixel_run(&w.last, kPxSkip, 0, 1, s.lead[0], 0, w.opt);
-  Emit_pixel_run(&w.last, kPxNormal, 0, group, binned, w.rb->conversion_dummies, w.opt);
-  if (!w.has(kScanOptNoTrailingSkip)) Emit_pixel_run(&w.last, kPxSkip, 0, 1, s.trail[0], 0, w.opt);
-  // An odd line leaves the high half one pixel short: one idle clock.
-  const int32_t line = w.rb->y_pre_count + w.rb->sensor_y_length + w.rb->y_post_count;
-  if (line % 2 != 0) w.op(kPxDummy, kScanFlagsVram);
+// The skips before and after the window on each axis and in each half:
+// placement 1 puts the window at the low side (the register's outer ends),
+// 3 at the high side (against the split, so that the two halves' windows
+// make one centred window), 2 splits the rest in halves (the larger half
+// first). An axis that is not halved keeps the window where it lies.
+// Returns the first-group mode: 1 when the lines are not halved, else 2 +
+// the lines before the window in each line half.
+int32_t Compute_split_offsets(Split_axis* x, Split_axis* y, int32_t x_placement, int32_t y_placement,
+                              int32_t x_before) {
+  auto place = [](Split_axis* a, int32_t placement) {
+    const int32_t rest = std::max(a->span - a->window(), 0);
+    a->lead = placement == 1 ? 0 : placement == 3 ? rest : rest - rest / 2;
+    a->trail = rest - a->lead;
+  };
+  place(y, y_placement);
+  if (!x->halved) {
+    x->lead = std::clamp(x_before, 0, x->span);
+    x->trail = std::max(x->span - x->lead - x->window(), 0);
+    return 1;
+  }
+  place(x, x_placement);
+  return 2 + x->lead;
 }
 
-void Emit_split_line_program(Writer& w, const Split_offsets& s, int32_t lines, int32_t line_group, int32_t binned,
-                             int32_t group) {
-  const bool toggles = w.has(kScanOptSplit) && !w.has(kScanOptEvenSize2);
-  if (toggles) {
+struct Split_plan {
+  Split_axis x, y;
+  int32_t mode = 1;  // first-group mode
+  int32_t s2 = 0, s3 = 0;
+};
+
+// A line of the window: the low half's extra clock, the skips before the
+// window, its blocks, the skips after it.
+void Emit_split_line_pixels(Writer& w, const Split_axis& y) {
+  if (y.fill != 0) w.op(kPxDummy, kScanFlagsVram);
+  Emit_pixel_run(&w.last, kPxSkip, 0, 1, y.lead, 0, w.opt);
+  if (y.factor == 1) {
+    Emit_pixel_run(&w.last, kPxNormal, 0, y.group, y.blocks, w.rb->conversion_dummies, w.opt);
+  } else if (y.blocks > 0) {
+    uint8_t end_op = kScanEndSoftware;
+    if (y.blocks >= 2) Open_scan_loop(&w.last, y.blocks, &end_op, w.opt);
+    Emit_pixel_run(&w.last, kPxNormal, 0, y.group, y.ratio, w.rb->conversion_dummies, w.opt);
+    Emit_pixel_run(&w.last, kPxSkip, 0, 1, (y.factor - y.ratio) * y.group, 0, w.opt);
+    if (y.blocks >= 2) w.a(kScanRepeatEnd, end_op, kScanFlagsRepeat);
+  }
+  if (!w.has(kScanOptNoTrailingSkip)) Emit_pixel_run(&w.last, kPxSkip, 0, 1, y.trail, 0, w.opt);
+}
+
+// Shifts `n` lines into the serial register and flushes them: a skip of
+// `s3` clocks (the class's half line) with the VRAM flag, then the rest of
+// the half line.
+void Emit_split_skipped(Writer& w, int32_t n, uint8_t last_flags, int32_t s3) {
+  if (n <= 0) return;
+  Emit_skipped_line(&w.last, w.split.loop_depth, w.split.loop_preference, 1, n, last_flags, w.L, s3, &w.opt);
+}
+
+// The skipped lines of both halves in repeat groups, the first group at
+// most half the lines.
+void Emit_split_skip_block(Writer& w, int32_t lines) {
+  if (lines <= 0) return;
+  Scan_split_settings s = w.split;
+  s.group_size = std::max(1, std::min(s.group_size, lines / 2));
+  Emit_line_skip_block(&w.last, &s, lines, kPxEOL, w.L, w.req, &w.opt);
+}
+
+// Lines before (or after) the window. With the lines whole (mode 1) they go
+// in pairs, each pair shifted together and flushed, after one or two lines
+// with the size-3 skip. With the line halves the halves' lines go in two
+// pads (the larger first), as a skip block when there are more than two.
+void Emit_split_outer_lines(Writer& w, const Split_plan& p, int32_t n, uint8_t flags) {
+  if (p.mode == 1) {
+    if (n <= 0) return;
+    int32_t u = n / 2, v = 1;
+    if (n % 2 == 0 && u > 0) {
+      v = 2;
+      u -= 1;
+    }
+    Emit_split_skipped(w, v, flags, p.s3);
+    if (u > 0) w.line_program(u, 2, kPxEOL, w.L, 0, 0, 1, 0);
+    return;
+  }
+  if (n > 2) {
+    Emit_split_skip_block(w, n);
+  } else {
+    Emit_split_skipped(w, n - n / 2, flags, p.s3);
+    Emit_split_skipped(w, n / 2, flags, p.s3);
+  }
+}
+
+void Emit_split_leading_lines(Writer& w, const Split_plan& p) {
+  if (p.mode >= 2) {
+    // The line halves: the head settles on idle clocks, then the halves go
+    // on before the first line shift, the longer half taking its extra line.
+    const int32_t s3 = std::max(p.s3, 0), s2 = std::max(p.s2, 0);
+    w.set(kScanOptHwLoops, true);
+    Emit_pixel_run(&w.last, kPxDummy, kScanFlagsVram, 1, s3, 0, w.opt);
+    w.op(kPxVFTgl, kScanFlagsVram);
+    Emit_pixel_run(&w.last, kPxDummy, kScanFlagsVram, 1, s2, 0, w.opt);
+    w.op(kPxVFTgl, kScanFlagsVram);
     w.op(kPxVFTgl, kScanFlagsVram);
     w.op(kPxRepTgl);
+    if (p.x.fill != 0) {
+      w.op(kPxEOL, kScanFlagsVram);
+      Emit_pixel_run(&w.last, kPxSkip, 0, 1, w.L, 0, w.opt);
+    }
   }
-  // Software repeats only above four lines; shorter windows are written out.
+  Emit_split_outer_lines(w, p, p.x.lead, 0);
+}
+
+// The window's lines: each block of line groups reads `ratio` groups (the
+// group's line shifts, the line delay, the line's pixels) and shifts and
+// flushes the others.
+void Emit_split_window_lines(Writer& w, const Split_plan& p) {
+  const Split_axis& x = p.x;
+  if (x.blocks <= 0) return;
   uint8_t end_op = kScanEndSoftware;
-  if (lines > 4) {
+  if (x.blocks >= 2) {
     w.set(kScanOptHwLoops, w.split.loop_depth > 1 || w.split.loop_preference != 1);
-    Open_scan_loop(&w.last, lines, &end_op, w.opt);
+    Open_scan_loop(&w.last, x.blocks, &end_op, w.opt);
   }
-  const int32_t copies = lines > 4 ? 1 : lines;
-  for (int32_t i = 0; i < copies; ++i) {
-    w.set(kScanOptHwLoops, w.split.loop_depth > 1 || end_op == kScanEndSoftware);
-    Emit_repeated_op(&w.last, kPxEOL, line_group, 0, w.opt);
-    Emit_line_delay(&w.last, w.opt, w.req);
-    Emit_split_line_pixels(w, s, binned, group);
+  const bool inner_hw = end_op == kScanEndSoftware || x.blocks < 2 || w.split.loop_depth > 1;
+  uint8_t read_end = kScanEndSoftware;
+  if (x.ratio >= 2) {
+    w.set(kScanOptHwLoops, inner_hw);
+    Open_scan_loop(&w.last, x.ratio, &read_end, w.opt);
   }
-  if (lines > 4) w.a(kScanRepeatEnd, end_op, kScanFlagsRepeat);
-  if (toggles) {
+  w.set(kScanOptHwLoops, inner_hw);
+  Emit_repeated_op(&w.last, kPxEOL, x.group, 0, w.opt);
+  Emit_line_delay(&w.last, w.opt, w.req);
+  Emit_split_line_pixels(w, p.y);
+  if (x.ratio >= 2) w.a(kScanRepeatEnd, read_end, kScanFlagsRepeat);
+  const int32_t skipped = (x.factor - x.ratio) * x.group;
+  if (skipped > 0) {
+    w.set(kScanOptHwLoops, inner_hw);
+    Emit_repeated_op(&w.last, kPxEOL, skipped, 0, w.opt);
+    Emit_pixel_run(&w.last, kPxSkip, 0, 1, w.L, 0, w.opt);
+  }
+  if (x.blocks >= 2) w.a(kScanRepeatEnd, end_op, kScanFlagsRepeat);
+}
+
+void Emit_split_trailing_lines(Writer& w, const Split_plan& p) {
+  if (!w.has(kScanOptNoTrailingRows)) Emit_split_outer_lines(w, p, p.x.trail, kScanFlagsVram);
+  if (p.mode >= 2) {
+    // The line halves go off again.
     w.op(kPxRepTgl);
     w.op(kPxDummy, kScanFlagsVram);
     w.op(kPxVFTgl, kScanFlagsVram);
@@ -260,45 +386,53 @@ void Build_split_readout(Writer& w, const Superroi_node* band) {
   const Superroi_node* span = band->spans;
   int32_t factor, ratio;
   Scan_skip_factors(w.o, &factor, &ratio);
-  int32_t s1 = Get_chip_class_size(w.o, 1), s2 = Get_chip_class_size(w.o, 2);
+  int32_t s1 = Get_chip_class_size(w.o, 1);
+  const int32_t s2 = Get_chip_class_size(w.o, 2);
   s1 -= 2;
   if (w.has(kScanOptSplit)) {
     s1 -= 2;
     w.set(kScanOptEvenSize2, s2 % 2 == 0);
   }
   int32_t xs = band->start, xe = band->end, ys = span->start, ye = span->end;
-  const int32_t xg = Group_of(band->group), yg = Group_of(span->group);
-  int32_t lines = Fit_split_window(s1, &xs, &xe, xg, factor, ratio, w.has(kScanOptSplitX));
-  int32_t pixels = Fit_split_window(s2, &ys, &ye, yg, factor, ratio, w.has(kScanOptSplitY));
-  if (w.has(kScanOptSplit) && (s1 / 2 < lines || s2 / 2 < pixels)) {
-    w.set(kScanOptSplit, false);
-    s1 += 2;
+  const int32_t lines = Fit_split_window(s1, &xs, &xe, band->group, factor, ratio, w.has(kScanOptSplitX));
+  const int32_t pixels = Fit_split_window(s2, &ys, &ye, span->group, factor, ratio, w.has(kScanOptSplitY));
+  const int32_t all_lines = w.rb->x_pre_count + w.rb->sensor_x_length + w.rb->x_post_count;
+  Split_plan p;
+  p.s2 = s2;
+  p.s3 = Get_chip_class_size(w.o, 3);
+  p.y = Split_axis_of(w.L, true, ys, ye, span->group, factor, ratio, w.has(kScanOptSplitY));
+  // The line halves need a window that fits in half the class and in half
+  // the sensor's lines.
+  if (w.has(kScanOptSplit)) {
+    const Split_axis halves = Split_axis_of(all_lines, true, xs, xe, band->group, factor, ratio,
+                                            w.has(kScanOptSplitX));
+    if (s1 / 2 < lines || s2 / 2 < pixels || halves.blocks * halves.ratio < lines) {
+      w.set(kScanOptSplit, false);
+      s1 += 2;
+    }
   }
-  // Whole groups only; what a last incomplete group leaves is skipped.
-  const int32_t binned_lines = (xe - xs + 1) / xg;
-  const int32_t binned_pixels = (ye - ys + 1) / yg;
-  int32_t before = w.rb->x_pre_count + xs - 1;
-  const int32_t after = w.rb->sensor_x_length + w.rb->x_post_count - xe + (xe - xs + 1 - binned_lines * xg);
-  const int32_t line = w.rb->y_pre_count + w.rb->sensor_y_length + w.rb->y_post_count;
-  const Split_offsets s = Compute_split_offsets(binned_pixels * yg, line, w.rb->y_placement);
-  if (before > 0 && w.req && w.req->pre_region_segment) {
+  p.x = Split_axis_of(all_lines, w.has(kScanOptSplit), xs, xe, band->group, factor, ratio, w.has(kScanOptSplitX));
+  const int32_t before = w.rb->x_pre_count + xs - 1;
+  p.mode = Compute_split_offsets(&p.x, &p.y, w.rb->x_placement, w.rb->y_placement, before);
+  // Both ends of the serial register move on each clock: half a line
+  // (the longer half) empties it.
+  const int32_t line_length = w.L;
+  w.L = (w.L + 1) / 2;
+  // The lines before the window: the pre-region segment, or the flush line
+  // when none precede it.
+  if (p.mode == 1 && p.x.lead > 0 && w.req && w.req->pre_region_segment) {
     w.line_program(1, 1, kPxEOL, w.L, 0, 0, 1, 0);
-    before -= 1;
-  } else if (before == 0 && !(w.req && w.req->no_flush)) {
+    p.x.lead -= 1;
+  } else if (p.x.lead == 0 && !(w.req && w.req->no_flush)) {
     w.set(kScanOptHwLoops, true);
     Emit_pixel_run(&w.last, kPxSkip, 0, 1, w.L, 0, w.opt);
   }
-  Emit_split_leading_lines(w, before, 0);
-  if (w.has(kScanOptSplit) && w.has(kScanOptEvenSize2)) {
-    w.op(kPxVFTgl, kScanFlagsVram);
-    w.op(kPxRepTgl);
-  }
-  Emit_split_line_program(w, s, binned_lines, xg, binned_pixels, yg);
-  if (!w.has(kScanOptNoTrailingRows)) Emit_split_leading_lines(w, after, kScanFlagsVram);
-  // Both halves of a line carry the window.
-  w.lines = binned_lines;
-  w.pixels = 2 * binned_pixels;
-  (void)ratio;
+  Emit_split_leading_lines(w, p);
+  Emit_split_window_lines(w, p);
+  Emit_split_trailing_lines(w, p);
+  w.L = line_length;
+  w.lines = p.x.read() * (p.x.halved ? 2 : 1);
+  w.pixels = 2 * p.y.read();
 }
 
 // ---- Kind 4: band readout with hardware line loops --------------------------------------------

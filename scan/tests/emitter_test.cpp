@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         EmitCase{"UnrolledAtDepth1",
                  {{2, 0x44, R}, {3, 0x14, 0}, {0, 0x10, 0}, {-1, 0x46, R}, {-1, 3, R}},
                  1, 0, "44 10 10 10 10 46 01 00"},
+        // A loop marked by a PxDummy runs its body n times; unrolled it is
+        // written n times, the mark adding no execution.
+        EmitCase{"MarkedLoopUnrolledAtDepth1",
+                 {{2, 0x44, R}, {3, 0x44, R}, {0, 0x10, 0}, {-1, 0x46, R}, {-1, 3, R}},
+                 1, 0, "44 10 10 10 46 01 00"},
         EmitCase{"NestedAtDepth2",
                  {{2, 0x44, R}, {3, 0x14, 0}, {0, 0x10, 0}, {-1, 0x46, R}, {-1, 3, R}},
                  2, 0, "44 14 16 02 00 46 01 00"},

@@ -134,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "44 50 50 B7 01 00 F1 50 10 44 50 00 46 06 00 70 70", 7, 1},
         // Split readout: the line before the window shifted and skipped with
-        // three VRAM skips, the window line read from both halves at once,
-        // the line after it shifted with the VRAM flag; VRAM frame ends.
+        // the class's size-3 skip (301 VRAM skips, a loop), the window line
+        // read from both halves at once, the line after it shifted with the
+        // VRAM flag; VRAM frame ends.
         WriterCase{"SplitReadout",
                    [](Object& b) {
                      b.sensor(3, 4);
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                      b.rb()->y_placement = 2;
                      b.set_regions({{2, 2, 2, 3, 1, 1}});
                    },
-                   "50 18 18 18 10 50 00 00 58 18 18 18 10 78 78", 1, 4},
+                   "50 1C 1E 2B 01 50 00 00 58 1C 1E 2B 01 78 78", 1, 4},
         // Kind 102 without a request: the band's lines as PxVSEOL, then a
         // hardware loop over the window lines.
         WriterCase{"WindowWithVseolLead",
@@ -259,8 +260,13 @@ TEST(Writer, SplitReadoutShiftsEveryLine) {
         ASSERT_EQ(result, 1);
         std::map<int, long long> runs;
         ASSERT_TRUE(Execute(p, &runs));
-        EXPECT_EQ(runs[0x50], 31) << xs << " " << int(place);
-        EXPECT_EQ(obj.o->image_width * (obj.o->image_height / 2), runs[0x00]);
+        // With the line halves (skip mode 3 and option 8 here) a shift moves
+        // a line out of each half, the longer half's extra line alone; each
+        // conversion reads all four amplifiers.
+        const bool halves = mode != 0;
+        EXPECT_EQ(runs[0x50], halves ? 16 : 31) << xs << " " << int(place);
+        EXPECT_EQ((obj.o->image_width / (halves ? 2 : 1)) * (obj.o->image_height / 2), runs[0x00]);
+        EXPECT_EQ(runs[0x90] % 2, 0) << "the line halves go off again";
         EXPECT_EQ(Hex(Bytes(p.end() - 2, p.end())), "78 78");
       }
 }

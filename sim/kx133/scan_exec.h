@@ -14,6 +14,21 @@
 //   PxEOL 0x50, PxVSEOL 0xD0        shift a line
 //   PxEOFrame 0x70       the frame ends
 //   every other operation takes time only.
+//
+// Dual readout (the head's control word with its not-dual bit clear): the
+// serial register is read from both ends at once. Every pixel clock moves
+// both halves one pixel toward their own amplifier; the low half (pixels
+// 1 .. ceil(L/2) of a line of L clocks) comes out from pixel 1 on, the high
+// half from pixel L down. A conversion converts both amplifiers. PxDummy
+// with the VRAM flag (0x48) clocks the low half alone: the fill of the
+// longer half when L is odd. PxVFTgl (0x90) toggles the line halves: while
+// they are on, a line shift moves one line out of each half of the
+// parallel register, the low half from line 1 up into the low serial
+// register, the high half from its last line down into a second one that
+// is clocked and converted with it; a line shift with the VRAM flag (0x58)
+// moves the low half alone. Each value carries the line and pixel last
+// shifted into its amplifier; the controller's frame memory (VRAM) puts the
+// values in sensor order, line by line.
 // A loop-start byte (byte & 6 == 4) runs once and opens a body that runs up
 // to and including its loop-end byte (byte & 6 == 6), followed by the count
 // (executions - 1, low byte first).
@@ -33,25 +48,50 @@ struct Kx133ScanFrame {
   std::vector<uint32_t> line_lengths;    // conversions of each line that had any
   uint32_t line_shifts = 0, pixel_shifts = 0;
   uint64_t operations = 0;
+  double time_us = 0;             // with an operation-time table: the run's time
+  double first_vseol_us = -1;     // and the time up to its first PxVSEOL
 };
 
 inline uint16_t Kx133_pixel_value(uint32_t line, uint32_t pixel) {
   return static_cast<uint16_t>(((line & 0xFFu) << 8) | (pixel & 0xFFu));
 }
 
+// What the engine must know of the sensor to run a dual readout: all lines
+// of the parallel register and the clocks of one line (pre- and post-
+// dummies included).
+struct Kx133ScanSensor {
+  uint32_t lines = 0;
+  uint32_t line_length = 0;
+};
+
+// How the head reads: single output, or dual readout.
+struct Kx133ScanMode {
+  bool dual = false;
+  Kx133ScanSensor sensor;
+  // Operation times (see below), or none.
+  const double* op_times_us = nullptr;
+};
+
 // Runs the program at `start` until its first PxEOFrame. Fails on a loop end
 // without its start, on a program that runs off the memory, and after
-// `max_operations` operations.
+// `max_operations` operations. With the mode's `op_times_us` (32 entries, indexed by
+// (byte >> 4) | ((byte & 1) << 4); entry 16 for the first PxGroup of a run)
+// each executed byte adds its time, loop bytes every time they run.
 Kx133ScanFrame Execute_kx133_scan(const std::vector<uint8_t>& memory, uint32_t start,
-                                  uint64_t max_operations = 200000000ull);
-// The controller's readout from the address last strobed into register 34.
-Kx133ScanFrame Execute_kx133_scan(const Kx133Controller& controller);
+                                  uint64_t max_operations = 200000000ull, const Kx133ScanMode& mode = {});
+// The dual-readout setting of the head: the last control word has the
+// family's toggle bit (0x80) and its not-dual bit (0x04) clear.
+bool Kx133_dual_readout(const Kx133Controller& controller);
+// The controller's readout from the address last strobed into register 34,
+// read as the head is set (single or dual; a dual readout needs the
+// sensor's geometry) and timed with the controller's operation times.
+Kx133ScanFrame Execute_kx133_scan(const Kx133Controller& controller, const Kx133ScanSensor& sensor = {});
 // Runs the controller's readout and delivers the frame (16-bit pixels, low
 // byte first) through card `card`'s DMA; a frame of an odd pixel count
 // starts with one 16-bit pad word (the DMA moves 32-bit words; the data
 // collection is told of two info bytes per frame then). The groups completed, or -1 when the
 // program failed.
 int Deliver_kx133_frame(SimPciSystem& system, int card, const Kx133Controller& controller,
-                        Kx133ScanFrame* frame = nullptr);
+                        Kx133ScanFrame* frame = nullptr, const Kx133ScanSensor& sensor = {});
 
 }  // namespace sim

@@ -50,11 +50,22 @@ void Install_methods_Generic(Controller_object* object);
 // The generic data defaults.
 void Set_defaults_Generic(Controller_object* object);
 
+// The default sensor (chip) number of the object's controller type code.
+int32_t Get_default_sensor_type(Controller_object* object);
+
 // Geometry of the linear diode arrays 1001 to 1014 (controller types 6, 7, 8,
 // 12 and 13): the pixel count, the number of arrays (1 or 2) and the four
 // chip time values. 0 for any other sensor number (outputs untouched).
 int32_t Get_diode_array_geometry(int32_t chip, int32_t* pixels, int32_t* rows, double* time1, double* time2,
                                  double* time3, double* time4);
+
+// Geometry items of a chip's record in the sensor-chip database, by number:
+//   1 pre-dummy pixels    4 pre-dummy rows     7 active rows                10 parallel tap count
+//   2 post-dummy pixels   5 post-dummy rows    8 active pixels              11 the reserved word (0)
+//   3 serial tap count    6 image rows: the active rows, halved in sensor mode 2 (frame transfer)
+//   9 frame-transfer dummy rows
+// -1 for an unknown chip or an item outside 1 to 11.
+int32_t Get_chip_info_item(int32_t chip, int32_t sensor_mode, int32_t item);
 
 // One readout region, linked into three lists at once: by first row, by
 // first column and by insertion. Coordinates are 1-based and inclusive, in

@@ -221,6 +221,13 @@ int32_t Get_shutter_control_KX133(Controller_object* o);
 int32_t Set_run_mode_KX133(Controller_object* o, int32_t mode);
 double Get_temperature_setpoint_KX133(Controller_object* o);
 int32_t Set_temperature_KX133(Controller_object* o, double degrees);
+// The head's temperature register: reads the measured temperature, takes
+// the set point, both in signed 16-bit hundredths of a degree; 0x8000 reads
+// while the head has no measurement.
+constexpr uint32_t kKX133TemperatureRegister = 76;
+constexpr uint32_t kKX133TemperatureNoReading = 0x8000;
+uint32_t Temperature_word_KX133(double degrees);
+// The measured temperature; NaN with status 32 when it cannot be read.
 double Read_temperature_KX133(Controller_object* o);
 int32_t Get_gain_KX133(Controller_object* o);
 int32_t Set_gain_KX133(Controller_object* o, int32_t gain);

@@ -87,6 +87,19 @@ bool Timing_option_active_KX133(Controller_object* o);
 // "The object's threshold" of these decisions is the total readout time the
 // last programming kept in the private block; the readout-program mode is
 // the word of slot 276 (parameter 258).
+// The exposure as set, in milliseconds.
+double Exposure_ms_KX133(Controller_object* o);
+// The short-exposure decision: the head allows it (parameter 282) and the
+// exposure is shorter than the readout threshold; stored in the private block.
+int32_t Use_short_exposure_KX133(Controller_object* o);
+// The short-exposure readout (the readout widened by the frame-transfer
+// extra rows) is used under short exposure in frame transfer (sensor mode 2).
+bool Short_exposure_readout_applies_KX133(Controller_object* o);
+// The fast-mode decision of the programming: for the sensors where long
+// exposure applies the fast-mode word (parameter 48, control-word bit 0x40)
+// is the inverse of the long-exposure flag; other sensors keep the word the
+// host set. Returns the word.
+int32_t Fast_mode_decision_KX133(Controller_object* o);
 // Long exposure applies for controller version 3 or later and chips 71, 68, 32.
 bool Long_exposure_applies_KX133(Controller_object* o);
 int32_t Long_exposure_flag_KX133(Controller_object* o);
@@ -100,6 +113,11 @@ double Convert_exposure_KX133(Controller_object* o, double time);
 // threshold's exponent).
 double Get_programmed_exposure_KX133(Controller_object* o);
 int32_t Clean_during_exposure_KX133(Controller_object* o);
+// The readout program of the short-exposure readout: generated with the
+// frame-transfer extra rows (parameter 59's word) skipped ahead of the image
+// and the readout-program mode 1, without keeping its time; the words are
+// restored afterwards.
+int32_t Short_exposure_readout_KX133(Controller_object* o);
 // Whether the conditions allow a preset at all (the online setter's form).
 bool Preset_allowed_KX133(Controller_object* o);
 bool Preset_check_KX133(Controller_object* o);

@@ -4,6 +4,7 @@
 // controller's scan memory, the control registers, the intrapixel program,
 // the pre-amplifier, the preset readout set, start and stop.
 #include <cstdint>
+#include <vector>
 
 #include "kx133/kx133.h"
 
@@ -33,6 +34,14 @@ int32_t Download_scan_program_KX133(Controller_object* o, uint8_t* bytes, int32_
 int32_t Start_controller_KX133(Controller_object* o);                                     // slots 310, 312
 int32_t Stop_controller_KX133(Controller_object* o);                                      // slot 311
 
+// ---- Kinetics (readout-program mode 4) ------------------------------------------------------
+// The loop decompositions of the sensor's rows for its sensor mode: chip
+// items 7 (active rows) and 4 (pre-dummy rows) cut into blocks of at least
+// 10 rows around item 9 (frame-transfer dummy rows). Empty without a chip.
+struct Loop_factor_record;
+std::vector<Loop_factor_record> Kinetics_loop_factors_KX133(Controller_object* o);
+constexpr int32_t kKX133KineticsMinimumBlock = 10;
+
 // ---- The readout parameter block ------------------------------------------------------------
 // Fills the words of the scan writer from the object: the chip geometry and
 // the fixed bytes of the family (see readout_block.cpp for the mapping).
@@ -43,3 +52,20 @@ void Fill_readout_block_KX133(Controller_object* o);
 struct Access_rect_node;
 Access_rect_node* Transposed_regions_KX133(Controller_object* o);
 void Free_transposed_regions_KX133(Access_rect_node* first);
+
+// ---- The 2 MHz variant's own writes (controller type 24) -------------------------------------
+// Register 80 of the 2 MHz head: the word of Write_control_register_80_KX133
+// with the fast-converter bit 0x80 chosen by the speed code (the head's fast
+// speed) and no speed option 9.
+int32_t Write_control_register_KX133_2MHz(Controller_object* o, int32_t speed_code);
+// The cell of the ADC offset table for the current readout port, speed and
+// gain and the channel (0 or 1): ((port x speeds + speed) x gains + gain) x 2
+// + channel, as the head's offsets are spread over the table. 0 when the
+// cell lies outside the table.
+int32_t Offset_table_entry_KX133_2MHz(Controller_object* o, int32_t channel);
+// The 2 MHz head's offset shift register: a 24-bit word on the
+// pre-amplifier's 3-wire bus (device 74, bus argument 12) with 0x3 in bits
+// 20-23, the channel in bit 16 and the offset (16-bit two's complement) in
+// bits 0-15. The write's result.
+uint32_t Shift_register_word_value_KX133_2MHz(int32_t channel, int32_t offset);
+int32_t Shift_register_word_KX133_2MHz(Controller_object* o, int32_t channel, int32_t offset);

@@ -98,7 +98,40 @@ Place find(const std::vector<std::string>& lines, const std::string& key, const 
   return p;
 }
 
+// The file's form cannot carry these in a key's name.
+bool bad_key(const std::string& k) { return k.empty() || k.find_first_of("[]\n") != std::string::npos; }
+
+bool section_at_or_below(const std::vector<std::string>& lines, const std::string& key) {
+  const std::string k = lower(key);
+  for (const std::string& line : lines) {
+    std::string sk;
+    if (!is_section(line, &sk)) continue;
+    sk = lower(sk);
+    if (sk == k || (sk.size() > k.size() && sk.compare(0, k.size(), k) == 0 && sk[k.size()] == '\\')) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool registry_key_exists(uint32_t root, const char* key) {
+  const std::string k = full_key(root, key);
+  if (bad_key(k)) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  return section_at_or_below(read_lines(), k);
+}
+
+bool registry_add_key(uint32_t root, const char* key) {
+  const std::string k = full_key(root, key);
+  if (bad_key(k)) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  auto lines = read_lines();
+  std::string sk;
+  for (const std::string& line : lines)
+    if (is_section(line, &sk) && lower(sk) == lower(k)) return true;
+  lines.push_back("[" + k + "]");
+  return write_lines(lines);
+}
 
 bool registry_read_dword(uint32_t root, const char* key, const char* name, uint32_t* value) {
   const std::string k = full_key(root, key);

@@ -13,6 +13,7 @@ struct Interface {
   Setup_guid guid;
   std::string path;
   bool present;
+  std::shared_ptr<setupapi::Device_node> node;
 };
 
 struct State {
@@ -38,7 +39,40 @@ namespace setupapi {
 void add_device_interface(const Setup_guid& class_guid, const std::string& path, bool present) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  s.interfaces.push_back(Interface{class_guid, path, present});
+  s.interfaces.push_back(Interface{class_guid, path, present, nullptr});
+}
+
+void add_device_node(const Setup_guid& class_guid, const std::string& path, std::shared_ptr<Device_node> node,
+                     bool present) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.interfaces.push_back(Interface{class_guid, path, present, std::move(node)});
+}
+
+// The node behind a path, called outside the list lock.
+static std::shared_ptr<Device_node> node_of(const std::string& path) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (const Interface& i : s.interfaces)
+    if (i.path == path) return i.node;
+  return nullptr;
+}
+
+bool device_property(const std::string& path, const std::string& name, std::string* value) {
+  auto node = node_of(path);
+  return node && value && node->property(name, value);
+}
+
+bool device_driver(const std::string& path, std::string* driver) {
+  auto node = node_of(path);
+  if (!node || !driver) return false;
+  *driver = node->bound_driver();
+  return true;
+}
+
+bool device_bind_step(const std::string& path, Bind_step step, const std::string& driver) {
+  auto node = node_of(path);
+  return node && node->bind_step(step, driver);
 }
 
 void remove_device_interface(const std::string& path) {

@@ -24,10 +24,14 @@ GigeHead::~GigeHead() { os::remove_clock_observer(observer_); }
 
 std::shared_ptr<GigeHead> GigeHead::plug(gige::HeadIdentity identity) {
   auto head = std::make_shared<GigeHead>(std::move(identity));
+  plug_head(head);
+  return head;
+}
+
+void GigeHead::plug_head(const std::shared_ptr<GigeHead>& head) {
   gige::register_head(head);
   std::lock_guard<std::mutex> g(g_plugged_lock);
   plugged().push_back(head);
-  return head;
 }
 
 void GigeHead::unplug_all() {
@@ -163,7 +167,7 @@ bool GigeHead::serial_send(uint32_t port, const uint8_t* bytes, uint32_t length)
       answer.push_back(static_cast<uint8_t>(v));
       answer.push_back(static_cast<uint8_t>(v >> 8));
     }
-    reg += 2;
+    if (!fifo_register(reg)) reg += 2;
   }
   if (fault == Fault::Timeout) return true;  // taken, never answered
   std::lock_guard<std::mutex> g(lock_);

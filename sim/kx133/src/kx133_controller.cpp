@@ -2,7 +2,11 @@
 // serial scan-code link, the mailbox and the head's bit-driven buses.
 #include "sim/kx133_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "nvram/nvram_page.h"
+#include "platform/os.h"
 
 namespace sim {
 
@@ -58,8 +62,10 @@ constexpr uint32_t kBase160 = 160, kBase128 = 128;
 }  // namespace
 
 Kx133Controller::Kx133Controller(const Kx133HeadVariant& head)
-    : status66(head.status66), scan_memory(kScanMemoryBytes, 0), head_(head), link_(42, 44) {
+    : status66(head.status66), scan_memory(kScanMemoryBytes, 0), head_(head), link_(42, 44),
+      eeprom_link_(kEepromLinkData, kEepromLinkStatus) {
   mailbox_.head_has_mailbox = head.has_mailbox;
+  for (double& t : op_times_us) t = 1.0;
   for (auto key : {std::pair{kSelectPage1, kBase160}, std::pair{kSelectPage2, kBase160},
                    std::pair{kSelectBoard, kBase160}, std::pair{kSelectBoard, kBase128},
                    std::pair{kSelectPage3002, kBase160}})
@@ -73,6 +79,34 @@ std::vector<uint8_t> Kx133Controller::page1_of(const Kx133HeadVariant& head) {
   for (int16_t code : head.adc_codes) w.adc(code);
   for (const auto& [id, text] : head.texts) w.text(id, text);
   return w.bytes();
+}
+
+double Kx133Controller::exposure_timer_ms() const {
+  const uint32_t mantissa = regs_.peek(50) & 0xFFFFu;
+  const uint32_t exponent_word = regs_.peek(52);
+  const double count = std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent_word & 0x1F));
+  return (exponent_word & 0x80u) != 0 ? count / 10.0 : count;
+}
+
+Kx133Controller::Cycle Kx133Controller::frame_cycle(double readout_us) const {
+  Cycle c;
+  c.readout_ms = readout_us / 1000.0;
+  c.short_exposure = (regs_.peek(58) & 0x0800u) != 0;
+  c.fast_mode = (word64_ & 0x40u) != 0;
+  const double timer = exposure_timer_ms();
+  if (c.short_exposure) {
+    c.exposure_ms = std::max(0.0, c.readout_ms - timer);
+    c.period_ms = c.readout_ms;
+  } else {
+    c.exposure_ms = timer;
+    c.period_ms = c.fast_mode ? std::max(timer, c.readout_ms) : timer + c.readout_ms;
+  }
+  return c;
+}
+
+void Kx133Controller::load_page3001(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t>& e = eeprom_link_.bridge_eeprom(kPage3001Device);
+  for (size_t i = 0; i < bytes.size() && i < e.size(); ++i) e[i] = bytes[i];
 }
 
 std::vector<uint8_t>& Kx133Controller::eeprom(uint32_t select, uint32_t base) {
@@ -93,6 +127,27 @@ std::vector<uint8_t>& Kx133Controller::i2c_device(uint32_t select, uint32_t devi
   return d;
 }
 
+double Kx133Controller::temperature() {
+  const uint32_t now = os::tick_count();
+  if (temperature_started_) {
+    const int64_t elapsed = static_cast<int32_t>(now - temperature_tick_);
+    const double step = cooling_rate * static_cast<double>(elapsed > 0 ? elapsed : 0) / 1000.0;
+    if (temperature_ > setpoint) temperature_ = std::max(setpoint, temperature_ - step);
+    else temperature_ = std::min(setpoint, temperature_ + step);
+  }
+  temperature_started_ = true;
+  temperature_tick_ = now;
+  return temperature_;
+}
+
+namespace {
+// Hundredths of a degree as a signed 16-bit register value.
+uint32_t Hundredths(double degrees) {
+  const double v = std::round(degrees * 100.0);
+  return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(v, -32767.0, 32767.0))) & 0xFFFFu;
+}
+}  // namespace
+
 void Kx133Controller::write_register(uint32_t reg, uint32_t value, uint32_t width) {
   take_write(reg, value, width);
   if (after_write) after_write(reg, value);
@@ -102,6 +157,10 @@ void Kx133Controller::take_write(uint32_t reg, uint32_t value, uint32_t width) {
   regs_.write(reg, value, width);
   switch (reg) {
     case 64: word64_ = value; return;
+    case kTemperatureRegister:
+      temperature();  // the head has moved toward the old set point until now
+      setpoint = static_cast<int16_t>(value & 0xFFFF) / 100.0;
+      return;
     case 66: writes66.push_back(value); return;
     case 34: scan_address_register = value; return;
     case 36:
@@ -111,6 +170,8 @@ void Kx133Controller::take_write(uint32_t reg, uint32_t value, uint32_t width) {
     case 72: scan_write(static_cast<uint8_t>(value)); return;
     case 42:
     case 44: link_.write(reg, value); return;
+    case kEepromLinkData:
+    case kEepromLinkStatus: eeprom_link_.write(reg, value); return;
     case 224:
     case 226: mailbox_.write_register(reg, value, width); return;
     case 38:
@@ -127,12 +188,19 @@ uint32_t Kx133Controller::read_register(uint32_t reg, uint32_t width) {
   switch (reg) {
     case 64: value = head_alive ? (word64_ ^ 1u) : dead_value; break;
     case 66: value = status66; break;
+    case kTemperatureRegister: {
+      const double t = temperature();
+      value = temperature_sensor_ok ? Hundredths(t) : kTemperatureInvalid;
+      break;
+    }
     case 32:
       value = scan_memory[scan_address];
       scan_address = (scan_address + 1) % kScanMemoryBytes;
       break;
     case 42:
     case 44: value = link_.read(reg); break;
+    case kEepromLinkData:
+    case kEepromLinkStatus: value = eeprom_link_.read(reg); break;
     case 224:
     case 226: value = mailbox_.read_register(reg, width); break;
     case 40: value = samples_; break;

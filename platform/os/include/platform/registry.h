@@ -21,5 +21,9 @@ enum RegistryRoot : uint32_t { kHkeyCurrentUser = 0x80000001u, kHkeyLocalMachine
 VX_API bool registry_read_dword(uint32_t root, const char* key, const char* name, uint32_t* value);
 VX_API bool registry_write_dword(uint32_t root, const char* key, const char* name, uint32_t value);
 VX_API bool registry_delete_value(uint32_t root, const char* key, const char* name);
+// Whether the key, or a key below it, has a section in the file; adding a key
+// writes its empty section (nothing when it is there already).
+VX_API bool registry_key_exists(uint32_t root, const char* key);
+VX_API bool registry_add_key(uint32_t root, const char* key);
 
 }  // namespace os

@@ -36,6 +36,9 @@ enum : uint32_t {
   kDigcfDeviceInterface = 0x10,
   kSpintActive = 0x01,
 };
+// GUID_DEVINTERFACE_NET: the interface class of network adapters.
+inline constexpr Setup_guid kGuidDevinterfaceNet = {
+    0xCAC88484, 0x7515, 0x4C03, {0x82, 0xE6, 0x71, 0xA8, 0x7A, 0xBA, 0xC3, 0x61}};
 constexpr uint32_t kSetupInvalidHandle = 0xFFFFFFFFu;
 // Last-error codes these calls leave.
 constexpr uint32_t kSetupErrorInsufficientBuffer = 122;

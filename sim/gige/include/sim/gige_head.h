@@ -35,6 +35,8 @@ class GigeHead : public gige::CameraHead {
 
   // A head on the network (registered with the stand-in) and its removal.
   static std::shared_ptr<GigeHead> plug(gige::HeadIdentity identity);
+  // Puts an already built head (of any kind of GigeHead) on the network.
+  static void plug_head(const std::shared_ptr<GigeHead>& head);
   static void unplug_all();
 
   RegisterFile& registers() { return registers_; }
@@ -76,9 +78,16 @@ class GigeHead : public gige::CameraHead {
   void serial_reset(uint32_t port) override;
   bool has_extension(uint32_t id) const override;
 
+ protected:
+  // Register 8 written: bit 0 starts streaming, bit 1 stops it. A head with
+  // more run control extends it.
+  virtual void control_written(uint32_t value);
+  // A data port of the head: consecutive values of one command all go to it
+  // (the register number does not move on).
+  virtual bool fifo_register(uint32_t) const { return false; }
+
  private:
   void on_clock(uint32_t now);
-  void control_written(uint32_t value);
   // Caller holds lock_.
   void send_one_locked();
 

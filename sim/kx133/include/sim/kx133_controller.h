@@ -10,12 +10,19 @@
 //     256-byte units, a write of 1 to 36 strobes it in; 32 writes or reads
 //     one byte there and 72 writes one, each moving the address on.
 //   - 42, 44: the serial scan-code link to the head's processor (sim::scc).
+//   - 160, 162: the head's EEPROM on the serial scan-code link (data and
+//     status register), reached through the link's EEPROM bridge; EEPROM
+//     address 0xA000 (NVRAM page 3001) is the start of bridge device 10.
 //   - 224, 226: the head's mailbox (as sim::GenericController).
 //   - 38, 40: the head's bit-driven buses: 38 selects a board (bits 0-7) and
 //     bus argument (bits 8-15); 40 carries the data (bit 0), clock (bit 1) and
 //     3-wire strobe (bit 2) lines. The head's EEPROMs (2048 bytes each, by
 //     select code and device base) and small I2C register devices answer
 //     on their select code; words shifted on the 3-wire bus are kept.
+//   - 76: the head's temperature: reads the measured temperature, takes the
+//     set point (signed 16-bit hundredths of a degree Celsius). The head
+//     moves toward its set point at `cooling_rate` degrees per second of
+//     the platform clock, never past it.
 //   - any other register keeps what it is written.
 #include <cstdint>
 #include <functional>
@@ -84,6 +91,39 @@ class Kx133Controller : public ControllerLink {
   uint32_t last_word64() const { return word64_; }
   std::vector<uint32_t> writes66;  // clock bytes written to register 66
 
+  // ---- Temperature (register 76) ------------------------------------------------------------
+  static constexpr uint32_t kTemperatureRegister = 76;
+  // What register 76 reads while the head's sensor gives no reading.
+  static constexpr uint32_t kTemperatureInvalid = 0x8000;
+  // The temperature now (time runs from the first access of register 76).
+  double temperature();
+  double setpoint = 20.0;           // degrees, until the host writes one
+  double cooling_rate = 1.0;        // degrees per second
+  bool temperature_sensor_ok = true;
+
+  // ---- Frame timing ---------------------------------------------------------------------------
+  // The time of each scan operation (microseconds, indexed as the scan
+  // engine of scan_exec.h takes them): what the head's intrapixel program
+  // makes of its clocks. 1 microsecond each until set.
+  double op_times_us[32];
+  // One frame cycle as the controller runs it, from the readout program's
+  // run time and the registers the host programmed:
+  //   - the exposure timer (registers 50 and 52: mantissa << exponent, in
+  //     0.1 ms with the fine flag 0x80 of register 52, else in ms);
+  //   - short exposure (register 58, high byte bit 0x08): the timer runs
+  //     from the start of the readout and the image area integrates from its
+  //     end to the end of the readout, so the exposure is the readout time
+  //     minus the timer (never below 0) and the cycle is the readout;
+  //   - fast mode (register 64 bit 0x40): the next exposure runs while the
+  //     frame is read out, the cycle is the longer of the two; otherwise the
+  //     head exposes, then reads out.
+  struct Cycle {
+    double readout_ms = 0, exposure_ms = 0, period_ms = 0;
+    bool short_exposure = false, fast_mode = false;
+  };
+  Cycle frame_cycle(double readout_us) const;
+  double exposure_timer_ms() const;
+
   // ---- Scan memory ----------------------------------------------------------------------
   std::vector<uint8_t> scan_memory;
   uint32_t scan_address = 0;
@@ -91,6 +131,11 @@ class Kx133Controller : public ControllerLink {
 
   // ---- Serial scan-code link and mailbox -------------------------------------------------
   scc::SccHead& link() { return link_; }
+  scc::SccHead& eeprom_link() { return eeprom_link_; }
+  static constexpr uint32_t kEepromLinkData = 160, kEepromLinkStatus = 162;
+  static constexpr int kPage3001Device = 10;  // EEPROM address 0xA000
+  // Writes an image of NVRAM page 3001 into the EEPROM behind the link.
+  void load_page3001(const std::vector<uint8_t>& bytes);
   GenericController& mailbox() { return mailbox_; }
 
   // ---- Bit-driven buses --------------------------------------------------------------------
@@ -136,7 +181,11 @@ class Kx133Controller : public ControllerLink {
 
   Kx133HeadVariant head_;
   uint32_t word64_ = 0;
+  double temperature_ = 20.0;
+  bool temperature_started_ = false;
+  uint32_t temperature_tick_ = 0;
   scc::SccHead link_;
+  scc::SccHead eeprom_link_;
   GenericController mailbox_;
   RegisterFile regs_;
 

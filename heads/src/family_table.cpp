@@ -1,0 +1,87 @@
+// The family table of the camera heads: one row per type code 27 to 36,
+// read by every per-type dispatcher. The families fill their rows with their
+// own hooks and step lists; until then a row builds with the base CSC record,
+// the head code and the mark-all values of its family, and the base steps.
+#include "heads/heads.h"
+
+namespace {
+
+// The base steps in their usual order.
+const Program_step kBaseSteps[] = {
+    {Update_mask::Hardware, kHwAdcSpeed, "DAC: UPDATE_ADC_SPEED", Step_adc_speed},
+    {Update_mask::Hardware, kHwIntrapixel, "DAC: UPDATE_INTRAPIX", Step_intrapixel},
+    {Update_mask::Hardware, kHwShutterComp, "DAC: UPDATE_SHTR_COMP_TIME", Step_shutter_comp},
+    {Update_mask::Readout, kRoRoi, "DAC: UPDATE_ROI", Step_roi},
+    {Update_mask::Hardware, kHwPreCleanPattern, "DAC: UPDATE_PRE_CLN_PTTN", Step_pre_clean},
+    {Update_mask::Hardware, kHwCleanPattern, "DAC: UPDATE_CLN_PTTN", Step_clean},
+    {Update_mask::Hardware, kHwContCleanPattern, "DAC: UPDATE_CONT_CLN_PTTN", Step_cont_clean},
+    {Update_mask::Hardware, kHwExpoCleanPattern, "DAC: UPDATE_EXPO_CLN_PTTN", Step_expo_clean},
+    {Update_mask::Readout, kRoExposure, "DAC: UPDATE_EXPOSURE", Step_exposure},
+    {Update_mask::Readout, kRoCleans, "DAC: UPDATE_CLEANS", Step_cleans},
+    {Update_mask::Readout, kRoTimingMode | kRoTimingModeB, "DAC: UPDATE_TIMING_MODE", Step_timing_mode},
+    {Update_mask::Readout, kRoFrameCount, "DAC: UPDATE_FRAME_COUNT", Step_frame_count},
+    {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature},
+    {Update_mask::Hardware, kHwFanControl, "UPDATE_FAN_CTRL", Step_fan},
+    {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out},
+};
+constexpr Program_steps kBase{kBaseSteps, static_cast<int32_t>(sizeof kBaseSteps / sizeof kBaseSteps[0])};
+
+constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZor1D = 0xC5F3D, kHwMarkZorV = 0x85F3D, kHwMarkYarvane = 0x5F35;
+constexpr uint32_t kRoMarkAll = 0x3F, kRoMarkYarvane = 0x1F;
+constexpr int32_t kExtRecordBytes = 64;
+
+Head_family_row Row(int32_t type, const char* word, int32_t code, uint32_t hw, uint32_t ro, int32_t chip) {
+  Head_family_row r{};
+  r.type = type;
+  r.family_word = word;
+  r.head_code = code;
+  r.has_mark_all = true;
+  r.hw_mark_all = hw;
+  r.readout_mark_all = ro;
+  r.default_chip = chip;
+  r.ext_record_bytes = kExtRecordBytes;
+  r.program = kBase;
+  r.check_controller = Check_controller_Family;
+  return r;
+}
+
+Head_family_row Base_row() {
+  Head_family_row r{};
+  r.type = 27;
+  r.family_word = "Common";
+  r.program = kBase;
+  return r;
+}
+
+// The default chips: the first chip of the table that carries the type's
+// support bit.
+Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
+    Base_row(),
+    Row(28, "Dasku", 0x1000, kHwMarkZorV, kRoMarkAll, 151),
+    Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
+    Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
+    Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
+    Row(32, "Gulta", 0x3000, kHwMarkGulta, kRoMarkAll, 98),
+    Row(33, "Zor1D", 0x3800, kHwMarkZor1D, kRoMarkAll, 95),
+    Row(34, "SkvLN", 0x4000, kHwMarkGulta, kRoMarkAll, 180),
+    Row(35, "Dasku", 0x4800, kHwMarkZorV, kRoMarkAll, 135),
+    Row(36, "Zor_V", 0x5000, kHwMarkZorV, kRoMarkAll, 155),
+};
+
+}  // namespace
+
+Head_family_row* Head_family(int32_t type) {
+  if (type < kFirstHeadType || type > kLastHeadType) return nullptr;
+  return &g_rows[type - kFirstHeadType];
+}
+
+Head_family_row* Head_family_of(const Controller_object* o) {
+  return o != nullptr ? Head_family(o->controller_type) : nullptr;
+}
+
+Program_steps Base_program_steps() { return kBase; }
+
+int32_t Get_default_head_chip(int32_t type) {
+  const Head_family_row* r = Head_family(type);
+  return r != nullptr ? r->default_chip : 0;
+}

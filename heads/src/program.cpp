@@ -1,0 +1,192 @@
+// The programming frame every camera head fills with its step list, the base
+// steps, the parameter dispatch of the family slots and the scan-page
+// dispatcher over the family table.
+#include <cstring>
+
+#include "diag/diag_heads.h"
+#include "heads/heads.h"
+
+namespace {
+
+using O = Controller_object;
+
+constexpr int32_t kReadoutHorizontalLimit = 0xC0000;
+constexpr int32_t kReadoutVerticalLimitPaged = 4096;
+constexpr int32_t kReadoutVerticalLimit = 3072;
+constexpr int32_t kCleanHorizontalLimit = 0x10000;
+constexpr int32_t kCleanVerticalLimit = 256;
+constexpr int32_t kNotHandled = 4;
+constexpr int32_t kParamSetpoint = 139;
+constexpr int32_t kParam272 = 272;
+
+uint32_t& Mask_of(O* o, Update_mask m) {
+  return m == Update_mask::Hardware ? o->Hw_update_mask : o->Readout_update_mask;
+}
+
+int32_t Clean_step(O* o, uint8_t kind) {
+  Set_scan_kind(o, kind);
+  return Build_and_download_scan_program(o, kCleanHorizontalLimit, kCleanVerticalLimit);
+}
+
+bool Is_diag_code(int32_t code) { return code >= 180 && code <= 185; }
+
+}  // namespace
+
+// ---- Base steps ----------------------------------------------------------------------------
+
+int32_t Step_adc_speed(O* o) { return Write_adc_rate_divider(o->controller_speed, 0, 0, Head_port(o)); }
+int32_t Step_intrapixel(O* o) { return Program_intrapixel_by_type(o); }
+int32_t Step_shutter_comp(O* o) {
+  const Camera_private_block* p = private_block(o);
+  return Write_shutter_comp_time(p->shutter_comp_520, p->shutter_comp_194, p->shutter_comp_unit, Head_port(o));
+}
+int32_t Step_roi(O* o) {
+  Set_scan_kind(o, kScanReadout);
+  const int32_t v_limit = private_block(o)->scan_paging == 1 ? kReadoutVerticalLimitPaged : kReadoutVerticalLimit;
+  const int32_t result = Build_and_download_scan_program(o, kReadoutHorizontalLimit, v_limit);
+  // A new readout program needs new clean programs.
+  if (result != 0) o->Hw_update_mask |= kHwCleanPatterns;
+  return result;
+}
+int32_t Step_pre_clean(O* o) { return Clean_step(o, kScanPreClean); }
+int32_t Step_clean(O* o) { return Clean_step(o, kScanClean); }
+int32_t Step_cont_clean(O* o) { return Clean_step(o, kScanContClean); }
+int32_t Step_expo_clean(O* o) { return Clean_step(o, kScanExpoClean); }
+int32_t Step_exposure(O* o) { return Update_exposure(o); }
+int32_t Step_cleans(O* o) { return Write_cleans_count(o->cleanscans, Head_port(o)); }
+int32_t Step_timing_mode(O* o) { return Update_timing_mode_Common(o); }
+int32_t Step_frame_count(O* o) { return Write_frame_count(o->frame_count166, Head_port(o)); }
+int32_t Step_temperature(O* o) { return Set_temperature_Common(o, private_block(o)->temp_setpoint); }
+int32_t Step_fan(O* o) { return Write_fan_control(private_block(o)->fan_mode, Head_port(o)); }
+int32_t Step_bnc_logic_out(O* o) { return Update_bnc_logic_out(o); }
+
+// ---- The frame -----------------------------------------------------------------------------
+
+int32_t Program_controller_Common(O* o) {
+  Camera_private_block* p = private_block(o);
+  const Head_family_row* row = Head_family_of(o);
+  const Program_steps steps = row != nullptr ? row->program : Base_program_steps();
+  const int32_t configured = Read_configured_flag(Head_port(o));
+  if (configured == 0) Mark_all_updates_by_type(o);
+  Guard_hardware_update(&p->guard_count, kGuardEnter, Head_port(o));
+  bool all_ok = true;
+  for (int32_t i = 0; i < steps.count; ++i) {
+    const Program_step& s = steps.steps[i];
+    uint32_t& mask = Mask_of(o, s.mask);
+    if ((mask & s.bits) == 0) continue;
+    if (!all_ok && row != nullptr && row->stop_after_failure) break;
+    if (s.apply(o) != 0) {
+      mask &= ~s.bits;
+    } else {
+      all_ok = false;
+      Log_failed_init_step(o, s.bits, static_cast<int32_t>(mask), s.name);
+    }
+  }
+  if (p->update_csc != nullptr && p->update_csc(o) == 0) all_ok = false;
+  Guard_hardware_update(&p->guard_count, kGuardLeave, Head_port(o));
+  if (!all_ok) return 0;
+  o->status |= static_cast<int32_t>(kObjStatusProgrammed);
+  if (configured == 0) Write_run_control(0, 1, Head_port(o));
+  return 1;
+}
+
+// ---- Parameter dispatch of the family slots ----------------------------------------------------
+
+int32_t Set_long_parameter_Family(O* o, int32_t code, int32_t value) {
+  Camera_private_block* p = private_block(o);
+  Parameter_info info{};
+  const int32_t described = call_slot<int32_t>(o, kIsAvail, code, &info);
+  if (!(described == 0 && code == kParam272) && info.access != kAccessReadWrite) return 0;
+  int32_t result = p->set_lparm != nullptr ? p->set_lparm(o, code, value) : kNotHandled;
+  if (result == kNotHandled) {
+    const Head_family_row* row = Head_family_of(o);
+    if (Is_diag_code(code)) result = Set_diag_parameter(o, code, value);
+    else if (row != nullptr && row->own_set_long != nullptr) result = row->own_set_long(o, code, value);
+    if (result == kNotHandled) result = Set_long_parameter_Common(o, code, value);
+  }
+  if (result == 1 && p->mark_csc_updates_by_param != nullptr) p->mark_csc_updates_by_param(o, code);
+  return result;
+}
+
+int32_t Set_double_parameter_Family(O* o, int32_t code, double value) {
+  Camera_private_block* p = private_block(o);
+  Parameter_info info{};
+  // A code that is not described, or not writable, is refused.
+  if (call_slot<int32_t>(o, kIsAvail, code, &info) == 0 || info.access != kAccessReadWrite) return 0;
+  int32_t result = p->set_dparm != nullptr ? p->set_dparm(o, code, value) : kNotHandled;
+  if (result == kNotHandled) {
+    const Head_family_row* row = Head_family_of(o);
+    if (code == kParamSetpoint) result = call_slot<int32_t>(o, kSet_temperature, value);
+    else if (row != nullptr && row->own_set_double != nullptr) result = row->own_set_double(o, code, value);
+    if (result == kNotHandled) result = Set_double_parameter_Common(o, code, value);
+  }
+  if (result == 1 && p->mark_csc_updates_by_param != nullptr) p->mark_csc_updates_by_param(o, code);
+  return result;
+}
+
+int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
+  Camera_private_block* p = private_block(o);
+  int32_t result = p->get_lparm != nullptr ? p->get_lparm(o, code, value) : kNotHandled;
+  if (result != kNotHandled) return result;
+  if (Is_diag_code(code)) return Get_diag_parameter(o, code, value);
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->own_get_long != nullptr) result = row->own_get_long(o, code, value);
+  return result != kNotHandled ? result : Get_long_parameter_Common(o, code, value);
+}
+
+int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
+  Camera_private_block* p = private_block(o);
+  int32_t result = p->get_dparm != nullptr ? p->get_dparm(o, code, value) : kNotHandled;
+  if (result != kNotHandled) return result;
+  if (code == kParamSetpoint && value != nullptr) {
+    *value = call_slot<double>(o, kGet_temperature_setpoint);
+    return 1;
+  }
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->own_get_double != nullptr) result = row->own_get_double(o, code, value);
+  return result != kNotHandled ? result : Get_double_parameter_Common(o, code, value);
+}
+
+int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
+  Camera_private_block* p = private_block(o);
+  int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
+  if (result != kNotHandled) return result;
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->own_info != nullptr) result = row->own_info(o, code, info);
+  return result != kNotHandled ? result : Get_parameter_info_Common(o, code, info);
+}
+
+int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
+  Camera_private_block* p = private_block(o);
+  int32_t result = p->get_enum_parm != nullptr ? p->get_enum_parm(o, code, index, value) : kNotHandled;
+  if (result != kNotHandled) return result;
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->own_enum != nullptr) result = row->own_enum(o, code, index, value);
+  return result != kNotHandled ? result : Get_enum_item_Common(o, code, index, value);
+}
+
+// ---- Scan pages --------------------------------------------------------------------------------
+
+int32_t Build_scan_page(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn) {
+  const Head_family_row* row = Head_family_of(o);
+  if (row == nullptr || hn == nullptr || vn == nullptr) return 0;
+  const uint8_t kind = Get_scan_kind(o);
+  auto builder = kind == kScanReadout ? row->build_readout_scan
+                 : kind >= kScanPreClean && kind <= kScanExpoClean ? row->build_clean_scan
+                                                                   : nullptr;
+  if (builder == nullptr) return 0;
+  return builder(o, h, hn, v, vn);
+}
+
+int32_t Use_scan_loops(O* o, int32_t scan_kind) {
+  const Head_family_row* row = Head_family_of(o);
+  return row != nullptr && row->use_scan_loops != nullptr ? row->use_scan_loops(o, scan_kind) : 0;
+}
+
+double Compute_scan_page_time(O* o, const uint16_t*, int32_t, const uint16_t*, int32_t) {
+  // The readout-time model comes with the scan builders.
+  std::memset(private_block(o)->scan_times, 0, sizeof private_block(o)->scan_times);
+  return 0.0;
+}
+
+void Dump_scan_page(O*, int32_t, const uint16_t*, int32_t, const uint16_t*, int32_t) {}

@@ -1,0 +1,131 @@
+#pragma once
+// A camera-head object on the simulated camera head over the GigE link: the
+// head plugged and listed for the device finder, the host folder a fresh
+// temporary folder, the diagnostics' switches reset, and the head's register
+// log in the form "W 0x8=0x1/2".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/lifecycle.h"
+#include "core/manager.h"
+#include "diag/diag_heads.h"
+#include "gige/cy.h"
+#include "heads/heads.h"
+#include "platform/os.h"
+#include "platform/thread.h"
+#include "sim/camera_head.h"
+
+using Lines = std::vector<std::string>;
+
+inline std::string W(uint32_t reg, uint32_t value) {
+  char line[40];
+  std::snprintf(line, sizeof line, "W 0x%x=0x%x/2", reg, value & 0xFFFFu);
+  return line;
+}
+
+// The base profile with a family's head code and chip.
+inline sim::HeadProfile Profile_with(uint16_t head_code, uint16_t chip) {
+  sim::HeadProfile p = sim::head_profiles::base();
+  p.head_code = head_code;
+  p.chip = chip;
+  return p;
+}
+
+inline uint32_t Address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+class HeadTest : public ::testing::Test {
+ protected:
+  explicit HeadTest(sim::HeadProfile profile = sim::head_profiles::base()) : profile_(std::move(profile)) {}
+
+  void SetUp() override {
+    os::use_virtual_clock(true, 0);
+    os::set_ui_sink([](os::UiEvent, const std::string&, const std::string&, unsigned) { return 1; });
+    char folder[] = "/tmp/heads_testXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    os::set_host_folder(folder_);
+    if (Get_chip_database() == nullptr) {
+      ASSERT_EQ(Bind_chip_database(), 1);
+    }
+    Register_diag() = Register_diag_switches{};
+    Clear_configured_registers();
+    Clear_software_register_record();
+    Shown_diag_messages().clear();
+    threads_before_ = os::running_threads();
+    gige::HeadIdentity id;
+    id.mac_address = "[00-50-C2-00-00-27]";
+    id.ip_address = "[192.0.2.27]";
+    id.adapter_id = "{adapter-1}";
+    id.access_mode = 3;
+    head = sim::CameraHead::plug(profile_, id);
+    GigE_device_entry e{};
+    std::memcpy(e.first_text, id.ip_address.data(), id.ip_address.size());
+    std::memcpy(e.second_text, id.mac_address.data(), id.mac_address.size());
+    e.device_id = id.access_mode;
+    std::memcpy(e.long_text, id.adapter_id.data(), id.adapter_id.size());
+    Set_gige_device_table(&e, 1);
+  }
+
+  void TearDown() override {
+    if (o != nullptr) call_slot<int32_t>(o, kDestroy);
+    o = nullptr;
+    EXPECT_EQ(os::running_threads(), threads_before_);
+    EXPECT_EQ(CyStandIn_LiveObjects(), 0u);
+    head.reset();
+    sim::GigeHead::unplug_all();
+    Set_gige_device_table(nullptr, 0);
+    Register_diag() = Register_diag_switches{};
+    Clear_configured_registers();
+    Clear_software_register_record();
+    os::set_ui_sink({});
+    std::system(("rm -rf " + folder_).c_str());
+    os::use_virtual_clock(false);
+  }
+
+  // A new object of the type (not opened).
+  Controller_object* Create(int32_t type) {
+    o = type == kFirstHeadType ? Create_controller_Common(type) : Create_controller_Family(type);
+    EXPECT_NE(o, nullptr);
+    return o;
+  }
+  // An object of the type opened on the simulated head (GigE camera 1).
+  Controller_object* Open(int32_t type = kFirstHeadType) {
+    Create(type);
+    EXPECT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
+    log().clear();
+    return o;
+  }
+  template <typename R, typename... A>
+  R Call(int slot, A... args) {
+    return call_slot<R>(o, slot, args...);
+  }
+  Camera_private_block* P() { return private_block(o); }
+  Physical_port* Port() { return Head_port(o); }
+  sim::AccessLog& log() { return head->registers().log(); }
+  // Register writes only, in order.
+  Lines Writes() { return log().lines(sim::Access::Write); }
+  std::string Host_file(const std::string& name) {
+    std::ifstream f(folder_ + "/" + name);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  void Write_host_file(const std::string& name, const std::string& text) {
+    std::ofstream(folder_ + "/" + name) << text;
+  }
+  Diag_block* Diag() { return Get_diag_block(o); }
+
+  sim::HeadProfile profile_;
+  std::shared_ptr<sim::CameraHead> head;
+  Controller_object* o = nullptr;
+  std::string folder_;
+  int threads_before_ = 0;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// A simulated camera head of the newer generation, on the simulated GigE
+// link (GigeHead: 16-bit registers behind the command channel, frames to the
+// capture library's grabber). One engine serves every family; a profile
+// gives what a family's head has of its own (head code, default chip,
+// identity, rate registers, extra registers, NVRAM image, scan selectors).
+//
+// Registers of the common map:
+//   0, 2, 4     system id (head code | chip), FPGA id, FPGA revision
+//   6           reset: bit 0 clears the configured flag
+//   8           run control: 1 starts, 2 stops (0x22 stops and keeps the
+//               flag); bit 0x20 reads 1 only after the host wrote it, until
+//               a reset or a power-up
+//   10, 12      custom counters: 10 reads back the flags last written; 12
+//               answers each enabled counter in turn (a 32-bit counter high
+//               half first), from values the test scripts
+//   32..38      scan RAM: 34/38 set the vertical/horizontal address, 32/36
+//               take data words (block) and read back from the address
+//   40, 42      intrapixel memory: 42 the address, 40 the data words
+//   48          the hardware-update guard (every state kept)
+//   50, 52      exposure: 52 = 128, 50 = mantissa, 52 = base | shift,
+//               decoded into the frame period
+//   72, 74      set point (12 bits back) and the measured temperature, which
+//               moves toward the set point on the virtual clock
+//   46, 54..62, 66, 70, 78, 80, 112, 1536, 1538 stored (66 from the profile)
+// Every access is in registers().log(); faults() refuses or never answers
+// commands, set_link() drops the link.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/gige_head.h"
+
+namespace sim {
+
+struct HeadProfile {
+  std::string family;          // "Common" for the bare base
+  uint16_t head_code = 0;      // bits 11..15 of register 0
+  uint16_t chip = 0;           // bits 0..10 of register 0
+  uint16_t fpga_id = 0x123;
+  uint16_t fpga_revision = 0x100;
+  uint16_t adc_rates = 0;      // register 66
+  std::map<uint32_t, uint16_t> extra_registers;  // further registers and their power-up values
+  std::vector<uint8_t> nvram;                    // the NVRAM image (for the page store)
+  std::vector<uint16_t> scan_selectors;          // the intrapixel selectors the scan RAM may name
+};
+
+namespace head_profiles {
+// Type 27: no family layer. ADC rates 100 kHz, 1 MHz and 5 MHz.
+HeadProfile base();
+}  // namespace head_profiles
+
+class CameraHead : public GigeHead {
+ public:
+  static constexpr uint32_t kAmbientCounts = 160;  // 20.0 degrees
+
+  CameraHead(HeadProfile profile, gige::HeadIdentity identity);
+  // A head on the network (registered with the capture-library stand-in).
+  // Unplugged with GigeHead::unplug_all.
+  static std::shared_ptr<CameraHead> plug(HeadProfile profile, gige::HeadIdentity identity);
+
+  const HeadProfile& profile() const { return profile_; }
+  // The head is switched off and on: not configured, registers at power-up.
+  void power_up();
+  bool configured() const;
+
+  // Values the custom-counter register 12 answers (counters 1 to 4).
+  void set_counters(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4);
+  // Scan RAM and intrapixel memory words from an address.
+  std::vector<uint16_t> vertical_ram(uint32_t address, size_t n) const;
+  std::vector<uint16_t> horizontal_ram(uint32_t address, size_t n) const;
+  std::vector<uint16_t> intrapixel_memory(uint32_t address, size_t n) const;
+  // Every value register 48 took, in order.
+  std::vector<uint16_t> guard_states() const;
+  // The exposure the head decoded from registers 50/52, in seconds.
+  double exposure_seconds() const;
+  // Measured temperature counts now, and how fast they move (counts per
+  // second of virtual time, toward the set point).
+  uint32_t measured_counts();
+  void set_cooling_rate(uint32_t counts_per_second);
+
+ protected:
+  void control_written(uint32_t value) override;
+  bool fifo_register(uint32_t reg) const override;
+
+ private:
+  void install();
+  void set_exposure_register(uint32_t value);
+  uint32_t counter_read();
+  // Caller holds lock_.
+  uint32_t measured_locked();
+
+  const HeadProfile profile_;
+  mutable std::mutex lock_;
+  bool configured_ = false;
+  uint32_t counter_flags_ = 0;
+  uint32_t counters_[4] = {};
+  std::vector<uint16_t> counter_answers_;
+  size_t counter_next_ = 0;
+  std::map<uint32_t, uint16_t> vertical_ram_, horizontal_ram_, intrapixel_;
+  uint32_t vertical_cursor_ = 0, horizontal_cursor_ = 0, intrapixel_cursor_ = 0;
+  std::vector<uint16_t> guard_;
+  uint32_t mantissa_ = 0, exposure_word_ = 0;
+  uint32_t measured_ = kAmbientCounts;
+  uint32_t measured_tick_ = 0;
+  uint32_t cooling_rate_ = 1000;
+};
+
+}  // namespace sim

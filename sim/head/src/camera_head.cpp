@@ -1,0 +1,244 @@
+#include "sim/camera_head.h"
+
+#include <cmath>
+
+#include "platform/os.h"
+
+namespace sim {
+
+namespace {
+constexpr uint32_t kRegSystemId = 0, kRegFpgaId = 2, kRegFpgaRevision = 4, kRegReset = 6, kRegRun = 8;
+constexpr uint32_t kRegCounterControl = 10, kRegCounterData = 12;
+constexpr uint32_t kRegVData = 32, kRegVAddress = 34, kRegHData = 36, kRegHAddress = 38;
+constexpr uint32_t kRegIpxData = 40, kRegIpxAddress = 42, kRegGuard = 48;
+constexpr uint32_t kRegMantissa = 50, kRegExposure = 52, kRegAdcRates = 66, kRegSetpoint = 72, kRegMeasured = 74;
+constexpr uint32_t kCounterUnlock = 0x8D00;
+
+std::vector<uint16_t> Read_from(const std::map<uint32_t, uint16_t>& ram, uint32_t address, size_t n) {
+  std::vector<uint16_t> out(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    auto it = ram.find(address + static_cast<uint32_t>(i));
+    if (it != ram.end()) out[i] = it->second;
+  }
+  return out;
+}
+}  // namespace
+
+namespace head_profiles {
+HeadProfile base() {
+  HeadProfile p;
+  p.family = "Common";
+  p.head_code = 0;
+  p.chip = 0;
+  p.adc_rates = 0x1480;  // bits 7, 10, 12: 100 kHz, 1 MHz, 5 MHz
+  return p;
+}
+}  // namespace head_profiles
+
+CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
+    : GigeHead(std::move(identity)), profile_(std::move(profile)) {
+  install();
+  power_up();
+}
+
+std::shared_ptr<CameraHead> CameraHead::plug(HeadProfile profile, gige::HeadIdentity identity) {
+  auto head = std::make_shared<CameraHead>(std::move(profile), std::move(identity));
+  plug_head(head);
+  return head;
+}
+
+void CameraHead::power_up() {
+  RegisterFile& r = registers();
+  r.poke(kRegSystemId, static_cast<uint32_t>(profile_.head_code | (profile_.chip & 0x7FF)));
+  r.poke(kRegFpgaId, profile_.fpga_id);
+  r.poke(kRegFpgaRevision, profile_.fpga_revision);
+  r.poke(kRegAdcRates, profile_.adc_rates);
+  r.poke(kRegSetpoint, kAmbientCounts);  // the cooler holds the ambient temperature until told otherwise
+  for (const auto& [reg, value] : profile_.extra_registers) r.poke(reg, value);
+  std::lock_guard<std::mutex> g(lock_);
+  configured_ = false;
+  measured_ = kAmbientCounts;
+  measured_tick_ = os::tick_count();
+}
+
+bool CameraHead::configured() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return configured_;
+}
+
+void CameraHead::install() {
+  RegisterFile& r = registers();
+  auto read_only = [](uint32_t, uint32_t) {};
+  for (uint32_t reg : {kRegSystemId, kRegFpgaId, kRegFpgaRevision, kRegAdcRates, kRegMeasured}) r.on_write(reg, read_only);
+  r.on_write(kRegReset, [this](uint32_t, uint32_t v) {
+    registers().poke(kRegReset, v);
+    if (v & 1) {
+      std::lock_guard<std::mutex> g(lock_);
+      configured_ = false;
+    }
+  });
+  r.on_read(kRegRun, [this](uint32_t, uint32_t stored) {
+    std::lock_guard<std::mutex> g(lock_);
+    return (stored & 0x3u) | (configured_ ? 0x20u : 0u);
+  });
+  r.on_write(kRegCounterControl, [this](uint32_t, uint32_t v) {
+    if (v == kCounterUnlock) return;
+    registers().poke(kRegCounterControl, v);
+    std::lock_guard<std::mutex> g(lock_);
+    counter_flags_ = v;
+    counter_answers_.clear();
+    counter_next_ = 0;
+  });
+  r.on_read(kRegCounterData, [this](uint32_t, uint32_t) { return counter_read(); });
+  r.on_write(kRegCounterData, [this](uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> g(lock_);
+    counter_next_ = 0;
+    counter_answers_.clear();
+  });
+  // Scan RAM and intrapixel memory: an address register and a data port.
+  struct Port {
+    uint32_t address_reg, data_reg;
+    std::map<uint32_t, uint16_t> CameraHead::*ram;
+    uint32_t CameraHead::*cursor;
+  };
+  const Port ports[] = {{kRegVAddress, kRegVData, &CameraHead::vertical_ram_, &CameraHead::vertical_cursor_},
+                        {kRegHAddress, kRegHData, &CameraHead::horizontal_ram_, &CameraHead::horizontal_cursor_},
+                        {kRegIpxAddress, kRegIpxData, &CameraHead::intrapixel_, &CameraHead::intrapixel_cursor_}};
+  for (const Port& p : ports) {
+    r.on_write(p.address_reg, [this, p](uint32_t reg, uint32_t v) {
+      registers().poke(reg, v);
+      std::lock_guard<std::mutex> g(lock_);
+      this->*p.cursor = v;
+    });
+    r.on_write(p.data_reg, [this, p](uint32_t, uint32_t v) {
+      std::lock_guard<std::mutex> g(lock_);
+      (this->*p.ram)[(this->*p.cursor)++] = static_cast<uint16_t>(v);
+    });
+    r.on_read(p.data_reg, [this, p](uint32_t, uint32_t) {
+      std::lock_guard<std::mutex> g(lock_);
+      auto it = (this->*p.ram).find((this->*p.cursor)++);
+      return it != (this->*p.ram).end() ? static_cast<uint32_t>(it->second) : 0u;
+    });
+  }
+  r.on_write(kRegGuard, [this](uint32_t reg, uint32_t v) {
+    registers().poke(reg, v);
+    std::lock_guard<std::mutex> g(lock_);
+    guard_.push_back(static_cast<uint16_t>(v));
+  });
+  r.on_write(kRegMantissa, [this](uint32_t reg, uint32_t v) {
+    registers().poke(reg, v);
+    std::lock_guard<std::mutex> g(lock_);
+    mantissa_ = v & 0x3FF;
+  });
+  r.on_write(kRegExposure, [this](uint32_t reg, uint32_t v) {
+    registers().poke(reg, v);
+    set_exposure_register(v);
+  });
+  r.on_write(kRegSetpoint, [this](uint32_t reg, uint32_t v) {
+    std::lock_guard<std::mutex> g(lock_);
+    measured_locked();  // the temperature so far moved toward the old set point
+    registers().poke(reg, v);
+  });
+  r.on_read(kRegSetpoint, [](uint32_t, uint32_t stored) { return stored & 0xFFFu; });
+  r.on_read(kRegMeasured, [this](uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> g(lock_);
+    return measured_locked();
+  });
+}
+
+void CameraHead::set_exposure_register(uint32_t value) {
+  std::lock_guard<std::mutex> g(lock_);
+  exposure_word_ = value;
+}
+
+double CameraHead::exposure_seconds() const {
+  std::lock_guard<std::mutex> g(lock_);
+  const double base = (exposure_word_ & 0x80) ? 1e-7 : 1e-3;
+  return std::ldexp(static_cast<double>(mantissa_), static_cast<int>(exposure_word_ & 0x7F)) * base;
+}
+
+void CameraHead::control_written(uint32_t value) {
+  if (value & 1) {
+    // Frames follow each other at the exposure time (at least 1 ms).
+    const double ms = exposure_seconds() * 1000.0;
+    set_frame_period(ms < 1.0 ? 1u : static_cast<uint32_t>(std::lround(ms)));
+  }
+  GigeHead::control_written(value);
+  std::lock_guard<std::mutex> g(lock_);
+  if (value & 0x20) configured_ = true;
+}
+
+bool CameraHead::fifo_register(uint32_t reg) const {
+  return reg == kRegVData || reg == kRegHData || reg == kRegIpxData || reg == kRegCounterData;
+}
+
+void CameraHead::set_counters(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4) {
+  std::lock_guard<std::mutex> g(lock_);
+  counters_[0] = c1;
+  counters_[1] = c2;
+  counters_[2] = c3;
+  counters_[3] = c4;
+  counter_answers_.clear();
+  counter_next_ = 0;
+}
+
+uint32_t CameraHead::counter_read() {
+  std::lock_guard<std::mutex> g(lock_);
+  if (counter_answers_.empty()) {
+    for (int i = 0; i < 4; ++i) {
+      if ((counter_flags_ & (1u << i)) == 0) continue;
+      if (counter_flags_ & (0x10u << i)) {
+        counter_answers_.push_back(static_cast<uint16_t>(counters_[i]));
+      } else {
+        counter_answers_.push_back(static_cast<uint16_t>(counters_[i] >> 16));
+        counter_answers_.push_back(static_cast<uint16_t>(counters_[i]));
+      }
+    }
+  }
+  if (counter_answers_.empty()) return 0;
+  const uint16_t v = counter_answers_[counter_next_ % counter_answers_.size()];
+  ++counter_next_;
+  return v;
+}
+
+std::vector<uint16_t> CameraHead::vertical_ram(uint32_t address, size_t n) const {
+  std::lock_guard<std::mutex> g(lock_);
+  return Read_from(vertical_ram_, address, n);
+}
+std::vector<uint16_t> CameraHead::horizontal_ram(uint32_t address, size_t n) const {
+  std::lock_guard<std::mutex> g(lock_);
+  return Read_from(horizontal_ram_, address, n);
+}
+std::vector<uint16_t> CameraHead::intrapixel_memory(uint32_t address, size_t n) const {
+  std::lock_guard<std::mutex> g(lock_);
+  return Read_from(intrapixel_, address, n);
+}
+std::vector<uint16_t> CameraHead::guard_states() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return guard_;
+}
+
+uint32_t CameraHead::measured_locked() {
+  const uint32_t now = os::tick_count();
+  const uint32_t target = registers().peek(kRegSetpoint) & 0xFFF;
+  const uint64_t step = static_cast<uint64_t>(now - measured_tick_) * cooling_rate_ / 1000;
+  if (step > 0) {
+    measured_tick_ = now;
+    if (measured_ < target) measured_ = static_cast<uint32_t>(std::min<uint64_t>(target, measured_ + step));
+    else if (measured_ > target) measured_ = measured_ > step ? std::max<uint32_t>(target, measured_ - static_cast<uint32_t>(step)) : target;
+  }
+  return measured_;
+}
+
+uint32_t CameraHead::measured_counts() {
+  std::lock_guard<std::mutex> g(lock_);
+  return measured_locked();
+}
+
+void CameraHead::set_cooling_rate(uint32_t counts_per_second) {
+  std::lock_guard<std::mutex> g(lock_);
+  measured_locked();
+  cooling_rate_ = counts_per_second;
+}
+
+}  // namespace sim
