@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/controller_object.h"
+#include "frame_stats.h"
 #include "core/discovery.h"
 #include "core/exports.h"
 #include "kx133/kx133.h"
@@ -23,27 +24,6 @@ namespace {
 
 constexpr int32_t kDemoChip = 50;
 constexpr int kDemoFrames = 5;
-
-struct Frame_stats {
-  size_t pixels = 0;
-  uint16_t minimum = 0, maximum = 0;
-  double mean = 0.0;
-};
-
-Frame_stats Statistics(const std::vector<uint16_t>& frame) {
-  Frame_stats s;
-  s.pixels = frame.size();
-  if (frame.empty()) return s;
-  s.minimum = s.maximum = frame[0];
-  double sum = 0.0;
-  for (uint16_t v : frame) {
-    if (v < s.minimum) s.minimum = v;
-    if (v > s.maximum) s.maximum = v;
-    sum += v;
-  }
-  s.mean = sum / static_cast<double>(frame.size());
-  return s;
-}
 
 // One acquisition of kDemoFrames frames with the current settings.
 bool Acquire(Controller_object* o, sim::SimPciSystem& sys, sim::Kx133Controller& ctl, const char* title) {

@@ -5,6 +5,7 @@
 
 #include "core/controller_object.h"
 #include "core/generic.h"
+#include "core/sensor.h"
 
 // Parameters (the family hooks and the dispatchers that call them first).
 int32_t Set_double_parameter_Generic(Controller_object* o, int32_t code, double value);
@@ -23,13 +24,7 @@ int32_t IsAvail_Generic(Controller_object* o, int32_t code, Parameter_info* info
 int32_t Get_enum_item_Generic(Controller_object* o, int32_t code, int32_t index, int32_t* value);
 int32_t GetEnumParam_Generic(Controller_object* o, int32_t code, int32_t index, int32_t* value);
 
-// Sensor type, sensor mode and chip data.
-int32_t Set_sensor_type_Generic(Controller_object* o, int32_t chip);
-int32_t Set_ContSetup_sensorMode_Generic(Controller_object* o, int32_t mode);
-int32_t Get_ContSetup_sensorMode_Generic(Controller_object* o);
-int32_t Get_chip_geometry_Generic(Controller_object* o, int32_t chip, int32_t* rows, int32_t* columns);
-int32_t Get_chip_timing_Generic(Controller_object* o, int32_t chip, int32_t gain_count, int32_t speed,
-                                double* times);
+// Sensor type, sensor mode and chip data: core/sensor.h.
 
 // Port and data collection.
 int32_t Set_port_param80_Generic(Controller_object* o, int32_t value);

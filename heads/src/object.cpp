@@ -10,6 +10,7 @@
 #include "core/regions.h"
 #include "diag/diag_heads.h"
 #include "heads/heads.h"
+#include "heads/nvram_store.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void Install_methods_Family(O* o) {
   set_slot(o, kWrite_nvram, &Write_nvram_Common);
   set_slot(o, kRead_nvram, &Read_nvram_Common);
   Camera_private_block* p = private_block(o);
-  p->load_nvram_tables = nullptr;  // the NVRAM tables come with the page store
+  p->load_nvram_tables = &Load_nvram_tables_Common;
   p->free_ext_record = &Free_ext_record_Common;
 }
 
@@ -318,7 +319,7 @@ O* Create_controller_Common(int32_t) {
   set_slot(o, kProgram_controller, &Program_controller_Common);
   o->Readout_update_mask = 0;
   o->Hw_update_mask = 0;
-  if (!Create_diag_block(o)) return Give_up(o);
+  Create_diag_block(o);
   return o;
 }
 
@@ -342,7 +343,7 @@ O* Create_controller_Family(int32_t type) {
   if (row->create_csc_record != nullptr) row->create_csc_record(o);
   else Create_csc_record_Common(o);
   Mark_all_updates_Family(o);
-  if (!Create_diag_block(o)) return Give_up(o);
+  Create_diag_block(o);
   return o;
 }
 
@@ -489,8 +490,8 @@ int32_t Set_interface_type_Family(O* o, int32_t type, int32_t detail) {
   call_slot<int32_t>(o, kSet_sensor_type, p->system_id & kHeadChipMask);
   if (p->build_adc_speed_list != nullptr) p->build_adc_speed_list(o);
   if (type != kInterfaceDemo) {
-    // The NVRAM constants and tables and the intrapixel data base come with
-    // the page store.
+    // The intrapixel data base comes with its own store.
+    Load_constants_and_tables_by_type(o, nullptr);
     Read_config_file_Common(o);
     Run_diag_options_at_open(o);
   }
@@ -499,9 +500,6 @@ int32_t Set_interface_type_Family(O* o, int32_t type, int32_t detail) {
 
 int32_t Read_config_file_Common(O*) { return 1; }
 
-int32_t Read_nvram_info_Common(O*) { return 1; }
-int32_t Write_nvram_Common(O*, int32_t, int32_t, const void*, int32_t) { return 0; }
-int32_t Read_nvram_Common(O*, int32_t, int32_t, void*, int32_t) { return 0; }
 
 int32_t Set_sensor_type_Family(O* o, int32_t chip) { return Set_sensor_type_Common(o, chip); }
 int32_t Set_ContSetup_sensorMode_Family(O* o, int32_t mode) { return Set_ContSetup_sensorMode_Common(o, mode); }
@@ -519,7 +517,11 @@ int32_t Check_controller_Family(O* o) {
   return flag;
 }
 
-void Mark_all_updates_by_type(O* o) { Mark_all_updates_Family(o); }
+void Mark_all_updates_by_type(O* o) {
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->mark_all_updates != nullptr) row->mark_all_updates(o);
+  else Mark_all_updates_Family(o);
+}
 
 int32_t Program_intrapixel_by_type(O* o) {
   auto hook = Hook(o, &Head_family_row::program_intrapixel);

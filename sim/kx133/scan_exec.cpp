@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "sim/dma_frames.h"
+
 namespace sim {
 
 namespace {
@@ -185,17 +187,7 @@ int Deliver_kx133_frame(SimPciSystem& system, int card, const Kx133Controller& c
                         const Kx133ScanSensor& sensor) {
   Kx133ScanFrame f = Execute_kx133_scan(controller, sensor);
   int groups = -1;
-  if (f.ok) {
-    // The DMA moves 32-bit words: a frame of an odd pixel count starts with
-    // a pad word, which the data collection takes as the frame's info bytes.
-    const size_t pad = f.pixels.size() & 1;
-    std::vector<uint8_t> bytes((f.pixels.size() + pad) * 2, 0);
-    for (size_t i = 0; i < f.pixels.size(); ++i) {
-      bytes[2 * (i + pad)] = static_cast<uint8_t>(f.pixels[i] & 0xFF);
-      bytes[2 * (i + pad) + 1] = static_cast<uint8_t>(f.pixels[i] >> 8);
-    }
-    groups = system.deliver(card, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  }
+  if (f.ok) groups = Deliver_pixel_frame(system, card, f.pixels);
   if (frame != nullptr) *frame = std::move(f);
   return groups;
 }

@@ -37,6 +37,7 @@ HeadProfile base() {
 
 CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
     : GigeHead(std::move(identity)), profile_(std::move(profile)) {
+  flash_.load(0, profile_.nvram);
   install();
   power_up();
 }
@@ -68,6 +69,11 @@ bool CameraHead::configured() const {
 
 void CameraHead::install() {
   RegisterFile& r = registers();
+  for (uint32_t reg : {NvramFlash::kCommandRegister, NvramFlash::kBlockStatus, NvramFlash::kBlockPage,
+                       NvramFlash::kBlockAddress, NvramFlash::kBlockData}) {
+    r.on_write(reg, [this](uint32_t a, uint32_t v) { flash_.write_register(a, v); });
+    r.on_read(reg, [this](uint32_t a, uint32_t) { return static_cast<uint32_t>(flash_.read_register(a)) & 0xFFFFu; });
+  }
   auto read_only = [](uint32_t, uint32_t) {};
   for (uint32_t reg : {kRegSystemId, kRegFpgaId, kRegFpgaRevision, kRegAdcRates, kRegMeasured}) r.on_write(reg, read_only);
   r.on_write(kRegReset, [this](uint32_t, uint32_t v) {

@@ -8,6 +8,16 @@
 
 namespace sim {
 
+int Deliver_pixel_frame(SimPciSystem& system, int card, const std::vector<uint16_t>& pixels) {
+  const size_t pad = pixels.size() & 1;
+  std::vector<uint8_t> bytes((pixels.size() + pad) * 2, 0);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    bytes[2 * (i + pad)] = static_cast<uint8_t>(pixels[i] & 0xFF);
+    bytes[2 * (i + pad) + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+  }
+  return system.deliver(card, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
 DmaCamera::DmaCamera(SimPciSystem& system, int card) : system_(system), card_(card) {}
 
 DmaCamera::~DmaCamera() {

@@ -23,6 +23,8 @@
 //   72, 74      set point (12 bits back) and the measured temperature, which
 //               moves toward the set point on the virtual clock
 //   46, 54..62, 66, 70, 78, 80, 112, 1536, 1538 stored (66 from the profile)
+//   110, 2064..2070 the head's serial flash (NvramFlash), laid down from the
+//               profile's NVRAM image at creation and kept across power-ups
 // Every access is in registers().log(); faults() refuses or never answers
 // commands, set_link() drops the link.
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "sim/gige_head.h"
+#include "sim/nvram_flash.h"
 
 namespace sim {
 
@@ -44,7 +47,7 @@ struct HeadProfile {
   uint16_t fpga_revision = 0x100;
   uint16_t adc_rates = 0;      // register 66
   std::map<uint32_t, uint16_t> extra_registers;  // further registers and their power-up values
-  std::vector<uint8_t> nvram;                    // the NVRAM image (for the page store)
+  std::vector<uint8_t> nvram;                    // the NVRAM image from address 0 (the rest erased)
   std::vector<uint16_t> scan_selectors;          // the intrapixel selectors the scan RAM may name
 };
 
@@ -63,6 +66,8 @@ class CameraHead : public GigeHead {
   static std::shared_ptr<CameraHead> plug(HeadProfile profile, gige::HeadIdentity identity);
 
   const HeadProfile& profile() const { return profile_; }
+  // The serial flash behind registers 110 and 2064..2070.
+  NvramFlash& flash() { return flash_; }
   // The head is switched off and on: not configured, registers at power-up.
   void power_up();
   bool configured() const;
@@ -94,6 +99,7 @@ class CameraHead : public GigeHead {
   uint32_t measured_locked();
 
   const HeadProfile profile_;
+  NvramFlash flash_;
   mutable std::mutex lock_;
   bool configured_ = false;
   uint32_t counter_flags_ = 0;
