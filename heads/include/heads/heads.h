@@ -101,6 +101,9 @@ struct Head_family_row {
   Head_getd_hook own_get_double;
   Head_info_hook own_info;
   Head_enum_hook own_enum;
+  // Index of the current ADC speed over both readout ports or amplifiers,
+  // in the order of the intrapixel data base (null: the supported-rate list).
+  Head_hook get_adc_index;
 };
 
 // The row of a type code, or null outside 27..36. Rows are filled by the
