@@ -5,7 +5,10 @@
 #include "core/discovery.h"
 #include "core/manager.h"
 #include "heads/heads.h"
+#include "controllers/empty.h"
+#include "controllers/halden.h"
 #include "controllers/kx138.h"
+#include "controllers/lowcost.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -43,16 +46,16 @@ Controller_type_row g_types[37] = {
     /* 11 */ {kKx133, false, "Sarnel"},
     /* 12 */ {kKx133, false, nullptr},
     /* 13 */ {kKx133, false, nullptr},
-    /* 14 */ {nullptr, false, "TJV-100"},        // Create_controller_LowCost
+    /* 14 */ {&Create_controller_LowCost, false, "TJV-100"},
     /* 15 */ {kKx133, false, "Rostiva"},
     /* 16 */ {kKx133, false, "Pelvarin"},
     /* 17 */ {kKx133, false, "Faldric"},
     /* 18 */ {kKx133, false, "Kx133 5MHz"},
-    /* 19 */ {nullptr, false, "Empty 5MHz"},     // Create_controller_Empty
-    /* 20 */ {nullptr, false, "Jorrin"},         // Create_controller_Jorrin
-    /* 21 */ {nullptr, false, "Lorq"},           // Create_controller_Empty
+    /* 19 */ {&Create_controller_Empty, false, "Empty 5MHz"},
+    /* 20 */ {&Create_controller_Jorrin, false, "Jorrin"},
+    /* 21 */ {&Create_controller_Empty, false, "Lorq"},
     /* 22 */ {kKx133, false, nullptr},
-    /* 23 */ {nullptr, false, "HJD THESSEL-100"}, // Create_controller_Halden
+    /* 23 */ {&Create_controller_Halden, false, "HJD THESSEL-100"},
     /* 24 */ {kKx133, false, "KX133 2MHz"},
     /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
     /* 26 */ {kKx133, false, "NELTO"},

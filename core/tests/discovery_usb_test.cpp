@@ -172,13 +172,18 @@ TEST_F(DiscoveryUsb, SelectUsbControllerByKind) {
   EXPECT_EQ(Get_controller_manager()->current_controller_number, 1);
 }
 
-TEST_F(DiscoveryUsb, CreateOnAnFtdiEntryFindsTheChipButTheFamilyIsNotBuilt) {
-  // Type 23 is found from the description; its family has not landed, so the
-  // factory builds nothing and the status says so.
+TEST_F(DiscoveryUsb, CreateOnAnFtdiEntryBuildsTheHaldenWithTheChipOfItsDescription) {
+  // Type 23 is found from the description and built on interface 22 with
+  // the chip the description names.
   Install({.ftdi = {{"cam 1024x25 b"}}, .cameras = {{.name = "ftdi", .driver = "ftd2xx"}}});
-  int32_t status = 0;
-  EXPECT_EQ(Marvale_CreateControllerNvram(1, 1, 0, &status), nullptr);
-  EXPECT_EQ(status, kDiscoveryNotBuilt);
+  int32_t status = -1;
+  Controller_object* o = Marvale_CreateControllerNvram(1, 1, 0, &status);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->controller_type, 23);
+  EXPECT_EQ(o->interface_type, 22);
+  EXPECT_EQ(o->sensor_type, 110);
+  EXPECT_EQ(Count_controllers(), 1);
+  EXPECT_EQ(call_slot<int32_t>(o, kDestroy), 1);
   EXPECT_EQ(Count_controllers(), 0);
 }
 

@@ -20,6 +20,9 @@ Physical_port* create_ecp_port() {
   install<kOutput>(p, output);
   install<kInputByte>(p, input_byte);
   install<kOutputByte>(p, output_byte);
+  // The special output writes its register as an ordinary output does (the
+  // TJV-100 starts with register 21 this way).
+  install<kSpecialOutput>(p, output);
   p->device_count = 1;
   // No kernel driver exists for this port: without the virtual driver it cannot be built.
   if (card(p)->os_kind != kOsWin9x || !open_card_device(p, kEcpVxd)) {

@@ -88,12 +88,30 @@ VX_EXPORT FT_STATUS FT_Open(int number, FT_HANDLE* handle) {
 
 VX_EXPORT FT_STATUS FT_OpenEx(void*, uint32_t, FT_HANDLE* handle) { return FT_Open(0, handle); }
 
-VX_EXPORT FT_STATUS FT_ListDevices(void* arg1, void*, uint32_t flags) {
-  if (!(flags & kFtListNumberOnly) || !arg1) return kFtInvalidParameter;
+VX_EXPORT FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) {
+  if (!arg1) return kFtInvalidParameter;
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  *static_cast<uint32_t*>(arg1) = static_cast<uint32_t>(s.devices.size());
-  return kFtOk;
+  if (flags & kFtListNumberOnly) {
+    *static_cast<uint32_t*>(arg1) = static_cast<uint32_t>(s.devices.size());
+    return kFtOk;
+  }
+  // Every device's description into the caller's null-terminated array of
+  // 64-byte buffers; arg2 gets the count.
+  if ((flags & kFtListAll) && (flags & kFtOpenByDescription)) {
+    char** out = static_cast<char**>(arg1);
+    uint32_t n = 0;
+    for (auto& d : s.devices) {
+      if (out[n] == nullptr) break;
+      const std::string text = d->description();
+      std::strncpy(out[n], text.c_str(), 63);
+      out[n][63] = '\0';
+      ++n;
+    }
+    if (arg2) *static_cast<uint32_t*>(arg2) = n;
+    return kFtOk;
+  }
+  return kFtInvalidParameter;
 }
 
 VX_EXPORT FT_STATUS FT_Close(FT_HANDLE handle) {

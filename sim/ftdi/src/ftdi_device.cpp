@@ -91,4 +91,14 @@ void FtdiDevice::set_timeouts(uint32_t read_ms, uint32_t write_ms) {
   write_timeout_ = write_ms;
 }
 
+void FtdiDevice::set_description(const std::string& text) {
+  std::lock_guard<std::mutex> g(lock_);
+  description_ = text;
+}
+
+std::string FtdiDevice::description() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return description_;
+}
+
 }  // namespace sim

@@ -12,11 +12,13 @@ using FT_HANDLE = void*;
 using FT_STATUS = uint32_t;
 enum : FT_STATUS { kFtOk = 0, kFtInvalidHandle = 1, kFtDeviceNotFound = 2, kFtDeviceNotOpened = 3, kFtIoError = 4,
                    kFtInvalidParameter = 6 };
-enum : uint32_t { kFtListNumberOnly = 0x80000000u, kFtPurgeRx = 1, kFtPurgeTx = 2 };
+enum : uint32_t { kFtListNumberOnly = 0x80000000u, kFtListAll = 0x20000000u, kFtOpenByDescription = 2u, kFtPurgeRx = 1, kFtPurgeTx = 2 };
 
 VX_EXPORT FT_STATUS FT_Open(int device_number, FT_HANDLE* handle);
 VX_EXPORT FT_STATUS FT_OpenEx(void* arg, uint32_t flags, FT_HANDLE* handle);
 // With kFtListNumberOnly: the number of devices into *(uint32_t*)arg1.
+// With kFtListAll | kFtOpenByDescription: each description into the
+// null-terminated array of 64-byte buffers at arg1, the count into *arg2.
 VX_EXPORT FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags);
 VX_EXPORT FT_STATUS FT_Close(FT_HANDLE handle);
 // Reads what is queued; waits up to the read time-out for the rest.

@@ -3,6 +3,7 @@
 // The system's libraries never include this header.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/export.h"
 
@@ -17,6 +18,8 @@ class VX_API Device {
   virtual void purge(uint32_t mask) {}                      // 1 receive, 2 transmit
   virtual void reset() {}
   virtual void set_timeouts(uint32_t read_ms, uint32_t write_ms) {}
+  // The description text the device lists (at most 63 characters are listed).
+  virtual std::string description() const { return std::string(); }
 };
 
 // Devices in attach order are device numbers 0, 1, ...

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/ftdi_device.h"
@@ -35,6 +36,8 @@ class FtdiDevice : public ftdi::Device {
   void purge(uint32_t mask) override;
   void reset() override;
   void set_timeouts(uint32_t read_ms, uint32_t write_ms) override;
+  void set_description(const std::string& text);
+  std::string description() const override;
 
  private:
   FtdiDevice() = default;
@@ -45,6 +48,7 @@ class FtdiDevice : public ftdi::Device {
   uint32_t purges_[4] = {};
   uint32_t resets_ = 0;
   uint32_t read_timeout_ = 0, write_timeout_ = 0;
+  std::string description_;
 };
 
 }  // namespace sim
