@@ -495,8 +495,10 @@ int32_t Set_interface_type_Family(O* o, int32_t type, int32_t detail) {
     Read_config_file_Common(o);
     Run_diag_options_at_open(o);
     // Without a data base in NVRAM the family builds its intrapixel code
-    // from its data file.
-    if (Load_intrapixel_db_from_nvram(o, nullptr)) p->intrapixel_source = kIntrapixelFromNvram;
+    // from its data file; "DoNotLoad" keeps every NVRAM table unread.
+    const Diag_block* d = Get_diag_block(o);
+    if ((d == nullptr || d->do_not_load == 0) && Load_intrapixel_db_from_nvram(o, nullptr))
+      p->intrapixel_source = kIntrapixelFromNvram;
   }
   return 1;
 }
