@@ -15,6 +15,11 @@
 #include "intrapixel/brisk.h"
 #include "nvram_head_fixture.h"
 
+// Under AddressSanitizer: redzones wide enough that a summary word written
+// far past a small buffer lands in one.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "redzone=128"; }
+
 namespace {
 
 // Rate codes, ended by 0 when fewer than six.
@@ -373,7 +378,9 @@ TEST_F(IntrapixelDb, MoreThanEightBlocksAreRefusedAndNothingIsWritten) {
 
 TEST_F(IntrapixelDb, ARefusedProgramWritesNothing) {
   Open_family();
-  o->sensor_type = 999;  // not in gultab.dat: Brisk32 puts its error in summary word 30
+  // Not in gultab.dat: Brisk32 puts its error into summary word 30, past
+  // the 16 words a block keeps.
+  o->sensor_type = 999;
   int32_t error = 0;
   EXPECT_EQ(Write_intrapixel_db_to_nvram(o, &error), 0);
   EXPECT_EQ(error, 251);
