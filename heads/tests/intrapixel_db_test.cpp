@@ -522,3 +522,31 @@ TEST(IntrapixelDbTables, NamesCodesAndSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read-back labels: type 28 by the code major version of the last
+// program built, the Dasku-HS record's unnamed word, indexes past a table.
+TEST_F(IntrapixelDb, ListingLabels) {
+  Open_family();
+  EXPECT_STREQ(Get_intrapixel_header_field_name(o, 12), " ADC Rate");
+  EXPECT_STREQ(Get_intrapixel_header_field_name(o, 14), "  (spare)");
+  EXPECT_STREQ(Get_intrapixel_routine_name(o, 6), "IXH_IDLE ");
+  EXPECT_STREQ(Get_intrapixel_routine_name(o, 12), "IX???    ");
+  const int32_t type = o->controller_type;
+  o->controller_type = 28;
+  EXPECT_STREQ(Get_intrapixel_routine_name(o, 6), "IXV_VSTUP");
+  EXPECT_EQ(Get_intrapixel_mode(o), 6);
+  P()->intrapixel_state = 2;  // code major version 2 in the half-word at byte 92
+  EXPECT_STREQ(Get_intrapixel_routine_name(o, 6), "IXH_IDLE ");
+  EXPECT_EQ(Get_intrapixel_mode(o), 7);
+  o->controller_type = 35;
+  EXPECT_STREQ(Get_intrapixel_routine_name(o, 9), "IX???    ");
+  EXPECT_STREQ(Get_intrapixel_routine_name(o, 10), "IXV_VS_1 ");
+  o->controller_type = 27;
+  EXPECT_STREQ(Get_intrapixel_header_field_name(o, 0), "");
+  EXPECT_EQ(Get_adc_index(o), -7);
+  o->controller_type = type;
+}
+
+}  // namespace
