@@ -129,6 +129,9 @@ struct Head_family_row {
   void (*set_dialog_flags)(Controller_object*, uint8_t shutter_mode, uint8_t kinetics);
   int32_t (*get_board_identities)(Controller_object*, Head_board_identities* ids);
   void (*set_block_dac)(Controller_object*, uint16_t value);
+  // Index of the current ADC speed over both readout ports or amplifiers,
+  // in the order of the intrapixel data base (null: the supported-rate list).
+  Head_hook get_adc_index;
 };
 
 // The row of a type code, or null outside 27..36. Rows are filled by the
