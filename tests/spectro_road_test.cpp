@@ -147,17 +147,34 @@ TEST_F(SpectroRoad, HaldenFromDiscoveryToFramesInTheHostBuffer) {
   EXPECT_FALSE(seen & 0x10);
 }
 
-TEST_F(SpectroRoad, TjvOnTheEcpPortProgramsAndStarts) {
-  const os::SystemVersion saved = os::system_version();
-  os::set_system_version({os::kPlatformWin9x, 4, 10});
-  auto sys = std::make_unique<sim::SimPciSystem>(1);
-  sim::Tjv100Controller tjv(*sys);
+// The TJV-100 from the factory on the ECP port of Windows 9x, with the
+// simulated TJV-100 behind the ECP driver.
+class SpectroRoadTjv : public SpectroRoad {
+ protected:
+  void SetUp() override {
+    SpectroRoad::SetUp();
+    saved_version_ = os::system_version();
+    os::set_system_version({os::kPlatformWin9x, 4, 10});
+  }
+  void TearDown() override {
+    SpectroRoad::TearDown();
+    os::set_system_version(saved_version_);
+  }
+  void Open() {
   o = Create_controller_export(kControllerTypeLowCost);
   ASSERT_NE(o, nullptr);
   ASSERT_EQ(Call<int32_t>(kSet_interface_type, kLowCostInterface, uint32_t{0}), 1);
   ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{1}), 1);
   ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
   ASSERT_EQ(Call<int32_t>(kSet_sensor_type, int32_t{108}), 1);
+  }
+  sim::SimPciSystem sys{1};
+  sim::Tjv100Controller tjv{sys};
+  os::SystemVersion saved_version_{};
+};
+
+TEST_F(SpectroRoadTjv, TjvOnTheEcpPortProgramsAndStarts) {
+  ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_EQ(Add_region(101, 1, 600, o->sensor_rows), 1);
   Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
   ASSERT_EQ(Call<int32_t>(kSet_expoTUnit, int32_t{3}), 1);
@@ -174,20 +191,10 @@ TEST_F(SpectroRoad, TjvOnTheEcpPortProgramsAndStarts) {
   EXPECT_EQ(Call<int32_t>(kDestroy), 1);
   o = nullptr;
   EXPECT_EQ(tjv.value(11), 0);
-  os::set_system_version(saved);
 }
 
-TEST_F(SpectroRoad, TjvFramesReachTheHostThroughTheEcpRing) {
-  const os::SystemVersion saved = os::system_version();
-  os::set_system_version({os::kPlatformWin9x, 4, 10});
-  sim::SimPciSystem sys(1);
-  sim::Tjv100Controller tjv(sys);
-  o = Create_controller_export(kControllerTypeLowCost);
-  ASSERT_NE(o, nullptr);
-  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kLowCostInterface, uint32_t{0}), 1);
-  ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{1}), 1);
-  ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
-  ASSERT_EQ(Call<int32_t>(kSet_sensor_type, int32_t{108}), 1);
+TEST_F(SpectroRoadTjv, TjvFramesReachTheHostThroughTheEcpRing) {
+  ASSERT_NO_FATAL_FAILURE(Open());
   tjv.set_sensor(o->sensor_rows, o->col_predummy);
 
   // Columns 101 to 600 in pairs, every row; 50 ms exposures, 10 frames.
@@ -258,7 +265,6 @@ TEST_F(SpectroRoad, TjvFramesReachTheHostThroughTheEcpRing) {
   EXPECT_EQ(Call<int32_t>(kDestroy), 1);
   o = nullptr;
   EXPECT_EQ(tjv.value(11), 0);
-  os::set_system_version(saved);
 }
 
 }  // namespace
