@@ -29,12 +29,15 @@ Controller_object* Create_register_controller(const Register_family& family) {
   auto* o = static_cast<O*>(Alloc_memory(sizeof(O)));
   if (o == nullptr) return nullptr;
   std::memset(o, 0, sizeof(O));
-  void* block = Alloc_memory(family.private_bytes);
-  if (block == nullptr) {
-    Free_memory(o);
-    return nullptr;
+  void* block = nullptr;
+  if (family.private_bytes != 0) {
+    block = Alloc_memory(family.private_bytes);
+    if (block == nullptr) {
+      Free_memory(o);
+      return nullptr;
+    }
+    std::memset(block, 0, family.private_bytes);
   }
-  std::memset(block, 0, family.private_bytes);
   Install_methods_Generic(o);
   o->private_block = block;
   for (size_t i = 0; i < family.slot_count; ++i) {
@@ -92,7 +95,7 @@ int32_t Attach_port_Register(O* o, int32_t address, int32_t bounded_interface) {
   return result;
 }
 
-int32_t Destroy_register_controller(O* o) {
+int32_t Destroy_register_controller(O* o, void (*release)(O*)) {
   if (o == nullptr) return 0;
   call_slot<int32_t>(o, kStop_acquisition);
   Unlink_controller(o);
@@ -104,10 +107,20 @@ int32_t Destroy_register_controller(O* o) {
   call_slot<int32_t>(o, kClear_access_pattern);
   if (Physical_port* p = Port_of(o)) Dorvik_Destroy(p);
   o->port = nullptr;
+  if (release != nullptr) release(o);
   if (o->private_block != nullptr) Free_memory(o->private_block);
   o->private_block = nullptr;
   Free_memory(o);
   return 1;
+}
+
+int32_t Check_data_Register(O* o) {
+  auto* d = static_cast<Datacollect_object*>(o->datacollect);
+  if (d == nullptr) return o->status;
+  uint32_t frames = 0;
+  Set_status_bits(o, Kelda_CheckData(d, &frames));
+  if (frames != 0) Set_status_bits(o, kObjStatusNewFrame);
+  return o->status;
 }
 
 int32_t Refuse_value(O* o, int32_t message) {

@@ -5,6 +5,7 @@
 #include "core/discovery.h"
 #include "core/manager.h"
 #include "heads/heads.h"
+#include "controllers/empty.h"
 #include "controllers/halden.h"
 #include "controllers/kx138.h"
 #include "controllers/lowcost.h"
@@ -50,9 +51,9 @@ Controller_type_row g_types[37] = {
     /* 16 */ {kKx133, false, "Pelvarin"},
     /* 17 */ {kKx133, false, "Faldric"},
     /* 18 */ {kKx133, false, "Kx133 5MHz"},
-    /* 19 */ {nullptr, false, "Empty 5MHz"},     // Create_controller_Empty
-    /* 20 */ {nullptr, false, "Jorrin"},         // Create_controller_Jorrin
-    /* 21 */ {nullptr, false, "Lorq"},           // Create_controller_Empty
+    /* 19 */ {&Create_controller_Empty, false, "Empty 5MHz"},
+    /* 20 */ {&Create_controller_Jorrin, false, "Jorrin"},
+    /* 21 */ {&Create_controller_Empty, false, "Lorq"},
     /* 22 */ {kKx133, false, nullptr},
     /* 23 */ {&Create_controller_Halden, false, "HJD THESSEL-100"},
     /* 24 */ {kKx133, false, "KX133 2MHz"},

@@ -1,7 +1,8 @@
 // The KX133 head's NVRAM pages (slots 397 and 398): a page id names a
 // device behind the head's I2C bus, its select code, its start offset and
 // its size; page 3001 lies in the EEPROM behind the serial scan-code link
-// and page 501 in the port's own NVRAM information.
+// and page 501 in the port's own NVRAM information. The 5 MHz controller
+// routes its kinds through a second table of the same router.
 #include "kx133/kx133.h"
 #include "kx133/kx133_headinfo.h"
 #include "kx133/kx133_registers.h"
@@ -64,31 +65,66 @@ int32_t Read_nvram_page_KX133(int32_t page, int32_t address, uint8_t* bytes, int
 
 namespace {
 
-enum class Nvram_route { kRefused, kPages12, kPort, kBracketed };
+enum class Nvram_route { kRefused, kPages12, kPort, kBracketed, kSerial };
 
-Nvram_route Route(O* o, int32_t page, bool reading) {
-  switch (page) {
-    case 1:
-    case 2: return o->controller_version < 2 ? Nvram_route::kRefused : Nvram_route::kPages12;
-    case kNvramPagePort: return Nvram_route::kPort;
-    case 1001:
-    case 1003:
-    case 1004:
-    case 1005:
-    case 1006:
-    case 1007:
-    case 1008: return o->controller_version < 2 ? Nvram_route::kRefused : Nvram_route::kBracketed;
-    case 3001:
-    case 3002:
-      if (!reading) return Nvram_route::kRefused;
-      return o->controller_version < 2 ? Nvram_route::kRefused : Nvram_route::kBracketed;
-    default: return Nvram_route::kRefused;
+// One route table per controller: a kind, where it goes, whether it needs
+// controller version 2 and whether it is read only.
+struct Nvram_route_row {
+  int32_t page;
+  Nvram_route route;
+  bool needs_version2;
+  bool read_only;
+};
+
+const Nvram_route_row kStandardRoutes[] = {
+    {1, Nvram_route::kPages12, true, false},      {2, Nvram_route::kPages12, true, false},
+    {kNvramPagePort, Nvram_route::kPort, false, false},
+    {1001, Nvram_route::kBracketed, true, false}, {1003, Nvram_route::kBracketed, true, false},
+    {1004, Nvram_route::kBracketed, true, false}, {1005, Nvram_route::kBracketed, true, false},
+    {1006, Nvram_route::kBracketed, true, false}, {1007, Nvram_route::kBracketed, true, false},
+    {1008, Nvram_route::kBracketed, true, false}, {3001, Nvram_route::kBracketed, true, true},
+    {3002, Nvram_route::kBracketed, true, true},
+};
+
+const Nvram_route_row k5MHzRoutes[] = {
+    {2, Nvram_route::kPages12, false, false},   {kNvramPagePort, Nvram_route::kPort, false, false},
+    {1, Nvram_route::kSerial, false, false},    {1001, Nvram_route::kSerial, false, false},
+    {1003, Nvram_route::kSerial, false, false}, {1006, Nvram_route::kSerial, false, false},
+    {1007, Nvram_route::kSerial, false, false}, {1008, Nvram_route::kSerial, false, false},
+    {3001, Nvram_route::kSerial, false, false},
+};
+
+template <size_t N>
+Nvram_route Route(const Nvram_route_row (&table)[N], O* o, int32_t page, bool reading) {
+  for (const Nvram_route_row& r : table) {
+    if (r.page != page) continue;
+    if ((r.read_only && !reading) || (r.needs_version2 && o->controller_version < 2)) return Nvram_route::kRefused;
+    return r.route;
   }
+  return Nvram_route::kRefused;
 }
 
-int32_t Nvram_access(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length, bool reading) {
+// The head EEPROM on the serial link: the first device (bridge device 10)
+// holds kinds 1, 1001 and 1003 whole and 1007, 1006, 1008 as its three
+// areas; kind 3001 is the second device (bridge device 8) whole.
+constexpr uint32_t kSerialFirstDevice = 0xA000;
+constexpr uint32_t kSerialSecondDevice = 0x8000;
+
+int32_t Serial_access(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length, bool reading) {
+  uint32_t base = 0;
+  Nvram_page_entry e{0, 0, 0, 0, true};
+  if (!Serial_nvram_kind_5MHz(page, &base, &e.maximum) || !Bound_to_page(e, address, &length)) return 0;
+  Communication_object* comm = KX133_private(o)->comm;
+  const uint32_t at = base + static_cast<uint32_t>(address);
+  return reading ? Serial_eeprom_access(comm, Port(o), 1, at, bytes, length)
+                 : Serial_eeprom_write_block(comm, Port(o), 1, at, bytes, length);
+}
+
+template <size_t N>
+int32_t Nvram_access(const Nvram_route_row (&table)[N], O* o, int32_t page, int32_t address, uint8_t* bytes,
+                     int32_t length, bool reading) {
   if (o == nullptr || bytes == nullptr || length < 0) return 0;
-  const Nvram_route route = Route(o, page, reading);
+  const Nvram_route route = Route(table, o, page, reading);
   Physical_port* port = Port(o);
   if (route == Nvram_route::kRefused || port == nullptr) return 0;
   if (Check_head_alive_KX133(o) == 0) return 0;
@@ -112,6 +148,7 @@ int32_t Nvram_access(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_
       Set_register_48_state(port, &p->register48_state, 2, 0);
       return result;
     }
+    case Nvram_route::kSerial: return Serial_access(o, page, address, bytes, length, reading);
     case Nvram_route::kRefused: break;
   }
   return 0;
@@ -119,10 +156,36 @@ int32_t Nvram_access(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_
 
 }  // namespace
 
+bool Serial_nvram_kind_5MHz(int32_t kind, uint32_t* base, int32_t* limit) {
+  uint32_t b = kSerialFirstDevice;
+  int32_t n = kHeadEepromBytes;
+  switch (kind) {
+    case 1:
+    case 1001:
+    case 1003: break;
+    case 1006: b += 1300, n = 500; break;
+    case 1007: n = 1300; break;
+    case 1008: b += 1800, n = 248; break;
+    case 3001: b = kSerialSecondDevice; break;
+    default: return false;
+  }
+  if (base != nullptr) *base = b;
+  if (limit != nullptr) *limit = n;
+  return true;
+}
+
 int32_t Write_nvram_KX133(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length) {
-  return Nvram_access(o, page, address, bytes, length, false);
+  return Nvram_access(kStandardRoutes, o, page, address, bytes, length, false);
 }
 
 int32_t Read_nvram_KX133(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length) {
-  return Nvram_access(o, page, address, bytes, length, true);
+  return Nvram_access(kStandardRoutes, o, page, address, bytes, length, true);
+}
+
+int32_t Write_nvram_KX133_5MHz(O* o, int32_t kind, int32_t address, uint8_t* bytes, int32_t length) {
+  return Nvram_access(k5MHzRoutes, o, kind, address, bytes, length, false);
+}
+
+int32_t Read_nvram_KX133_5MHz(O* o, int32_t kind, int32_t address, uint8_t* bytes, int32_t length) {
+  return Nvram_access(k5MHzRoutes, o, kind, address, bytes, length, true);
 }

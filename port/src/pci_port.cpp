@@ -178,6 +178,14 @@ u32 output_multiple(P p, u32 reg, const void* buffer, u32 count) {
   return 1;
 }
 
+// A special output is the controller's own message (the scan-code bytes of
+// the FV131): the selector in the high half, the 16-bit value in the low.
+u32 special_output(P p, u32 selector, u32 value) {
+  if (!device_open(p)) return 0;
+  card_write(p, kPciSpecialOutput, (selector & 0xFFFFu) << 16 | (value & 0xFFFFu));
+  return 1;
+}
+
 u32 set_or_clr_wp(P p, u32 first, u32 count, u32 set) {
   card_write(p, kPciWpFirst, first);
   card_write(p, kPciWpCount, count);
@@ -292,6 +300,7 @@ Physical_port* create_pci_port() {
   install<kSetIoAddress>(p, select_board);
   install<kInputMultiple>(p, input_multiple);
   install<kOutputMultiple>(p, output_multiple);
+  install<kSpecialOutput>(p, special_output);
   install<kLongSetHook>(p, long_set);
   install<kLongGetHook>(p, long_get);
   install<kSetOrClrWp>(p, set_or_clr_wp);

@@ -22,6 +22,7 @@ enum Pci_register : uint32_t {
   kPciWpFirst = 0x230,           // write protection: first descriptor, count, command (1 set, 0 clear)
   kPciWpCount = 0x234,
   kPciWpCommand = 0x238,
+  kPciSpecialOutput = 0x240,     // write: one special output to the controller, selector << 16 | value
 };
 
 enum : uint32_t {

@@ -8,12 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class Lut_level : uint8_t { Low, High, Zero, One };
+enum class Lut_level : uint8_t {
+  Low,
+  High,
+  Zero,
+  One,
+  Last,  // trailing only: the curve's last value (0 when the curve is empty)
+};
 
 // The walk's settings after the bounds are applied.
 struct Lut_range {
   int32_t start, end;  // the curve covers start..end-1
   int32_t low, high;   // output levels
+  float parameter;     // the curve's own setting (a gamma), 0 when it has none
 };
 
 struct Lut_curve_row {
@@ -35,3 +42,7 @@ using Lut_sink = void (*)(void* context, int32_t value);
 // for a kind without a row.
 bool Walk_lut_curve(const Lut_curve_row* rows, size_t row_count, int32_t kind, int32_t start, int32_t end,
                     int32_t low, int32_t high, int32_t last, int32_t curve_limit, Lut_sink sink, void* context);
+// The same with the curve's own parameter.
+bool Walk_lut_curve(const Lut_curve_row* rows, size_t row_count, int32_t kind, int32_t start, int32_t end,
+                    int32_t low, int32_t high, int32_t last, int32_t curve_limit, Lut_sink sink, void* context,
+                    float parameter);

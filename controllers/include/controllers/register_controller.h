@@ -29,6 +29,8 @@ constexpr int kWDigitisationCode = 7451;
 constexpr int kWExposureCount = 7452;      // time-base ticks of the exposure
 constexpr int kWForceAllUpdates = 7453;    // every update at the next programming
 constexpr int kWTimingValue = 7454;        // double 7454-7455: the chip's 64-bit timing value
+constexpr int kWOddFrameFlag = 7456;       // the frame has an odd pixel count (pad told to the data collection)
+constexpr int kWHalfChip = 7457;           // half-chip byte: 2 for the two-half readout, else 0
 constexpr int kWReadoutKind = 6587;        // readout-code sources: kind, flags A, B, C
 constexpr int kWReadoutFlagA = 6588;       //   (parameters 122, 121, 119, 120)
 constexpr int kWReadoutFlagB = 6589;
@@ -50,7 +52,7 @@ struct Register_image_update {
 };
 struct Register_family {
   int32_t type_code;
-  size_t private_bytes;
+  size_t private_bytes;  // 0: the family has no private block
   const Register_slot* slots;
   size_t slot_count;
   const Register_image_update* images;  // in programming order
@@ -94,9 +96,15 @@ void Set_frame_pad_Register(Controller_object* o, int64_t pixels);
 // port is still initialised).
 int32_t Attach_port_Register(Controller_object* o, int32_t address, int32_t bounded_interface);
 // The destroy order: stop (slot 3), unlink, the data collection when it was
-// created, the access pattern (slot 171), the port, the private block, the
+// created, the access pattern (slot 171), the port, what the family keeps
+// in its private block (`release`, when given), the private block, the
 // object. 1.
-int32_t Destroy_register_controller(Controller_object* o);
+int32_t Destroy_register_controller(Controller_object* o, void (*release)(Controller_object*) = nullptr);
+
+// Slot 209 of the register-level controllers: Kelda_CheckData's status ORed
+// into the status word, plus the new-data bit when frames are ready; the
+// status word.
+int32_t Check_data_Register(Controller_object* o);
 
 // ---- Status and masks -------------------------------------------------------------------
 inline void Set_status_bits(Controller_object* o, uint32_t bits) { o->status |= static_cast<int32_t>(bits); }

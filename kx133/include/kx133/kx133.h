@@ -94,6 +94,11 @@ struct KX133_private_fields {
   KX133_headinfo_fields head;          // head information, readout code, special settings
   KX133_params_fields params;          // settings kept by the parameter hooks
   KX133_program_fields program;        // programming, readout times, presets
+  // Head temperature through registers 64 and 70 (the empty controller's
+  // block has this layout).
+  int32_t temperature_code;            // last value written to register 70
+  int32_t register64_count;            // count field (bits 8-11) of register 64
+  int32_t register64_flag10_source;    // register-64 flag 0x10
 };
 
 constexpr int kKX133PrivateBlockBytes = 4096;

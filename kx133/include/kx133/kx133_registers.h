@@ -96,6 +96,17 @@ int32_t Read_nvram_page_KX133(int32_t page, int32_t address, uint8_t* bytes, int
                               Physical_port* port, Communication_object* comm);
 int32_t Write_nvram_KX133(Controller_object* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length);
 int32_t Read_nvram_KX133(Controller_object* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length);
+// The 5 MHz controller's routes (also the empty controller's slots 397 and
+// 398): kind 2 to the I2C pages, 501 to the port's NVRAM information, 1,
+// 1001, 1003, 1006, 1007, 1008 and 3001 to the head EEPROM over the serial
+// scan-code link (the private block's communication object). Each kind is
+// bounded like the pages: an address at or beyond its limit is refused, a
+// longer length cut at it. Other kinds answer 0.
+int32_t Write_nvram_KX133_5MHz(Controller_object* o, int32_t kind, int32_t address, uint8_t* bytes, int32_t length);
+int32_t Read_nvram_KX133_5MHz(Controller_object* o, int32_t kind, int32_t address, uint8_t* bytes, int32_t length);
+// Where a 5 MHz kind lies on the serial link: the bridge address of its
+// first byte and its size; false for a kind not routed there.
+bool Serial_nvram_kind_5MHz(int32_t kind, uint32_t* base, int32_t* limit);
 
 // ---- Speed option (slots 198, 200, 201) ----------------------------------------------------------
 int32_t Probe_speed_option_KX133(Controller_object* o, int32_t flag);

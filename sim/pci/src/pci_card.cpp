@@ -21,6 +21,13 @@ bool Mailbox::read(uint32_t reg, uint32_t width, uint32_t* value) {
   return true;
 }
 
+bool Mailbox::special_output(uint32_t selector, uint32_t value) {
+  if (faults_.check(kCardSpecialOutput) != Fault::None || !controller_) return false;
+  log_.add(Access::Write, kCardSpecialOutput, selector << 16 | value, 4);
+  controller_->special_output(selector, value);
+  return true;
+}
+
 PciCard::PciCard(uint32_t index) : index_(index) {
   regs_.poke(kCardId, kCardIdentity);
   regs_.poke(kCardStatus, kStatusIdle);
@@ -74,6 +81,11 @@ void PciCard::write(uint32_t reg, uint32_t value, uint32_t width) {
   if (reg < kCardInterfaceControl) {
     regs_.log().add(Access::Write, reg, value & width_mask(width), width);
     if (!mailbox_.write(reg, value, width)) raise(kStatusLinkError);
+    return;
+  }
+  if (reg == kCardSpecialOutput) {
+    regs_.log().add(Access::Write, reg, value, width);
+    if (!mailbox_.special_output(value >> 16, value & 0xFFFFu)) raise(kStatusLinkError);
     return;
   }
   regs_.write(reg, value, width);

@@ -90,6 +90,9 @@ class Kx133Controller : public ControllerLink {
   uint32_t status66;
   uint32_t last_word64() const { return word64_; }
   std::vector<uint32_t> writes66;  // clock bytes written to register 66
+  // The next reads of a plain register (one that keeps what it is written,
+  // such as 70) answer these values, in order.
+  void script_reads(uint32_t reg, std::vector<uint32_t> replies) { regs_.script(reg, std::move(replies)); }
 
   // ---- Temperature (register 76) ------------------------------------------------------------
   static constexpr uint32_t kTemperatureRegister = 76;

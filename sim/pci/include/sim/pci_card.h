@@ -26,6 +26,9 @@ class ControllerLink {
   virtual ~ControllerLink() = default;
   virtual void write_register(uint32_t reg, uint32_t value, uint32_t width) = 0;
   virtual uint32_t read_register(uint32_t reg, uint32_t width) = 0;
+  // A special output of the port (the card's register kCardSpecialOutput):
+  // the controller's own message; ignored unless the controller takes it.
+  virtual void special_output(uint32_t /*selector*/, uint32_t /*value*/) {}
 };
 
 // A controller that is only a register file: it keeps what it is written and
@@ -51,6 +54,9 @@ class Mailbox {
   // false when the message did not get through.
   bool write(uint32_t reg, uint32_t value, uint32_t width);
   bool read(uint32_t reg, uint32_t width, uint32_t* value);
+  // A special output, logged as a write of selector << 16 | value at the
+  // card's special-output address.
+  bool special_output(uint32_t selector, uint32_t value);
   AccessLog& log() { return log_; }
   FaultPlan& faults() { return faults_; }
 
@@ -77,6 +83,7 @@ enum PciCardRegister : uint32_t {
   kCardWpFirst = 0x230,
   kCardWpCount = 0x234,
   kCardWpCommand = 0x238,
+  kCardSpecialOutput = 0x240,  // write: selector << 16 | value, handed to the controller
 };
 enum : uint32_t {
   kCardIdentity = 0x5A50C001,
