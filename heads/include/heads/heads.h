@@ -182,15 +182,14 @@ int32_t Get_transfer_rows_Common(Controller_object* o);
 int32_t Write_csc_mode_Common(Controller_object* o);
 int32_t Write_csc_channels_Common(Controller_object* o);
 
-// The scan-page dispatcher over the family table (the builders come with the
-// families): kind 1 to the readout builder, 2 to 5 to the clean builder.
-// Null buffers only count. 0 when the type has no builder.
+// The scan pages (scan/scan_page.h): the dispatcher over the family table
+// (kind 1 to the readout builder, 2 to 5 to the clean builder; null buffers
+// only count), the readout-time interpreter and the listing.
 int32_t Build_scan_page(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Use_scan_loops(Controller_object* o, int32_t scan_kind);
-// Readout time of a program pair (placeholder until the scan builders come:
-// 0.0, and private words 256..265 cleared) and the scan-page listing (off).
 double Compute_scan_page_time(Controller_object* o, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn);
-void Dump_scan_page(Controller_object* o, int32_t kind, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn);
+void Dump_scan_page(Controller_object* o, int32_t read_back, const uint16_t* h, int32_t hn, const uint16_t* v,
+                    int32_t vn);
 
 // ---- Register access ----------------------------------------------------------------
 // Every routine takes the port (object word 7062) last; a null port fails.
