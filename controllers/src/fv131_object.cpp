@@ -178,6 +178,7 @@ const Register_slot kSlots[] = {
     Slot_of(kRead_nvram, &Read_nvram_FV131),
     Slot_of(kDownload_scan_program, &Download_scan_program_FV131),
     Slot_of(kSet_readout_preset, &Set_readout_preset_FV131),
+    Slot_of(396, &Select_timing_preset_FV131),
     Slot_of(kWAuxHook, &Aux_hook_FV131),
 };
 

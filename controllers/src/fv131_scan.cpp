@@ -143,3 +143,52 @@ int32_t Get_readout_code_FV131(int32_t type, int32_t flag_a, int32_t flag_b) {
   if (type != 3) return 0;
   return 17 + (flag_a != 0 ? 4 : 0) + (flag_b != 0 ? 8 : 0);
 }
+
+namespace {
+
+// Rows 1..9 of the two timing-preset tables (row 0 unused).
+struct Preset_row {
+  int32_t values[4];
+};
+constexpr Preset_row Row_first(int32_t i) { return {{0, 27, 8 + i, i - 1}}; }
+constexpr Preset_row Row_second(int32_t i) { return {{0, 28, 17 + i, i - 1}}; }
+
+}  // namespace
+
+int32_t Select_timing_preset_FV131(O* o, int32_t type, double x, int32_t speed, int32_t index, double* out_exposure,
+                                   int32_t* out_program) {
+  if (speed < 1 || speed > 3 || index < 1 || index > 9 || type < 1 || type > 3 || o->controller_version < 5) return 0;
+  const Preset_row first = Row_first(index), second = Row_second(index);
+  double exposure = x;
+  int32_t program = 0;
+  if (type == 1) {
+    switch (speed) {
+      case 3: program = first.values[3]; break;
+      case 2:
+        if (x < 0.08) {
+          program = second.values[2];
+        } else {
+          exposure = x / 4, program = first.values[2];
+        }
+        break;
+      default:
+        if (x >= 0.32) exposure = x / 16, program = 27;
+        else if (x >= 0.08) exposure = x / 4, program = 29;
+        else if (x >= 0.02) program = 28;
+        else return 0;
+        break;
+    }
+  } else {
+    program = (type == 2 ? first : second).values[speed];
+  }
+  Fv131_private_block* p = Fv131_private(o);
+  p->timing_preset_type = type;
+  p->timing_preset_speed = speed;
+  p->timing_preset_index = index;
+  if (out_exposure != nullptr) *out_exposure = exposure;
+  if (out_program != nullptr) *out_program = program;
+  call_slot<int32_t>(o, kSet_readout_preset, program);
+  call_slot<int32_t>(o, kSet_Exposure_Online, exposure, o->expoTUnit);
+  if (Has_status_bits(o, kObjStatusRunning)) call_slot<int32_t>(o, kStart_controller);
+  return 1;
+}

@@ -11,6 +11,7 @@
 #include "core/manager.h"
 #include "platform/os.h"
 #include "sim/kx133_controller.h"
+#include "scan/readout_block.h"
 #include "sim/pci_card.h"
 
 namespace {
@@ -324,6 +325,121 @@ TEST_F(Fv131Object, NvramKinds) {
   EXPECT_EQ(call_slot<int32_t>(o, kRead_nvram, int32_t{1}, int32_t{0}, back, int32_t{4}), 0) << "version 4";
   EXPECT_EQ(call_slot<int32_t>(o, kRead_nvram, int32_t{500}, int32_t{0}, back, int32_t{4}), 0);
   EXPECT_TRUE(Written().empty()) << "refused kinds touch nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The register-2 addresses written, in order.
+std::vector<uint32_t> Addresses(const Writes& w) {
+  std::vector<uint32_t> out;
+  for (const auto& x : w)
+    if (x.first == 2) out.push_back(x.second);
+  return out;
+}
+
+// Scheme 0: the main program at 0 (and on version 5 the leading program at
+// 0x7E00 first), sent byte by byte through the special output.
+TEST_F(Fv131Object, ScanProgramOnScheme0) {
+  for (int32_t version : {4, 5}) {
+    Open(version);
+    o->sensor_columns = 64;
+    o->sensor_rows = 32;
+    ctl.specials.clear();
+    EXPECT_EQ(call_slot<int32_t>(o, kProgram_controller), 1) << version;
+    const Writes w = Written();
+    const std::vector<uint32_t> a = Addresses(w);
+    if (version >= 5) {
+      EXPECT_EQ(a, (std::vector<uint32_t>{0x7E00, 0, 0}));
+      EXPECT_TRUE(Touches(w, 26));
+      EXPECT_TRUE(Touches(w, 4));
+    } else {
+      EXPECT_EQ(a, (std::vector<uint32_t>{0, 0}));
+      EXPECT_FALSE(Touches(w, 26));
+      EXPECT_FALSE(Touches(w, 4));
+    }
+    EXPECT_FALSE(ctl.specials.empty()) << version;
+    for (const auto& s : ctl.specials) EXPECT_EQ(s.first, 0u);
+    EXPECT_EQ(p()->control_flag08, 1);
+    call_slot<int32_t>(o, kDestroy);
+    o = nullptr;
+  }
+}
+
+// The main program's limit: below 0x7E00 on version 5, below 32768 below
+// it (programs padded to a length by the readout block's minimum). On
+// version 5 the padded leading program is too long as well: the result is
+// 0 either way, and the main program is still written when it fits.
+TEST_F(Fv131Object, ScanProgramLimits) {
+  const struct {
+    int32_t version, length, result;
+    bool main_written;
+  } cases[] = {{5, 32255, 0, true}, {5, 32256, 0, false}, {4, 32767, 1, true}, {4, 32768, 0, false}};
+  for (const auto& c : cases) {
+    Open(c.version);
+    o->sensor_columns = 16;
+    o->sensor_rows = 16;
+    ctl.specials.clear();
+    Readout_block(o)->minimum_length = c.length;
+    o->status = 0;
+    EXPECT_EQ(Load_scan_program_FV131(o), c.result) << c.version << " " << c.length;
+    EXPECT_EQ(o->status, c.result == 0 ? 32 : 0) << c.length;
+    EXPECT_EQ(ctl.specials.size(), c.main_written ? static_cast<size_t>(c.length) : 0u) << c.length;
+    const std::vector<uint32_t> a = Addresses(Written());
+    const std::vector<uint32_t> expected = c.main_written ? std::vector<uint32_t>{0, 0} : std::vector<uint32_t>();
+    EXPECT_EQ(a, expected) << c.length;
+    call_slot<int32_t>(o, kDestroy);
+    o = nullptr;
+  }
+}
+
+TEST_F(Fv131Object, ReadoutPresetsNeedVersion5AndASet) {
+  Open(4);
+  EXPECT_EQ(Build_clean_programs_FV131(o), 0);
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, int32_t{1}), 0);
+  EXPECT_TRUE(Written().empty());
+  call_slot<int32_t>(o, kSet_controller_version, int32_t{5});
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, int32_t{1}), 0) << "no set built";
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, int32_t{32}), 0);
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, int32_t{-1}), 0);
+  EXPECT_TRUE(Written().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fv131Object, TimingPresets) {
+  Open(5);
+  o->expoTUnit = 3;
+  const struct {
+    int32_t type;
+    double x;
+    int32_t speed, index, result;
+    double exposure;
+    int32_t program;
+  } cases[] = {
+      {1, 0.5, 1, 1, 1, 0.03125, 27}, {1, 0.1, 1, 1, 1, 0.025, 29}, {1, 0.05, 1, 1, 1, 0.05, 28},
+      {1, 0.01, 1, 1, 0, -1.0, -1},   {2, 0.2, 2, 4, 1, 0.2, 12},   {3, 0.2, 3, 9, 1, 0.2, 8},
+      {1, 0.05, 2, 3, 1, 0.05, 20},   {1, 0.1, 2, 3, 1, 0.025, 11}, {1, 0.1, 3, 3, 1, 0.1, 2},
+      {0, 0.1, 1, 1, 0, -1.0, -1},    {1, 0.1, 4, 1, 0, -1.0, -1},  {1, 0.1, 1, 10, 0, -1.0, -1},
+  };
+  for (const auto& c : cases) {
+    p()->timing_preset_index = 0;
+    double exposure = -1.0;
+    int32_t program = -1;
+    EXPECT_EQ(call_slot<int32_t>(o, 396, c.type, c.x, c.speed, c.index, &exposure, &program), c.result) << c.x;
+    EXPECT_DOUBLE_EQ(exposure, c.exposure) << c.type << " " << c.x;
+    EXPECT_EQ(program, c.program) << c.type << " " << c.x;
+    EXPECT_EQ(p()->timing_preset_index, c.result == 1 ? c.index : 0);
+  }
+  // The exposure of the last preset went online, in seconds.
+  EXPECT_DOUBLE_EQ(o->exposuretime_setting, 0.1);
+  call_slot<int32_t>(o, kSet_controller_version, int32_t{4});
+  double exposure = -1.0;
+  int32_t program = -1;
+  EXPECT_EQ(call_slot<int32_t>(o, 396, int32_t{2}, 0.2, int32_t{2}, int32_t{4}, &exposure, &program), 0);
 }
 
 }  // namespace

@@ -247,3 +247,11 @@ bool Decode_acqmode_FV131(int32_t code, int32_t* type, int32_t* flag_a, int32_t*
 int32_t Get_readout_code_FV131(int32_t type, int32_t flag_a, int32_t flag_b);
 // Frees the object's program set (on destroy).
 void Release_programs_FV131(Controller_object* o);
+
+// ---- Timing presets ----------------------------------------------------------------------
+// Slot 396: type 1..3, the exposure as set, speed 1..3, index 1..9 (version 5
+// and up) give the exposure and program kind; the preset is then selected,
+// the exposure set online and a running controller started again. False,
+// with nothing changed, for another combination.
+int32_t Select_timing_preset_FV131(Controller_object* o, int32_t type, double exposure, int32_t speed, int32_t index,
+                                   double* out_exposure, int32_t* out_program);
