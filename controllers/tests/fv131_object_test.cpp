@@ -11,6 +11,7 @@
 #include "core/manager.h"
 #include "platform/os.h"
 #include "sim/kx133_controller.h"
+#include "scan/program_set.h"
 #include "scan/readout_block.h"
 #include "sim/pci_card.h"
 
@@ -440,6 +441,52 @@ TEST_F(Fv131Object, TimingPresets) {
   double exposure = -1.0;
   int32_t program = -1;
   EXPECT_EQ(call_slot<int32_t>(o, 396, int32_t{2}, 0.2, int32_t{2}, int32_t{4}, &exposure, &program), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Scheme 2 on version 5: the clean programs on 256-byte pages of the
+// object's own set; a preset puts its page in register 4 and its frame in
+// the size words. A second object's set does not change the first's.
+TEST_F(Fv131Object, CleanProgramsAndPresets) {
+  Open(5);
+  o->sensor_columns = 64;
+  o->sensor_rows = 32;
+  o->readout_scheme = 2;
+  ctl.specials.clear();
+  EXPECT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  const std::vector<uint32_t> a = Addresses(Written());
+  ASSERT_GE(a.size(), 2u);
+  for (uint32_t address : a) EXPECT_EQ(address % 256, 0u) << address;
+  EXPECT_EQ(a.back(), 0u);
+  EXPECT_EQ(p()->active_preset_value, 0) << "cleared by the build";
+
+  int32_t built = -1;
+  for (int32_t i = 0; i < kScanProgramCount && built < 0; ++i)
+    if (call_slot<int32_t>(o, kSet_readout_preset, i) == 1 && p()->register4_value > 0) built = i;
+  ASSERT_GE(built, 0) << "a program behind the first page";
+  const int32_t page = p()->register4_value;
+  EXPECT_EQ(p()->active_preset_value, page);
+  EXPECT_EQ(o->readout_preset, built);
+  Written();
+  o->image_width = o->image_height = -1;
+  call_slot<int32_t>(o, kSet_readout_preset, built);
+  EXPECT_EQ(Written(), (Writes{{4, static_cast<uint32_t>(page << 8) & 0xFFFFu}}));
+  EXPECT_EQ(o->image_width, o->image_width2);
+  EXPECT_EQ(o->image_height, o->image_height2);
+  EXPECT_GE(o->image_width, 0);
+  EXPECT_GE(o->image_height, 0);
+
+  O* other = Create_controller_by_type(kControllerTypeFV131);
+  ASSERT_NE(other, nullptr);
+  other->sensor_columns = 16;
+  other->sensor_rows = 16;
+  EXPECT_EQ(Build_clean_programs_FV131(other), 1) << "no port: downloads go nowhere";
+  call_slot<int32_t>(other, kDestroy);
+  EXPECT_EQ(call_slot<int32_t>(o, kSet_readout_preset, built), 1);
+  EXPECT_EQ(p()->register4_value, page);
 }
 
 }  // namespace
