@@ -29,7 +29,6 @@ constexpr int32_t kDefaultVersion = 5;
 constexpr int32_t kDefaultSpeed = 13;
 constexpr int32_t kDefaultSpeedMask = 5120;
 constexpr int32_t kReadoutBlockColumns = 100;
-constexpr int32_t kMsgWrongSensor = 283;
 constexpr int32_t kAcqmodeCategory = 180, kAcqmodeRoutine = 101;
 constexpr int32_t kMaxCleanScans = 7;
 constexpr int32_t kNvramKindHead = 1, kNvramKindPort = 501;
@@ -264,12 +263,7 @@ int32_t Set_ContSetup_sensorMode_FV131(O* o, int32_t mode) {
   return Set_ContSetup_sensorMode_Generic(o, mode);
 }
 
-int32_t Set_sensor_type_FV131(O* o, int32_t chip) {
-  if (Set_sensor_type_Generic(o, chip) == 0) return Refuse_value(o, kMsgWrongSensor);
-  if (o->sensorMode == 2) o->sensor_columns /= 2;
-  set_word(o, kWReadoutBlockWord, o->sensor_columns);
-  return 1;
-}
+int32_t Set_sensor_type_FV131(O* o, int32_t chip) { return Set_sensor_type_Register(o, chip, true); }
 
 static double Double_parameter(O* o, int32_t code) {
   double value = 0.0;

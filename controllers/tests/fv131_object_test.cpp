@@ -13,6 +13,7 @@
 #include "sim/kx133_controller.h"
 #include "scan/program_set.h"
 #include "scan/readout_block.h"
+#include "fv131_fixture.h"
 #include "sim/pci_card.h"
 
 namespace {
@@ -20,11 +21,6 @@ namespace {
 using O = Controller_object;
 using Writes = std::vector<std::pair<uint32_t, uint32_t>>;
 
-class Special_output_controller : public sim::Kx133Controller {
- public:
-  void special_output(uint32_t selector, uint32_t value) override { specials.emplace_back(selector, value); }
-  Writes specials;
-};
 
 class Fv131Object : public ::testing::Test {
  protected:
@@ -47,14 +43,7 @@ class Fv131Object : public ::testing::Test {
     return o;
   }
   // The controller-register writes since the last call, (register, value).
-  Writes Written() {
-    Writes out;
-    sim::AccessLog& log = sys.card(0).mailbox().log();
-    for (const sim::LogEntry& e : log.entries())
-      if (e.address < 0x100 && e.kind == sim::Access::Write) out.emplace_back(e.address, e.value & 0xFFFFu);
-    log.clear();
-    return out;
-  }
+  Writes Written() { return Take_register_writes(sys.card(0).mailbox().log()); }
   static bool Touches(const Writes& w, uint32_t reg) {
     for (const auto& x : w)
       if (x.first == reg) return true;
