@@ -2,9 +2,13 @@
 # make test: set up, build and pass the tests.
 # make sanitize: the tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 # make helgrind: the threaded tests under valgrind's helgrind.
+# make fuzz: the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS
+# seconds, FUZZ_JOBS at a time (fuzz/README.md).
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 
-.PHONY: setup demo test sanitize helgrind build clean
+.PHONY: setup demo test sanitize helgrind fuzz build clean
 
 setup:
 	@sh tools/setup.sh
@@ -27,6 +31,11 @@ sanitize: setup
 
 helgrind: build
 	sh tools/helgrind.sh build/default
+
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	sh tools/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 clean:
 	rm -rf build

@@ -1,12 +1,14 @@
 // Read_frame (method slot 4) of a generic controller on the PCI interface:
 // frames of 2048 x 2048 16-bit pixels, locked, copied into the host's buffer
-// (plainly or turned by each of the seven orientation codes) and unlocked.
-// Beside it, in the same run, a plain memcpy of the same locked frame into
-// the same host buffer. The simulated DMA that brings each frame and the
+// as they stand and unlocked, under each orientation code (the code maps
+// readout regions, not frame pixels, so every code is the same one copy).
+// Beside it, in the same run, the same frame locked, copied by memcpy into
+// the same host buffer and unlocked. The simulated DMA that brings each frame and the
 // data check are not timed. Rates are the counter "MB": 10^6 bytes of frame
 // data per second ("MB=8.1k/s" is 8100 MB/s).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,7 +80,7 @@ void Rate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kFrameBytes / 1e6, benchmark::Counter::kIsRate);
 }
 
-// Slot 4 with the orientation code of the argument (0: plain copy).
+// Slot 4 with the orientation code of the argument.
 void BM_ReadFrame(benchmark::State& state) {
   Road road;
   if (!road.ok) return state.SkipWithError("the road did not open");
@@ -93,29 +95,70 @@ void BM_ReadFrame(benchmark::State& state) {
   Rate(state);
 }
 
-// The measure: the same locked frame copied by memcpy into the same buffer.
+// The measure: the same frame locked, copied by memcpy into the same buffer
+// and unlocked through the data collection's exports, the calls Read_frame
+// makes, so that the ratio shows what the slot adds to one plain copy.
 void BM_MemcpyLockedFrame(benchmark::State& state) {
   Road road;
   if (!road.ok) return state.SkipWithError("the road did not open");
   for (auto _ : state) {
     road.deliver(state);
-    state.PauseTiming();
     void* frame = nullptr;
     Kelda_LockFrameData(road.dc(), &frame);
-    state.ResumeTiming();
     if (frame == nullptr) return state.SkipWithError("no frame");
     std::memcpy(road.host.data(), frame, kFrameBytes);
     benchmark::DoNotOptimize(road.host.data());
     benchmark::ClobberMemory();
-    state.PauseTiming();
     Kelda_UnlockFrameData(road.dc(), 0);
-    state.ResumeTiming();
   }
   Rate(state);
 }
 
+// The two in alternation, frame by frame, in one loop: a frame copied by
+// Read_frame, the next locked, copied by memcpy and unlocked (in turn which
+// goes first), each timed on its own. Load from other work on the machine
+// then falls on both alike. The time is Read_frame's; the counter
+// "vs_memcpy" is memcpy's time over Read_frame's (1 = as fast).
+void BM_ReadFrameBesideMemcpy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Road road;
+  if (!road.ok) return state.SkipWithError("the road did not open");
+  road.o->orientation = static_cast<int32_t>(state.range(0));
+  double read_s = 0, memcpy_s = 0;
+  bool read_first = true;
+  for (auto _ : state) {
+    double read = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      road.camera->send(1);
+      uint32_t frames = 0;
+      Kelda_CheckData(road.dc(), &frames);
+      const auto t0 = Clock::now();
+      if ((turn == 0) == read_first) {
+        if (call_slot<void*>(road.o, kRead_frame, static_cast<void*>(road.host.data())) == nullptr)
+          return state.SkipWithError("no frame");
+        benchmark::ClobberMemory();
+        read = std::chrono::duration<double>(Clock::now() - t0).count();
+      } else {
+        void* frame = nullptr;
+        Kelda_LockFrameData(road.dc(), &frame);
+        if (frame == nullptr) return state.SkipWithError("no frame");
+        std::memcpy(road.host.data(), frame, kFrameBytes);
+        benchmark::ClobberMemory();
+        Kelda_UnlockFrameData(road.dc(), 0);
+        memcpy_s += std::chrono::duration<double>(Clock::now() - t0).count();
+      }
+    }
+    read_first = !read_first;
+    read_s += read;
+    state.SetIterationTime(read);
+  }
+  Rate(state);
+  state.counters["vs_memcpy"] = read_s > 0 ? memcpy_s / read_s : 0;
+}
+
 BENCHMARK(BM_MemcpyLockedFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFrameBesideMemcpy)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

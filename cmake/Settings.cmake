@@ -28,6 +28,8 @@ if(VX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/Fuzz.cmake)
+
 # Every library and program lands in one folder: libraries load their
 # siblings and data files from their own folder, as on the original platform.
 set(VX_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
@@ -53,7 +55,10 @@ function(vx_library name)
                         C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   add_library(${name} SHARED ${CMAKE_BINARY_DIR}/vx_empty.cpp)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_impl>")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # The sanitizer runtimes of a clang build are linked into programs only.
+  if(NOT VX_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   target_include_directories(${name} INTERFACE
     $<TARGET_PROPERTY:${name}_impl,INTERFACE_INCLUDE_DIRECTORIES>)
   set_target_properties(${name} PROPERTIES PREFIX "lib")

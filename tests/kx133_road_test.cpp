@@ -317,48 +317,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Region_case{"binned_columns_by_8", {{9, 1, 1024, 256}}, 8, 1}),
     [](const ::testing::TestParamInfo<Region_case>& i) { return std::string(i.param.name); });
 
-// The frames come to the host in its orientation: the host pixel (xh, yh)
-// is the sensor pixel the orientation code names.
+// The orientation code maps the host's regions onto the sensor; the frames
+// themselves come to the host as the sensor reads them, whatever the code.
 class KX133RoadOrientation : public KX133Road, public ::testing::WithParamInterface<int32_t> {};
 
-// The host frame of a sensor-orientation frame of R rows and C columns.
-std::vector<uint16_t> To_host(int32_t code, const std::vector<uint16_t>& sensor, int32_t R, int32_t C) {
-  const bool swapped = (code & 4) != 0;
-  const int32_t host_rows = swapped ? C : R, host_columns = swapped ? R : C;
-  std::vector<uint16_t> host(sensor.size());
-  for (int32_t yh = 0; yh < host_rows; ++yh)
-    for (int32_t xh = 0; xh < host_columns; ++xh) {
-      int32_t xs = xh, ys = yh;
-      switch (code) {
-        case 1: xs = C - 1 - xh; break;
-        case 2: ys = R - 1 - yh; break;
-        case 3: xs = C - 1 - xh, ys = R - 1 - yh; break;
-        case 4: xs = yh, ys = R - 1 - xh; break;
-        case 5: xs = yh, ys = xh; break;
-        case 6: xs = C - 1 - yh, ys = R - 1 - xh; break;
-        case 7: xs = C - 1 - yh, ys = xh; break;
-        default: break;
-      }
-      host[static_cast<size_t>(yh) * host_columns + xh] = sensor[static_cast<size_t>(ys) * C + xs];
-    }
-  return host;
-}
-
-TEST_P(KX133RoadOrientation, FullFrameInTheHostsOrientation) {
+TEST_P(KX133RoadOrientation, FullFrameAsTheSensorReadsIt) {
   const int32_t code = GetParam();
   Open();
   o->orientation = code;
   int32_t R = 0, C = 0;
   const std::vector<uint16_t> sensor = Expected({}, 1, 1, &R, &C);
-  const std::vector<uint16_t> host = To_host(code, sensor, R, C);
   auto frames = Acquire(2, sensor.size());
   ASSERT_EQ(frames.size(), 2u);
-  for (const auto& f : frames) EXPECT_EQ(f, host);
+  for (const auto& f : frames) EXPECT_EQ(f, sensor);
 }
 
 // A window given in host coordinates is read where it lies on the sensor
-// and comes back in the host's orientation.
-TEST_P(KX133RoadOrientation, HostWindowInTheHostsOrientation) {
+// and comes back as the sensor reads it.
+TEST_P(KX133RoadOrientation, HostWindowReadWhereItLiesOnTheSensor) {
   const int32_t code = GetParam();
   Open();
   o->orientation = code;
@@ -380,10 +356,9 @@ TEST_P(KX133RoadOrientation, HostWindowInTheHostsOrientation) {
   Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
   int32_t R = 0, C = 0;
   const std::vector<uint16_t> sensor = Expected({r}, 1, 1, &R, &C);
-  const std::vector<uint16_t> host = To_host(code, sensor, R, C);
   auto frames = Acquire(2, sensor.size());
   ASSERT_EQ(frames.size(), 2u);
-  for (const auto& f : frames) EXPECT_EQ(f, host);
+  for (const auto& f : frames) EXPECT_EQ(f, sensor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, KX133RoadOrientation, ::testing::Range(0, 8));

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what the build needs when it is missing: a 32-bit x86 C++ toolchain,
-# CMake, the GoogleTest sources and valgrind.
+# CMake, the GoogleTest sources, valgrind, and clang with its 32-bit x86
+# libFuzzer and sanitizer runtimes for the fuzz targets.
 set -e
 need=""
 printf 'int main(){return 0;}\n' > /tmp/vx_m32_probe.cpp
@@ -9,6 +10,10 @@ command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v make >/dev/null 2>&1 || need="$need make"
 [ -f /usr/src/googletest/CMakeLists.txt ] || need="$need googletest"
 command -v valgrind >/dev/null 2>&1 || need="$need valgrind"
+printf '#include <cstdint>\n#include <cstddef>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' > /tmp/vx_m32_probe.cpp
+if ! clang++ -m32 -fsanitize=fuzzer,address,undefined /tmp/vx_m32_probe.cpp -o /tmp/vx_m32_probe 2>/dev/null; then
+  need="$need clang libclang-rt-dev"
+fi
 rm -f /tmp/vx_m32_probe.cpp /tmp/vx_m32_probe
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo

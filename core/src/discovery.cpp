@@ -130,7 +130,7 @@ Probe_number_only::~Probe_number_only() {
 
 // ---- PCI cards ------------------------------------------------------------------
 
-VX_EXPORT int32_t Marvale_FindPCICards() {
+VX_EXPORT int32_t VX_STDCALL Marvale_FindPCICards() {
   Physical_port* port = Dorvik_Create_physical_port(kPortPciTimer);
   if (port == nullptr) port = Dorvik_Create_physical_port(kPortPci);
   if (port == nullptr) return 0;
@@ -187,7 +187,7 @@ bool Probe_candidate(int32_t type, int32_t interface_type, int32_t board) {
 
 }  // namespace
 
-VX_EXPORT int32_t Marvale_FindController(int32_t board, int32_t* interface_type, int32_t* status) {
+VX_EXPORT int32_t VX_STDCALL Marvale_FindController(int32_t board, int32_t* interface_type, int32_t* status) {
   int32_t result = 0;
   int32_t found_interface = 0;
   O* listed = Find_current_number_controller();
@@ -283,8 +283,8 @@ int32_t Read_camera_ini_entry(int32_t index, int32_t* ordinal, int32_t* second, 
 
 // ---- Opening ------------------------------------------------------------------------------
 
-VX_EXPORT Controller_object* Marvale_CreateControllerNvram(int32_t from_ini, int32_t index, int32_t interface_type,
-                                                           int32_t* status) {
+VX_EXPORT Controller_object* VX_STDCALL Marvale_CreateControllerNvram(int32_t from_ini, int32_t index,
+                                                                      int32_t interface_type, int32_t* status) {
   int32_t local_status = 0;
   int32_t* st = status != nullptr ? status : &local_status;
   *st = 0;
@@ -419,9 +419,8 @@ int32_t Interface_of_port_type(int32_t port_type) {
 
 }  // namespace
 
-// On the original platform a stdcall export; a plain C function here.
-VX_EXPORT int32_t Get_Controller_ID(int32_t port_type, int32_t index, char* buffer, int32_t length,
-                                    GigE_device_record* gige_record) {
+VX_EXPORT int32_t VX_STDCALL Get_Controller_ID(int32_t port_type, int32_t index, char* buffer, int32_t length,
+                                               GigE_device_record* gige_record) {
   if (index < 0 || buffer == nullptr || length < 1) return 0;
   const int32_t interface_type = Interface_of_port_type(port_type);
   if (interface_type == 0) return 0;

@@ -9,6 +9,7 @@
 #include "core/discovery.h"
 #include "core/manager.h"
 #include "platform/os.h"
+#include "platform/usbdrv.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ using O = Controller_object;
 const int kAnchor = 0;  // an address inside this library, to find its folder
 
 // The camera links' interface GUID {B0FB3FB4-AD95-4A5C-974D-D59EB3D83171}.
-struct Guid {
-  uint32_t data1;
-  uint16_t data2, data3;
-  uint8_t data4[8];
-};
-constexpr Guid kUsbGuid = {0xB0FB3FB4, 0xAD95, 0x4A5C, {0x97, 0x4D, 0xD5, 0x9E, 0xB3, 0xD8, 0x31, 0x71}};
+constexpr Usbd_guid kUsbGuid = {0xB0FB3FB4, 0xAD95, 0x4A5C, {0x97, 0x4D, 0xD5, 0x9E, 0xB3, 0xD8, 0x31, 0x71}};
 constexpr uint32_t kOpenFlags = 0x40000000u;
 constexpr int kDescriptorBytes = 18;
 constexpr uint16_t kProductFx2 = 0xA010;
@@ -57,10 +53,8 @@ void Set_ftdi_list_function(Ftdi_list_function fn) { g_ftdi_list = fn; }
 int32_t Count_usb_product(uint16_t product_id) {
   void* lib = os::load_library_beside(&kAnchor, "USBDRVD");
   if (lib == nullptr) return 0;
-  using GetDevCount = uint32_t (*)(const Guid*);
-  using OpenDevice = uint32_t (*)(uint32_t, uint32_t, const Guid*);
-  using GetDeviceDescriptor = uint32_t (*)(uint32_t, void*);
-  using CloseDevice = void (*)(uint32_t);
+  // The library's own function types: a call through any other type is undefined.
+  using usbdrv_fn::GetDevCount, usbdrv_fn::OpenDevice, usbdrv_fn::GetDeviceDescriptor, usbdrv_fn::CloseDevice;
   auto count_fn = reinterpret_cast<GetDevCount>(os::find_symbol(lib, "USBDRVD_GetDevCount"));
   auto open_fn = reinterpret_cast<OpenDevice>(os::find_symbol(lib, "USBDRVD_OpenDevice"));
   auto descriptor_fn = reinterpret_cast<GetDeviceDescriptor>(os::find_symbol(lib, "USBDRVD_GetDeviceDescriptor"));

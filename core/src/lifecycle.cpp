@@ -1,6 +1,7 @@
 // The acquisition lifecycle of the generic base: Initialize hands the frame
 // geometry to the data collection, Start/Stop run an acquisition, Read_frame
-// copies the current frame into the host's buffer in the host's orientation.
+// copies the current frame into the host's buffer as it stands (the
+// orientation code turns readout regions, never the pixels of a frame).
 // Every call into Kelda32 is made only when the data-collection object
 // itself exists.
 #include <cstring>
@@ -62,27 +63,6 @@ void* Lock_frame(O* o, Datacollect_object* d, int32_t* size) {
   return frame;
 }
 
-// Copies a frame of size bytes in sensor orientation into the host's buffer
-// in host orientation. A frame that does not hold the rows and columns of
-// the current regions (or has a pixel size without a transform) is copied
-// as it is; bytes past the image are copied unchanged.
-void Copy_frame(O* o, const void* frame, int32_t size, void* buffer) {
-  if (size <= 0) return;
-  const int32_t code = Effective_orientation(o);
-  const int32_t rows = Slot_int(o, kGet_image_size_y);
-  const int32_t columns = Slot_int(o, kGet_image_size_x);
-  const int32_t bpp = o->bytes_per_pixel;
-  const int64_t image = static_cast<int64_t>(rows) * columns * bpp;
-  if (code != 0 && rows > 0 && columns > 0 && image <= size &&
-      Frame_to_host(code, frame, buffer, rows, columns, bpp)) {
-    if (image < size)
-      std::memcpy(static_cast<char*>(buffer) + image, static_cast<const char*>(frame) + image,
-                  static_cast<size_t>(size - image));
-    return;
-  }
-  std::memcpy(buffer, frame, static_cast<size_t>(size));
-}
-
 }  // namespace
 
 bool Readout_pattern_step(const O* o, const void* frame, int32_t size, unsigned char* out) {
@@ -115,16 +95,15 @@ int32_t Initialize_Generic(O* o) {
     Set_dc(d, kDcParam5, 1);
     Set_dc(d, kDcBytesPerPixel, o->bytes_per_pixel);
     Set_dc(d, kDcFramesPerGroup, o->param204);
-    Set_dc(d, 19, Slot_int(o, kGet_image_size_y));
-    Set_dc(d, 20, Slot_int(o, kGet_image_size_x));
-    Set_dc(d, 21, Slot_int(o, 133));
-    Set_dc(d, 22, Slot_int(o, 134));
-    // Offsets of the first region: parameter 35 takes its first row, 36 its
-    // first column (0-based), as the slot 135/136 values above go to 19/20.
+    Set_dc(d, kDcImageRows, Slot_int(o, kGet_image_size_y));
+    Set_dc(d, kDcImageColumns, Slot_int(o, kGet_image_size_x));
+    Set_dc(d, kDcSensorRows, Slot_int(o, 133));
+    Set_dc(d, kDcSensorColumns, Slot_int(o, 134));
+    // Offsets of the first region: its first row and first column (0-based).
     const auto* first = static_cast<const Access_rect_node*>(o->first_region);
     const bool offsets = o->use_accesspattern_y != 0 && first != nullptr;
-    Set_dc(d, 35, offsets ? first->y_start - 1 : 0);
-    Set_dc(d, 36, offsets ? first->x_start - 1 : 0);
+    Set_dc(d, kDcRowOffset, offsets ? first->y_start - 1 : 0);
+    Set_dc(d, kDcColumnOffset, offsets ? first->x_start - 1 : 0);
     Set_dc(d, kDcMode, static_cast<int32_t>(Datacollect_mode_of(o)));
   }
   if (Physical_port* p = Port_of(o))
@@ -164,7 +143,7 @@ void* Read_frame_Generic(O* o, void* buffer) {
   void* frame = Lock_frame(o, d, &size);
   // Nothing was locked: nothing to copy and nothing to give back.
   if (frame == nullptr) return nullptr;
-  if (buffer != nullptr) Copy_frame(o, frame, size, buffer);
+  if (buffer != nullptr && size > 0) std::memcpy(buffer, frame, static_cast<size_t>(size));
   Kelda_UnlockFrameData(d, static_cast<uint32_t>(o->unlock_argument));
   call_slot<int32_t>(o, kClear_frame_status);
   o->frame_marked = 0;

@@ -317,7 +317,9 @@ TEST_F(GigeInterfaceTest, RecordIsFilledFromItsTableEntry) {
   ASSERT_EQ(Set_interface(o, kInterfaceDemo), 1);
   GigE_device_record r{};
   r.camera_index = 2;
-  // The GigE port is not built yet: the interface reports that it has no port.
+  // No GigE head answers at the entry's addresses, so the GigE port cannot
+  // connect: the record is filled all the same and the interface reports
+  // that it has no port.
   EXPECT_EQ(Set_interface(o, kInterfaceGige, Device(&r)), 0);
   EXPECT_TRUE(Reports().empty());
   EXPECT_EQ(r.device_id, 0xA001u);

@@ -1,8 +1,8 @@
 // The acquisition lifecycle on the demo interface: the road from the
 // interface set-up to the last frame through the method slots, the order of
 // the slot calls, what Initialize tells the data collection, start and stop
-// with their failure paths, and frame reading in every orientation, checked
-// pixel by pixel on a non-square frame.
+// with their failure paths, and frame reading: the frame as it stands in
+// every orientation, checked pixel by pixel on a non-square frame.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -213,10 +213,17 @@ TEST_F(LifecycleTest, InitializeGivesThePortTheInterruptLineAndTheFirstRegionOff
   uint32_t line = 0;
   Dorvik_GetLongParam(static_cast<Physical_port*>(o->port), kLpInterruptLine, &line);
   EXPECT_EQ(line, 9u);
-  // Parameter 35 (the first row, 0-based) shifts the demo's horizontal ramp.
-  std::vector<uint16_t> frame = Read16(static_cast<size_t>(Call<int32_t>(kGet_image_size_y)) *
-                                       static_cast<size_t>(Call<int32_t>(kGet_image_size_x)));
-  EXPECT_EQ(frame[0], 4u) << "y start 5 minus 1, phase 0";
+  // The region's first column (parameter 36) shifts the demo's horizontal
+  // ramp, its first row (35) the vertical one.
+  const size_t pixels = static_cast<size_t>(Call<int32_t>(kGet_image_size_y)) *
+                        static_cast<size_t>(Call<int32_t>(kGet_image_size_x));
+  EXPECT_EQ(Dc_param(kDcRowOffset), 4u);
+  EXPECT_EQ(Dc_param(kDcColumnOffset), 2u);
+  std::vector<uint16_t> frame = Read16(pixels);
+  EXPECT_EQ(frame[0], 2u) << "x start 3 minus 1, phase 0";
+  Kelda_SetLongParam(Dc(o), kDcDemoPattern, 2);
+  frame = Read16(pixels);
+  EXPECT_EQ(frame[0], 5u) << "y start 5 minus 1, phase 1";
 }
 
 // ---- Stop with a data collection on the PCI card -------------------------------------------
@@ -244,81 +251,61 @@ TEST_F(LifecycleTest, StopDisablesTheDataCollectionAndClearsTheDmaControl) {
 }
 
 // ---- Frame reading -------------------------------------------------------------------------
-// Sensor pixel (xs, ys) of the host pixel (xh, yh) for each orientation code,
-// written out from the mapping of regions to the sensor.
-void Sensor_of(int code, int R, int C, int xh, int yh, int* xs, int* ys) {
-  switch (code) {
-    case 0: *xs = xh; *ys = yh; break;
-    case 1: *xs = C - 1 - xh; *ys = yh; break;
-    case 2: *xs = xh; *ys = R - 1 - yh; break;
-    case 3: *xs = C - 1 - xh; *ys = R - 1 - yh; break;
-    case 4: *xs = yh; *ys = R - 1 - xh; break;
-    case 5: *xs = yh; *ys = xh; break;
-    case 6: *xs = C - 1 - yh; *ys = R - 1 - xh; break;
-    case 7: *xs = C - 1 - yh; *ys = xh; break;
-  }
-}
-
-TEST_F(LifecycleTest, EveryOrientationPixelByPixelOnANonSquareFrame) {
-  const int R = 21, C = 37;  // not multiples of the transform's tiles
-  Open_demo(R, C);
-  Kelda_SetLongParam(Dc(o), kDcDemoPattern, 3);
-  Start();
-  // Frame k+n of the diagonal ramp is frame k plus n in every pixel.
-  const std::vector<uint16_t> plain = Read16(R * C);
-  for (int code = 1; code <= 7; ++code) {
-    SCOPED_TRACE(code);
-    o->orientation = code;
-    const std::vector<uint16_t> host = Read16(R * C);
-    const bool swapped = code >= 4;
-    const int host_columns = swapped ? R : C, host_rows = swapped ? C : R;
-    int bad = 0;
-    for (int yh = 0; yh < host_rows; ++yh)
-      for (int xh = 0; xh < host_columns; ++xh) {
-        int xs = 0, ys = 0;
-        Sensor_of(code, R, C, xh, yh, &xs, &ys);
-        const uint16_t want = static_cast<uint16_t>(plain[static_cast<size_t>(ys * C + xs)] + code);
-        if (host[static_cast<size_t>(yh * host_columns + xh)] != want) ++bad;
-      }
-    EXPECT_EQ(bad, 0);
-  }
-}
-
+int32_t g_row_mirror_toggle = 0;
 int32_t Hook_row_mirror_toggle(O*, int32_t code, int32_t* value) {
   if (code != 223) return 0;
-  *value = 1;
+  *value = g_row_mirror_toggle;
   return 1;
 }
 
-TEST_F(LifecycleTest, ParameterTwoTwoThreeTogglesTheRowMirror) {
-  const int R = 5, C = 3;
+// The orientation code turns regions, not frames: whatever the code (and the
+// row-mirror toggle of parameter 223), Read_frame copies the frame as it
+// stands, the bytes Lock_frame_data hands out. The demo's diagonal ramp
+// moves on by one per frame, so the frame read after a lock is the locked
+// one plus 1 in every pixel, and pixel (x, y) holds x + y + phase.
+TEST_F(LifecycleTest, EveryOrientationCodeReadsTheFrameAsItStands) {
+  const int R = 21, C = 37;
   Open_demo(R, C);
   Kelda_SetLongParam(Dc(o), kDcDemoPattern, 3);
-  Start();
-  const std::vector<uint16_t> plain = Read16(R * C);
   set_slot(o, kGet_long_parameter, &Hook_row_mirror_toggle);
-  o->orientation = 2;  // mirrored twice: as read
-  std::vector<uint16_t> host = Read16(R * C);
-  for (int i = 0; i < R * C; ++i) EXPECT_EQ(host[static_cast<size_t>(i)], plain[static_cast<size_t>(i)] + 1) << i;
-  o->orientation = 0;  // the toggle alone mirrors the rows
-  host = Read16(R * C);
-  for (int y = 0; y < R; ++y)
-    for (int x = 0; x < C; ++x)
-      EXPECT_EQ(host[static_cast<size_t>(y * C + x)], plain[static_cast<size_t>((R - 1 - y) * C + x)] + 2);
+  Start();
+  uint16_t phase = 0;
+  for (int32_t toggle : {0, 1}) {
+    g_row_mirror_toggle = toggle;
+    for (int code = 0; code <= 7; ++code) {
+      SCOPED_TRACE(testing::Message() << "code " << code << " toggle " << toggle);
+      o->orientation = code;
+      void* address = nullptr;
+      int32_t size = 0;
+      ASSERT_EQ(Call<int32_t>(kLock_frame_data, &address, &size), 1);
+      ASSERT_EQ(size, R * C * 2);
+      std::vector<uint16_t> locked(R * C);
+      std::memcpy(locked.data(), address, static_cast<size_t>(size));
+      ASSERT_EQ(Call<int32_t>(kUnlock_frame_data), 1);
+      const std::vector<uint16_t> read = Read16(R * C);
+      int bad = 0;
+      for (int y = 0; y < R; ++y)
+        for (int x = 0; x < C; ++x) {
+          const size_t i = static_cast<size_t>(y * C + x);
+          if (locked[i] != x + y + phase || read[i] != locked[i] + 1) ++bad;
+        }
+      EXPECT_EQ(bad, 0);
+      phase = static_cast<uint16_t>(phase + 2);
+    }
+  }
 }
 
-TEST_F(LifecycleTest, PaddingByteAfterAMirroredOneBytePerPixelFrameIsKept) {
+TEST_F(LifecycleTest, PaddingByteOfAOneBytePerPixelFrameIsCopiedToo) {
   const int R = 3, C = 5;
   Open_demo(R, C, 1);
   Kelda_SetLongParam(Dc(o), kDcDemoPattern, 3);
   Start();
-  std::vector<uint8_t> plain(16), host(16);
+  std::vector<uint8_t> plain(17, 0xEE), host(17, 0xEE);
   ASSERT_NE(Call<void*>(kRead_frame, static_cast<void*>(plain.data())), nullptr);
   o->orientation = 1;
   ASSERT_NE(Call<void*>(kRead_frame, static_cast<void*>(host.data())), nullptr);
-  for (int y = 0; y < R; ++y)
-    for (int x = 0; x < C; ++x) EXPECT_EQ(host[y * C + x], plain[y * C + (C - 1 - x)] + 1);
-  EXPECT_EQ(host[15], plain[15] + 1) << "the pad pixel is copied as it stands";
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(host[i], plain[i] + 1) << i;
+  EXPECT_EQ(host[16], 0xEE) << "nothing past the frame's 16 bytes";
 }
 
 TEST_F(LifecycleTest, ALockWithoutAFrameFailsTheReadAndCopiesNothing) {

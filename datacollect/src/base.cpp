@@ -86,10 +86,10 @@ uint32_t base_set_long_param(DC* dc, uint32_t id, uint32_t value) {
     case kDcParam16: dc->param16_value = value; return 1;
     case kDcUserFieldB: dc->slot.set_user_field_b(dc, value); return 1;
     case kDcUserFieldA: dc->slot.set_user_field_a(dc, value); return 1;
-    case kDcDemoColumns: dc->demo_columns = value; return 1;
-    case kDcDemoRows: dc->demo_rows = value; return 1;
-    case kDcDemoWidth: dc->demo_width = value; return 1;
-    case kDcDemoHeight: dc->demo_height = value; return 1;
+    case kDcImageRows: dc->image_rows = value; return 1;
+    case kDcImageColumns: dc->image_columns = value; return 1;
+    case kDcSensorRows: dc->sensor_rows = value; return 1;
+    case kDcSensorColumns: dc->sensor_columns = value; return 1;
     case kDcInfoIncluded: dc->info_included = value; return 1;
     case kDcUserBufferOn: dc->user_buffer_on = value; return 1;
     case kDcUserBuffer:
@@ -111,8 +111,8 @@ uint32_t base_set_long_param(DC* dc, uint32_t id, uint32_t value) {
     case kDcForward32: return dc->slot.forward_param_32(dc, value);
     case kDcForward33: return dc->slot.forward_param_33(dc, value);
     case kDcForward34: return dc->slot.forward_param_34(dc, value);
-    case kDcXOffset: dc->x_offset = value; return 1;
-    case kDcYOffset: dc->y_offset = value; return 1;
+    case kDcRowOffset: dc->row_offset = value; return 1;
+    case kDcColumnOffset: dc->column_offset = value; return 1;
     default: return 0;
   }
 }
@@ -153,8 +153,8 @@ uint32_t base_get_long_param(DC* dc, uint32_t id, uint32_t* out) {
     case kDcParam16: *out = dc->param16_value; return 1;
     case kDcUserFieldB: *out = dc->slot.get_user_field_b(dc); return 1;
     case kDcUserFieldA: *out = dc->slot.get_user_field_a(dc); return 1;
-    case kDcDemoColumns: *out = dc->demo_columns; return 1;
-    case kDcDemoRows: *out = dc->demo_rows; return 1;
+    case kDcImageRows: *out = dc->image_rows; return 1;
+    case kDcImageColumns: *out = dc->image_columns; return 1;
     case kDcBufferBytesAlso: *out = dc->buffer_bytes; return 1;
     case kDcDriverVersion: {
       uint32_t version = 0;
@@ -174,8 +174,8 @@ uint32_t base_get_long_param(DC* dc, uint32_t id, uint32_t* out) {
     case kDcUserBufferBytes: *out = dc->user_buffer_bytes; return 1;
     case kDcDriverRegister: return dc->slot.read_driver_register(dc, kDcDriverRegister, out);
     case kDcDemoPattern: *out = dc->demo_pattern; return 1;
-    case kDcXOffset: *out = dc->x_offset; return 1;
-    case kDcYOffset: *out = dc->y_offset; return 1;
+    case kDcRowOffset: *out = dc->row_offset; return 1;
+    case kDcColumnOffset: *out = dc->column_offset; return 1;
     default: return 0;
   }
 }

@@ -2,8 +2,9 @@
 // generator, for a host without hardware. While enabled a frame is always
 // ready; each lock draws the next frame into the object's own buffer.
 //
-// Patterns, with x and y the sensor column and row of a pixel (the region
-// offset added) and p the frame's phase (0 for the first frame locked after
+// The image is image_rows rows of image_columns pixels (long parameters 19
+// and 20), row by row. Patterns, with x and y the sensor column and row of a
+// pixel (the region's first column and row, parameters 36 and 35, added) and p the frame's phase (0 for the first frame locked after
 // Initialize, counting up by one per lock, modulo 256):
 //   1 horizontal ramp  x + p
 //   2 vertical ramp    y + p
@@ -21,7 +22,7 @@ namespace {
 
 uint32_t frame_pixels(const DC* dc) {
   if (dc->pixels_per_frame != 0) return dc->pixels_per_frame;
-  return dc->demo_columns * dc->demo_rows;
+  return dc->image_rows * dc->image_columns;
 }
 
 uint32_t demo_initialize(DC* dc) {
@@ -57,11 +58,11 @@ uint32_t demo_check(DC* dc) {
 
 void draw(DC* dc) {
   uint32_t pixels = frame_pixels(dc);
-  uint32_t columns = dc->demo_columns != 0 ? dc->demo_columns : pixels;
+  uint32_t columns = dc->image_columns != 0 ? dc->image_columns : pixels;
   uint32_t phase = dc->demo_phase;
   uint32_t x = 0, y = 0;
   for (uint32_t i = 0; i < pixels; ++i) {
-    uint32_t v = demo_pixel(dc->demo_pattern, phase, dc->x_offset + x, dc->y_offset + y, dc->bytes_per_pixel);
+    uint32_t v = demo_pixel(dc->demo_pattern, phase, dc->column_offset + x, dc->row_offset + y, dc->bytes_per_pixel);
     if (dc->bytes_per_pixel == 2) {
       uint16_t w = static_cast<uint16_t>(v);
       std::memcpy(dc->private_buffer + 2 * static_cast<size_t>(i), &w, 2);

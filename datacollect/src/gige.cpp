@@ -4,9 +4,8 @@
 // hands out slot addresses, releases slots again and reports the overruns
 // the port signals through its named overrun event.
 //
-// Image size: the controller's Initialize passes the image's rows as long
-// parameter 19 and its columns as 20, so the port's width (106) takes 20
-// and its height (107) takes 19.
+// Image size: the port's width (106) is the image's columns (long parameter
+// 20), its height (107) the image's rows (19).
 #include <cstdio>
 #include <cstring>
 

@@ -4,9 +4,8 @@
 // frames, and hands out slot addresses. A frame begun with no data for more
 // than 20 s counts as a stalled stream.
 //
-// Image size: the controller's Initialize passes the image's rows as long
-// parameter 19 and its columns as 20, so the port's width (106) takes 20
-// and its height (107) takes 19.
+// Image size: the port's width (106) is the image's columns (long parameter
+// 20), its height (107) the image's rows (19).
 //
 // Newest-frame mode: a lock hands out the newest of the frames that became
 // ready and moves the ring position past all of them, so that the position

@@ -77,9 +77,9 @@ struct Datacollect_object {
   uint32_t param5_value;
   uint32_t frames_per_group;
   uint32_t ring_frames;
-  uint32_t demo_columns, demo_rows;
-  uint32_t x_offset, y_offset;
-  uint32_t demo_width, demo_height;
+  uint32_t image_rows, image_columns;    // long parameters 19, 20
+  uint32_t row_offset, column_offset;   // 35, 36
+  uint32_t sensor_rows, sensor_columns; // 21, 22
   uint32_t locked_frames;
   uint32_t frame_info_bytes;
   uint32_t info_included;

@@ -320,14 +320,18 @@ uint32_t lock_timer(DC* dc, void** address) {
   return result;
 }
 
-uint32_t unlock_initiator(DC* dc, uint32_t) {
+// Hands the current frame back: in sequential mode the driver takes it
+// back, then the frame count goes down, the write protection of its group is
+// cleared when it is the group's last frame, and the next frame becomes the
+// current one. The initiator kind also signals the host's user event. Returns
+// the driver request's success (true when none is sent).
+bool hand_back(DC* dc, bool signal_user_event) {
+  bool ok = true;
   if (sequential(dc)) {
-    if (dc->os_kind == 1)
-      driver_request(dc, kVxdUnlockFrame, nullptr, 0, nullptr, 0);
-    else
-      driver_request(dc, kKdUnlockFrame, nullptr, 0, nullptr, 0);
+    ok = dc->os_kind == 1 ? driver_request(dc, kVxdUnlockFrame, nullptr, 0, nullptr, 0)
+                          : driver_request(dc, kKdUnlockFrame, nullptr, 0, nullptr, 0);
   }
-  if (dc->user_event != 0 && dc->frames_ready != 0) os::set_event(dc->user_event);
+  if (signal_user_event && dc->user_event != 0 && dc->frames_ready != 0) os::set_event(dc->user_event);
   if (dc->frames_ready != 0) --dc->frames_ready;
   const uint32_t fpg = dc->frames_per_group != 0 ? dc->frames_per_group : 1;
   const uint32_t frame = dc->current_frame;
@@ -339,14 +343,18 @@ uint32_t unlock_initiator(DC* dc, uint32_t) {
   }
   dc->current_frame = frame + 1;
   if (dc->current_frame >= (dc->ring_frames + 1) * fpg) dc->current_frame = 0;
+  return ok;
+}
+
+uint32_t unlock_initiator(DC* dc, uint32_t) {
+  hand_back(dc, true);
   return 1;
 }
 
+// The timer kind hands frames back in sequential mode only.
 uint32_t unlock_timer(DC* dc, uint32_t) {
   if (!sequential(dc)) return 0;
-  bool ok = dc->os_kind == 1 ? driver_request(dc, kVxdUnlockFrame, nullptr, 0, nullptr, 0)
-                             : driver_request(dc, kKdUnlockFrame, nullptr, 0, nullptr, 0);
-  return ok ? 1 : 0;
+  return hand_back(dc, false) ? 1 : 0;
 }
 
 uint32_t zero(DC*) { return 0; }

@@ -52,10 +52,8 @@ uint32_t initialize_sized_stream(DC* dc, bool layout_known) {
   if (dc->port == nullptr) return 0;
   if (!layout_known) return 1;
   send_frame_layout(dc);
-  // The controller passes the image's rows as long parameter 19 and its
-  // columns as 20, so the port's width takes 20 and its height 19.
-  Dorvik_SetLongParam(dc->port, kPortWidth, dc->demo_rows);
-  Dorvik_SetLongParam(dc->port, kPortHeight, dc->demo_columns);
+  Dorvik_SetLongParam(dc->port, kPortWidth, dc->image_columns);
+  Dorvik_SetLongParam(dc->port, kPortHeight, dc->image_rows);
   Dorvik_Initialize(dc->port);
   return 1;
 }

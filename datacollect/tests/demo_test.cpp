@@ -35,10 +35,10 @@ class DemoPathTest : public ::testing::Test {
     ASSERT_NE(dc, nullptr);
     Kelda_SetLongParam(dc, kDcPixelsPerFrame, g.columns * g.rows);
     Kelda_SetLongParam(dc, kDcBytesPerPixel, g.bpp);
-    Kelda_SetLongParam(dc, kDcDemoColumns, g.columns);
-    Kelda_SetLongParam(dc, kDcDemoRows, g.rows);
-    Kelda_SetLongParam(dc, kDcXOffset, g.x_offset);
-    Kelda_SetLongParam(dc, kDcYOffset, g.y_offset);
+    Kelda_SetLongParam(dc, kDcImageRows, g.rows);
+    Kelda_SetLongParam(dc, kDcImageColumns, g.columns);
+    Kelda_SetLongParam(dc, kDcRowOffset, g.y_offset);
+    Kelda_SetLongParam(dc, kDcColumnOffset, g.x_offset);
     Kelda_SetLongParam(dc, kDcDemoPattern, pattern);
   }
   // Number of pixels that differ from the prediction.
@@ -118,8 +118,8 @@ TEST_F(DemoPathTest, PhaseWrapsAfter256FramesAndRestartsWithInitialize) {
   const Geometry g2{5, 5, 1, 0, 0};
   Kelda_SetLongParam(dc, kDcPixelsPerFrame, 25);
   Kelda_SetLongParam(dc, kDcBytesPerPixel, 1);
-  Kelda_SetLongParam(dc, kDcDemoColumns, 5);
-  Kelda_SetLongParam(dc, kDcDemoRows, 5);
+  Kelda_SetLongParam(dc, kDcImageRows, 5);
+  Kelda_SetLongParam(dc, kDcImageColumns, 5);
   ASSERT_EQ(Kelda_Initialize(dc), 1u);
   ASSERT_EQ(Kelda_Enable(dc), 1u);
   Kelda_LockFrameData(dc, &frame);

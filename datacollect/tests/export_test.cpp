@@ -30,8 +30,8 @@ TEST(KeldaExports, ADemoFrameThroughTheSharedLibrary) {
   ASSERT_NE(dc, nullptr);
   Kelda_SetLongParam(dc, kDcPixelsPerFrame, 16);
   Kelda_SetLongParam(dc, kDcBytesPerPixel, 2);
-  Kelda_SetLongParam(dc, kDcDemoColumns, 4);
-  Kelda_SetLongParam(dc, kDcDemoRows, 4);
+  Kelda_SetLongParam(dc, kDcImageRows, 4);
+  Kelda_SetLongParam(dc, kDcImageColumns, 4);
   Kelda_SetLongParam(dc, kDcDemoPattern, 3);
   ASSERT_EQ(Kelda_Initialize(dc), 1u);
   ASSERT_EQ(Kelda_Enable(dc), 1u);

@@ -95,8 +95,8 @@ class GigeKindTest : public ::testing::Test {
     Kelda_SetLongParam(dc, kDcMode, mode);
     Kelda_SetLongParam(dc, kDcPixelsPerFrame, kRows * kColumns);
     Kelda_SetLongParam(dc, kDcBytesPerPixel, 2);
-    Kelda_SetLongParam(dc, kDcDemoColumns, kRows);
-    Kelda_SetLongParam(dc, kDcDemoRows, kColumns);
+    Kelda_SetLongParam(dc, kDcImageRows, kRows);
+    Kelda_SetLongParam(dc, kDcImageColumns, kColumns);
     Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
     Kelda_SetLongParam(dc, kDcUserBuffer, Addr(buffer.data()));
     Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(buffer.size()));
@@ -300,8 +300,8 @@ class GigePathTest : public ::testing::Test {
     buffer.assign(static_cast<size_t>(kFrame) * slots, 0);
     Kelda_SetLongParam(dc, kDcPixelsPerFrame, kRows * kColumns);
     Kelda_SetLongParam(dc, kDcBytesPerPixel, 2);
-    Kelda_SetLongParam(dc, kDcDemoColumns, kRows);  // as the controller passes them
-    Kelda_SetLongParam(dc, kDcDemoRows, kColumns);
+    Kelda_SetLongParam(dc, kDcImageRows, kRows);
+    Kelda_SetLongParam(dc, kDcImageColumns, kColumns);
     Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
     Kelda_SetLongParam(dc, kDcUserBuffer, Addr(buffer.data()));
     Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(buffer.size()));

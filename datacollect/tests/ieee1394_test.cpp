@@ -45,8 +45,8 @@ class Ieee1394PathTest : public ::testing::Test {
     Kelda_SetPhysicalPort(dc_, port_);
     Kelda_SetLongParam(dc_, kDcPixelsPerFrame, kColumns * kRows);
     Kelda_SetLongParam(dc_, kDcBytesPerPixel, 2);
-    Kelda_SetLongParam(dc_, kDcDemoColumns, kRows);
-    Kelda_SetLongParam(dc_, kDcDemoRows, kColumns);
+    Kelda_SetLongParam(dc_, kDcImageRows, kRows);
+    Kelda_SetLongParam(dc_, kDcImageColumns, kColumns);
     Kelda_SetLongParam(dc_, kDcMode, mode);
     Kelda_SetLongParam(dc_, kDcUserBufferOn, host_buffer ? 1 : 0);
     Kelda_SetLongParam(dc_, kDcUserBuffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer_.data())));

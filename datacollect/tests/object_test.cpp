@@ -100,14 +100,14 @@ TEST_F(KeldaObjectTest, LongParametersReadBackWhatWasSet) {
       {kDcParam16, 16, 16},
       {kDcUserFieldB, 0xB0B0, 0xB0B0},
       {kDcUserFieldA, 0xA0A0, 0xA0A0},
-      {kDcDemoColumns, 640, 640},
-      {kDcDemoRows, 480, 480},
+      {kDcImageRows, 480, 480},
+      {kDcImageColumns, 640, 640},
       {kDcInfoIncluded, 1, 1},
       {kDcUserBufferOn, 1, 1},
       {kDcUserBufferBytes, 4096, 4096},
       {kDcDemoPattern, 4, 4},
-      {kDcXOffset, 12, 12},
-      {kDcYOffset, 34, 34},
+      {kDcRowOffset, 12, 12},
+      {kDcColumnOffset, 34, 34},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -125,10 +125,10 @@ TEST_F(KeldaObjectTest, LongParametersReadBackWhatWasSet) {
   // Mode and the demo sensor size are set only; 21 and 22 are stored.
   EXPECT_EQ(Kelda_SetLongParam(dc, kDcMode, kModeNewest), 1u);
   EXPECT_EQ(dc->mode, uint32_t{kModeNewest});
-  EXPECT_EQ(Kelda_SetLongParam(dc, kDcDemoWidth, 1024), 1u);
-  EXPECT_EQ(Kelda_SetLongParam(dc, kDcDemoHeight, 256), 1u);
-  EXPECT_EQ(dc->demo_width, 1024u);
-  EXPECT_EQ(dc->demo_height, 256u);
+  EXPECT_EQ(Kelda_SetLongParam(dc, kDcSensorRows, 256), 1u);
+  EXPECT_EQ(Kelda_SetLongParam(dc, kDcSensorColumns, 1024), 1u);
+  EXPECT_EQ(dc->sensor_rows, 256u);
+  EXPECT_EQ(dc->sensor_columns, 1024u);
 }
 
 TEST_F(KeldaObjectTest, UnhandledIdsReturnZeroAndChangeNothing) {

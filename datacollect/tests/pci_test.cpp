@@ -398,6 +398,14 @@ TEST_F(PciPathTest, TimerKindFindsFinishedGroupsByPolling) {
   EXPECT_EQ(sys_->requests(0xC350A50C).size(), 1u);
   // The flag word was written back, which clears it on the card.
   EXPECT_EQ(sys_->card(0).registers().peek(sim::kCardStatus), sim::kStatusIdle);
+  // The unlock moved on to the second frame, still waiting.
+  EXPECT_EQ(dc_->frames_ready, 1u);
+  frame = lock();
+  EXPECT_EQ(frame, sys_->buffer() + 4096);
+  EXPECT_EQ(cam_->first_mismatch(1, frame), -1);
+  EXPECT_EQ(Kelda_UnlockFrameData(dc_, 0), 1u);
+  EXPECT_EQ(check(&frames), 0u) << "both frames handed back: nothing new";
+  EXPECT_EQ(frames, 0u);
 }
 
 TEST_F(PciPathTest, TimerKindOverrunAndNewestMode) {

@@ -10,67 +10,14 @@
 
 #include "datacollect/kelda.h"
 #include "object.h"
+#include "card_driver.h"
 #include "platform/device.h"
 
 namespace {
 
 constexpr char kDevice[] = "\\\\.\\kelda_test_card";
 
-struct CardDriver : os::DeviceDriver {
-  std::vector<uint8_t> buffer;
-  uint32_t physical = 0x02000000;
-  uint32_t pages = 0;
-  bool report_ring = false;
-  uint32_t ring[5] = {};
-  uint32_t written = 0;
-  bool enabled = false;
-  int handed_back = 0;
-  std::vector<uint32_t> codes;
-
-  bool ioctl(os::DeviceHandle, const std::string&, uint32_t code, const void* in, uint32_t in_size, void* out,
-             uint32_t out_size, uint32_t* returned) override {
-    codes.push_back(code);
-    auto answer = [&](const uint32_t* words, uint32_t bytes) {
-      if (out_size < bytes || !out) return false;
-      std::memcpy(out, words, bytes);
-      *returned = bytes;
-      return true;
-    };
-    uint32_t a[79] = {};
-    uint32_t process = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer.data()));
-    switch (code) {
-      case 0x9005:
-        if (in_size != 316) return false;
-        a[1] = pages, a[4] = process, a[5] = physical;
-        return answer(a, 316);
-      case 0xC350644C:
-        if (in_size != 316) return false;
-        a[0] = physical, a[1] = process, a[3] = pages;
-        return answer(a, 316);
-      case 0x900A:
-      case 0xC3506558:
-        return report_ring && answer(ring, 20);
-      case 0x900B:
-      case 0xC350655C:
-        return enabled && answer(&written, 4);
-      case 0x900C:
-      case 0xC350A570:
-        enabled = true;
-        written = 0;
-        return true;
-      case 0x900D:
-      case 0xC350A574:
-        enabled = false;
-        return true;
-      case 0x900E:
-      case 0xC350A578:
-        ++handed_back;
-        return true;
-      default:
-        return false;
-    }
-  }
-};
+using kelda_test::CardDriver;
 
 uint8_t frame_byte(uint32_t frame, uint32_t offset) { return static_cast<uint8_t>(frame * 7 + offset); }
 

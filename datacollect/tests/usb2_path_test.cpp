@@ -18,17 +18,10 @@
 #include "platform/usbdrv_device.h"
 #include "sim/ftdi_device.h"
 #include "sim/usb_camera.h"
+#include "../../platform/os/tests/eventually.h"
 #include "../../platform/os/tests/test_folder.h"
 
 namespace {
-
-bool eventually(const std::function<bool()>& cond) {
-  for (int i = 0; i < 50000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return cond();
-}
 
 uint32_t address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -83,12 +76,21 @@ class Usb2PathTest : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return nelto_->queued_reads(pipe) == 1; })) << "pipe " << pipe;
     ASSERT_TRUE(nelto_->deliver(pipe, bytes, fill));
   }
+  // Checks until the status holds all `bits`. An overrun or an error is
+  // reported by one check only (the check takes the port's event), so those a
+  // check reports while the test waits for something else are kept for the
+  // wait that asks for them: a frame and an overrun that the data thread
+  // signals together may come in either order, or in one check.
   uint32_t check_until(uint32_t bits) {
+    constexpr uint32_t kReportedOnce = kStatusOverrun | kStatusError;
     uint32_t s = 0;
     eventually([&] {
       s = Kelda_CheckData(dc_, nullptr);
-      return (s & bits) == bits;
+      reported_ |= s & kReportedOnce;
+      return ((s | reported_) & bits) == bits;
     });
+    s |= reported_ & bits;
+    reported_ &= ~bits;
     return s;
   }
 
@@ -100,6 +102,7 @@ class Usb2PathTest : public ::testing::Test {
   std::vector<uint8_t> buffer_;
   int events_before_ = 0;
   int threads_before_ = 0;
+  uint32_t reported_ = 0;  // overrun and error reported while waiting for other bits
 };
 
 TEST_F(Usb2PathTest, RegistryTransferSizeReachesThePort) {
@@ -206,10 +209,10 @@ TEST_F(Usb2PathTest, Fx2OverrunCountsOnlyWhileRegister66AllowsIt) {
     SCOPED_TRACE(c.reg66);
     fx2->registers().poke(66, c.reg66);
     // A quiet period of 1000 / 2000 + 1000 ms is the link's overrun.
-    os::advance_clock(1001);
+    os::advance_clock(1000);
     os::EventHandle overrun = os::open_event("Check Controller Overrun0");
     ASSERT_NE(overrun, 0u);
-    EXPECT_TRUE(eventually([&] { return os::wait_for_event(overrun, 0) == os::kWaitObject0; }));
+    EXPECT_TRUE(eventually_moving_clock([&] { return os::wait_for_event(overrun, 0) == os::kWaitObject0; }));
     os::set_event(overrun);  // the look above took nothing from a manual event; keep it set
     os::close_event(overrun);
     EXPECT_EQ(Kelda_CheckData(dc_, nullptr) & kStatusOverrun, c.status);

@@ -46,68 +46,6 @@ const std::vector<Software_register_entry>& Software_register_record() { return 
 void Clear_software_register_record() { g_software.clear(); }
 std::vector<Diag_message>& Shown_diag_messages() { return g_messages; }
 
-int32_t Create_diag_block(O* o) {
-  Camera_private_block* p = private_block(o);
-  if (p == nullptr) return 0;
-  auto* d = static_cast<Diag_block*>(Alloc_memory(sizeof(Diag_block)));
-  if (d == nullptr) return 0;
-  std::memset(d, 0, sizeof *d);
-  // Without the ini file every option is off and the message boxes of types
-  // 1 and 3 to 11 are on.
-  d->message_box[1] = 1;
-  for (int t = 3; t <= kDiagMessageTypes; ++t) d->message_box[t] = 1;
-  p->diag_block = d;
-  return 1;
-}
-
-void Destroy_diag_block(O* o) {
-  Camera_private_block* p = private_block(o);
-  if (p == nullptr || p->diag_block == nullptr) return;
-  Free_memory(p->diag_block);
-  p->diag_block = nullptr;
-}
-
-Diag_block* Get_diag_block(O* o) {
-  const Camera_private_block* p = private_block(o);
-  return p != nullptr ? static_cast<Diag_block*>(p->diag_block) : nullptr;
-}
-
-int32_t Set_diag_parameter(O* o, int32_t code, int32_t value) {
-  Diag_block* d = Get_diag_block(o);
-  if (code == 180) {
-    if (d != nullptr) d->code = value;
-    if (value != kDiagMarkerCode) std::fill(Cells(o), Cells(o) + kDiagCellCount, 0);
-    return 1;
-  }
-  if (code < 181 || code > 185) return 0;
-  // The family handlers of the diagnostic codes come with the families; the
-  // argument cells keep what the host set.
-  Cells(o)[code - 181] = value;
-  return 1;
-}
-
-int32_t Get_diag_parameter(O* o, int32_t code, int32_t* value) {
-  if (value == nullptr) return 0;
-  if (code == 180) {
-    const Diag_block* d = Get_diag_block(o);
-    *value = d != nullptr ? d->code : 0;
-    return 1;
-  }
-  return Get_diag_arguments(o, code, value);
-}
-
-int32_t Get_diag_arguments(O* o, int32_t code, int32_t* value) {
-  if (value == nullptr || code < 181 || code > 185) return 0;
-  *value = Cells(o)[code - 181];
-  return 1;
-}
-
-int32_t Run_diag_options_at_open(O*) {
-  // The system report and the timing-generator exchange items come with the
-  // diagnostics and the family that have them.
-  return 1;
-}
-
 void Post_diag_marker(O* o, int32_t marker, int32_t value) {
   Diag_block* d = Get_diag_block(o);
   if (d == nullptr) return;
@@ -117,7 +55,10 @@ void Post_diag_marker(O* o, int32_t marker, int32_t value) {
   Set_diag_parameter(o, 180, kDiagMarkerCode);
   if (marker == 1 || marker == 2) Set_diag_parameter(o, 184, -value);
   Set_diag_parameter(o, 184, marker);
-  if (d->marker_log != 0) {
+  const int32_t markers = g_switches.register_log_control;
+  const bool logged = ((marker >= 1 && marker <= 4) && (markers & kLogNvramMarkers) != 0) ||
+                      (marker == 21 && (markers & kLogIntrapixelMarker) != 0);
+  if (logged) {
     char line[64] = {};
     switch (marker) {
       case 1: std::snprintf(line, sizeof line, "NVRAM:  Wr %s: %3d\n", Get_nvram_table_name(value), value); break;
@@ -135,7 +76,7 @@ void Post_diag_marker(O* o, int32_t marker, int32_t value) {
 
 void Log_failed_init_step(O* o, uint32_t bit, int32_t value, const char* name) {
   const Diag_block* d = Get_diag_block(o);
-  if (d == nullptr || d->failed_init_log == 0) return;
+  if (d == nullptr || (d->failed_init_log & ~kDiagAppendBit) == 0) return;
   char stamp[40];
   os::time_stamp(stamp, sizeof stamp);
   const Head_family_row* row = Head_family_of(o);
@@ -147,11 +88,11 @@ void Log_failed_init_step(O* o, uint32_t bit, int32_t value, const char* name) {
 }
 
 void Log_register_access(int32_t log_class, uint32_t reg, uint32_t value, const char* text) {
-  if ((g_switches.log_classes & log_class) == 0) return;
-  if (g_switches.log_target >= 0 && static_cast<uint32_t>(g_switches.log_target) != reg) return;
+  if ((g_switches.register_log_control & log_class) == 0) return;
+  if (g_switches.target_register >= 0 && static_cast<uint32_t>(g_switches.target_register) != reg) return;
   char file[32];
-  if (g_switches.log_target >= 0)
-    std::snprintf(file, sizeof file, "@@LogReg0x%04X.txt", static_cast<unsigned>(g_switches.log_target));
+  if (g_switches.target_register >= 0)
+    std::snprintf(file, sizeof file, "@@LogReg0x%04X.txt", static_cast<unsigned>(g_switches.target_register));
   else
     std::snprintf(file, sizeof file, "%s", kRegisterLogFile);
   char line[96];
@@ -161,7 +102,7 @@ void Log_register_access(int32_t log_class, uint32_t reg, uint32_t value, const 
 }
 
 int32_t Is_register_writable(uint32_t reg) {
-  if ((g_switches.protect & 1) == 0 || g_configured.empty()) return 1;
+  if ((g_switches.hw_config_flags & kHwConfigProtect) == 0 || g_configured.empty()) return 1;
   return std::find(g_configured.begin(), g_configured.end(), reg) == g_configured.end() ? 1 : 0;
 }
 
@@ -180,8 +121,8 @@ int32_t Load_register_config_file(O* o, const char* name) {
   FILE* f = name != nullptr ? Open_app_file(name, "r") : nullptr;
   if (f == nullptr) f = Open_app_file(kDefaultRegisterFile, "r");
   if (f == nullptr) return 0;
-  char line[128];
-  while (Read_text_line(line, sizeof line, f) != nullptr) {
+  char line[kTextLineBytes];
+  while (Read_text_line(line, f) != nullptr) {
     unsigned reg = 0, value = 0;
     if (std::sscanf(line, " %x , %x", &reg, &value) != 2) continue;
     Output_camera_register(reg, value, Head_port(o));
@@ -193,35 +134,55 @@ int32_t Load_register_config_file(O* o, const char* name) {
   return 1;
 }
 
-void Show_diag_message(O* o, int32_t type, const char* text) {
+int32_t Is_diag_message_enabled(O* o, int32_t n) {
   const Diag_block* d = Get_diag_block(o);
-  if (d == nullptr || type < 1 || type > kDiagMessageTypes || d->message_box[type] == 0) return;
-  const bool information = type == 2 || type == 10;
-  const char* caption = information ? "DIAGNOSTIC INFORMATION" : "DIAGNOSTIC ERROR";
+  if (d == nullptr || n < 1 || n > kDiagMessageTypes) return 0;
+  return d->message_switch[n - 1] != 0 ? 1 : 0;
+}
+
+void Show_diag_message(O* o, int32_t type, const char* text) {
+  if (Is_diag_message_enabled(o, type) == 0) return;
+  const char* caption = type == 2 || type == 10 ? "DIAGNOSTIC INFORMATION" : "DIAGNOSTIC ERROR";
   g_messages.push_back({caption, text != nullptr ? text : ""});
-  constexpr unsigned kIconWarning = 0x30;
-  os::message_box(text != nullptr ? text : "", caption, information ? 0u : kIconWarning);
+  os::message_box(text != nullptr ? text : "", caption, os::kMbOk | os::kMbIconWarning);
 }
 
-void Read_flag_file(const char* name, uint8_t* flag) {
-  if (name == nullptr || flag == nullptr) return;
-  FILE* f = Open_app_file(name, "r");
-  if (f == nullptr) return;
-  char line[128];
-  char last[128] = {};
-  while (Read_text_line(line, sizeof line, f) != nullptr) std::snprintf(last, sizeof last, "%s", line);
-  std::fclose(f);
-  int value = 0;
-  if (std::sscanf(last, "%d", &value) != 1) value = 0;
-  *flag = value != 0 ? 1 : 0;
+namespace {
+
+const char* Mode_of(int32_t word) { return (word & kDiagAppendBit) != 0 ? "a" : "w"; }
+
+bool Answer(bool on, int32_t word, const char** mode) {
+  if (on && mode != nullptr) *mode = Mode_of(word);
+  return on;
 }
 
-uint16_t Get_packed_date() {
-  const os::LocalTime t = os::local_time();
-  return static_cast<uint16_t>(((t.year - 2000) << 9) | (t.month << 5) | t.day);
+}  // namespace
+
+bool Is_log_file_enabled(O* o, int32_t item, const char** mode) {
+  const Diag_block* d = Get_diag_block(o);
+  if (d == nullptr) return false;
+  switch (item) {
+    case 48: {
+      const int kind = Get_scan_kind(o);
+      return Answer(kind >= 1 && kind <= 5 && (d->scan_listing & (1 << (kind - 1))) != 0, d->scan_listing, mode);
+    }
+    case 1536: return Answer((d->register_group & 0x2) != 0, d->register_group, mode);
+    case 1540:
+    case 1546:
+    case 1548: return Answer((d->register_group & 0x1) != 0, d->register_group, mode);
+    default: return false;
+  }
 }
 
-uint16_t Get_packed_time() {
-  const os::LocalTime t = os::local_time();
-  return static_cast<uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+bool Is_listing_file_enabled(O* o, int32_t item, const char** mode) {
+  const Diag_block* d = Get_diag_block(o);
+  if (d == nullptr) return false;
+  switch (item) {
+    case 40:
+    case 42: return Answer((d->exec_time & 0x4) != 0, d->exec_time, mode);
+    case 1540:
+    case 1546:
+    case 1548: return Answer((d->register_group & 0x4) != 0, d->register_group, mode);
+    default: return false;
+  }
 }

@@ -123,7 +123,9 @@ const char* Horizontal_direction_text(int32_t direction) {
 }
 
 void Log_preamp_change_KX133(uint32_t word, int32_t amp_mode, int32_t horizontal_direction) {
-  if (!Read_flag_file("KX133_DumpPreAmp.txt")) return;
+  uint8_t dump = 0;
+  Read_flag_file("KX133_DumpPreAmp.txt", &dump);
+  if (dump != 1) return;
   FILE* f = Open_app_file("@@KX133PreAmp.txt", "a+");
   if (f == nullptr) return;
   char stamp[40] = {};

@@ -25,12 +25,3 @@ void Log_nvram_load_time(Controller_object* o, const char* table, const char* so
 }
 
 void Log_dac_table_access_time(Controller_object*, const char*, int32_t) {}
-
-int32_t Warn_dac_offsets_page_write(Controller_object* o, int32_t, int32_t address, int32_t data, int32_t) {
-  if (o != nullptr && o->controller_type == 29 && address == 0x40000) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Writing to YARVANE_DAC_OFFSETS: 0x%02X", static_cast<unsigned>(data) & 0xFFu);
-    Show_diag_message(o, 2, text);
-  }
-  return 1;
-}

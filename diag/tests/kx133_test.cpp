@@ -149,19 +149,19 @@ TEST_F(DiagKX133, TextLinesSkipCommentsAndEmptyLines) {
                                        << std::string(300, 'x') << "\nthird";
   FILE* f = Open_app_file("LINES.TXT", "r");  // matched without regard to case
   ASSERT_NE(f, nullptr);
-  char buffer[100];
-  ASSERT_NE(Read_text_line(buffer, sizeof buffer, f), nullptr);
+  char buffer[kTextLineBytes];
+  ASSERT_NE(Read_text_line(buffer, f), nullptr);
   EXPECT_STREQ(buffer, "first line");
-  ASSERT_NE(Read_text_line(buffer, sizeof buffer, f), nullptr);
+  ASSERT_NE(Read_text_line(buffer, f), nullptr);
   EXPECT_STREQ(buffer, "second");
-  ASSERT_NE(Read_text_line(buffer, sizeof buffer, f), nullptr);
-  EXPECT_EQ(std::string(buffer), std::string(99, 'x'));
-  ASSERT_NE(Read_text_line(buffer, sizeof buffer, f), nullptr);
+  ASSERT_NE(Read_text_line(buffer, f), nullptr);
+  EXPECT_EQ(std::string(buffer), std::string(254, 'x')) << "cut, and its rest is no line of its own";
+  ASSERT_NE(Read_text_line(buffer, f), nullptr);
   EXPECT_STREQ(buffer, "third");
-  EXPECT_EQ(Read_text_line(buffer, sizeof buffer, f), nullptr);
+  EXPECT_EQ(Read_text_line(buffer, f), nullptr);
   std::fclose(f);
   EXPECT_EQ(Open_app_file("missing.txt", "r"), nullptr);
-  EXPECT_EQ(Read_text_line(buffer, sizeof buffer, nullptr), nullptr);
+  EXPECT_EQ(Read_text_line(buffer, nullptr), nullptr);
 }
 
 }  // namespace

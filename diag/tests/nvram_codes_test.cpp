@@ -12,7 +12,7 @@ TEST(NvramDiagCodes, ResultCodesMapToNumbersAndNames) {
     const char* name;
   };
   const Case cases[] = {
-      {0, 0, "NO_ERROR"},
+      {0, 0, "NONE"},
       {-3, 1, "MEM_ALLOC"},
       {-4, 14, "EMPTY_LIST"},
       {-11, 12, "OVER_SHORT_RANGE"},

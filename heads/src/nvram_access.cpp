@@ -54,7 +54,7 @@ int32_t Write_nvram_by_command(Controller_object* o, int32_t address, const void
     return 0;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  Warn_dac_offsets_page_write(o, 0, address, bytes != nullptr && count > 0 ? bytes[0] : 0, 0);
+  Warn_dac_offsets_page_write(o, 0, static_cast<uint32_t>(address), bytes, count);
   return Nvram_command_write(Head_nvram_bus(o), static_cast<uint32_t>(address), bytes, count, error);
 }
 

@@ -319,7 +319,7 @@ O* Create_controller_Common(int32_t) {
   set_slot(o, kProgram_controller, &Program_controller_Common);
   o->Readout_update_mask = 0;
   o->Hw_update_mask = 0;
-  if (!Create_diag_block(o)) return Give_up(o);
+  Create_diag_block(o);
   return o;
 }
 
@@ -343,7 +343,7 @@ O* Create_controller_Family(int32_t type) {
   if (row->create_csc_record != nullptr) row->create_csc_record(o);
   else Create_csc_record_Common(o);
   Mark_all_updates_Family(o);
-  if (!Create_diag_block(o)) return Give_up(o);
+  Create_diag_block(o);
   return o;
 }
 
@@ -517,7 +517,11 @@ int32_t Check_controller_Family(O* o) {
   return flag;
 }
 
-void Mark_all_updates_by_type(O* o) { Mark_all_updates_Family(o); }
+void Mark_all_updates_by_type(O* o) {
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->mark_all_updates != nullptr) row->mark_all_updates(o);
+  else Mark_all_updates_Family(o);
+}
 
 int32_t Program_intrapixel_by_type(O* o) {
   auto hook = Hook(o, &Head_family_row::program_intrapixel);

@@ -520,6 +520,7 @@ int32_t Get_enum_item_Common(O* o, int32_t code, int32_t index, int32_t* value) 
 }
 
 int32_t Get_long_parameter_Common(O* o, int32_t code, int32_t* value) {
+  if (code >= 180 && code <= 185) return Get_diag_parameter(o, code, value);
   const Param_row* r = Find_row(code);
   if (r == nullptr || value == nullptr) return 0;
   if (r->get_long) *value = Load(o, r->place);
@@ -529,6 +530,7 @@ int32_t Get_long_parameter_Common(O* o, int32_t code, int32_t* value) {
 }
 
 int32_t Set_long_parameter_Common(O* o, int32_t code, int32_t value) {
+  if (code >= 180 && code <= 185) return Set_diag_parameter(o, code, value);
   const Param_row* r = Find_row(code);
   if (r == nullptr) return 0;
   if (code >= 53 && code <= 59) return Set_geometry(o, code, value);

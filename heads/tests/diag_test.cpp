@@ -16,7 +16,7 @@ TEST_F(HeadDiagTest, TheBlockStartsWithEveryOptionOffAndTheMessageBoxesOn) {
   EXPECT_EQ(d->code, 0);
   EXPECT_EQ(d->failed_init_log, 0);
   EXPECT_EQ(d->use_custom_adc_rates, 0);
-  for (int t = 1; t <= kDiagMessageTypes; ++t) EXPECT_EQ(d->message_box[t], t == 2 ? 0 : 1) << t;
+  for (int t = 1; t <= kDiagMessageTypes; ++t) EXPECT_EQ(Is_diag_message_enabled(o, t), t == 2 ? 0 : 1) << t;
   Destroy_diag_block(o);
   EXPECT_EQ(P()->diag_block, nullptr);
   Destroy_diag_block(o);  // twice is harmless
@@ -24,24 +24,26 @@ TEST_F(HeadDiagTest, TheBlockStartsWithEveryOptionOffAndTheMessageBoxesOn) {
 
 TEST_F(HeadDiagTest, MarkersKeepTheHostsCodeAndCells) {
   Create(27);
-  Set_diag_parameter(o, 180, 400);
+  Set_diag_parameter(o, 180, 70);  // a code that keeps its arguments
   Set_diag_parameter(o, 181, 1);
   Set_diag_parameter(o, 184, 7);
   Post_diag_marker(o, 1, 5);
   int32_t v = 0;
   Get_diag_parameter(o, 180, &v);
-  EXPECT_EQ(v, 400);
+  EXPECT_EQ(v, 70);
   EXPECT_EQ(o->Diag_argument_cells[0], 1);
   EXPECT_EQ(o->Diag_argument_cells[3], 7);
   // Selecting a code clears the cells, except for the marker code.
-  Set_diag_parameter(o, 180, 401);
+  Set_diag_parameter(o, 180, 70);
   EXPECT_EQ(o->Diag_argument_cells[0], 0);
   Set_diag_parameter(o, 181, 3);
   Set_diag_parameter(o, 180, kDiagMarkerCode);
   EXPECT_EQ(o->Diag_argument_cells[0], 3);
-  EXPECT_EQ(Get_diag_arguments(o, 186, &v), 0);
+  v = 77;
+  Get_diag_arguments(o, 186, &v);
+  EXPECT_EQ(v, 77) << "no cell: the value stays";
   // With the marker log on, the intrapixel marker is one line.
-  Diag()->marker_log = 1;
+  Register_diag().register_log_control = kLogIntrapixelMarker;
   Post_diag_marker(o, 21, 0);
   EXPECT_EQ(Host_file("@@DiagMarkers.txt"), "IntPx:  Wr\n");
 }
@@ -51,7 +53,7 @@ TEST_F(HeadDiagTest, MessagesAppearOnlyWhileTheirTypeIsSwitchedOn) {
   Show_diag_message(o, 2, "off by default");
   Show_diag_message(o, 4, "camera defaults");
   Show_diag_message(o, 12, "no such type");
-  Diag()->message_box[10] = 1;
+  Diag()->message_switch[10 - 1] = 1;
   Show_diag_message(o, 10, "GPM board disabled");
   ASSERT_EQ(Shown_diag_messages().size(), 2u);
   EXPECT_EQ(Shown_diag_messages()[0].caption, "DIAGNOSTIC ERROR");

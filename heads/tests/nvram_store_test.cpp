@@ -311,7 +311,7 @@ TEST_F(NvramStoreYarvane, TimingGeneratorIdsReachTheirTransferAndSlots) {
   EXPECT_EQ(Entry(10).count, 6u);
   EXPECT_EQ(flash().sector_erases(), 2u);  // page 6 only, once per record
   // A write of the DAC offsets page shows its warning (message type 2).
-  Diag()->message_box[2] = 1;
+  Diag()->message_switch[2 - 1] = 1;
   Shown_diag_messages().clear();
   ASSERT_EQ(Call<int32_t>(kWrite_nvram, int32_t{304}, int32_t{0}, data + 4, int32_t{2}), 1);
   ASSERT_FALSE(Shown_diag_messages().empty());

@@ -242,9 +242,9 @@ TEST_F(HeadParamsTest, FamilyDispatchAsksItsHooksFirstAndMarksCscUpdates) {
   EXPECT_EQ(Set(272, 7), 1);
   EXPECT_EQ(get_private_byte(o, 1228), 7);
   // The diagnostic codes go to the diagnostics.
-  EXPECT_EQ(Set(180, 400), 1);
+  EXPECT_EQ(Set(180, 70), 1);
   EXPECT_EQ(Set(182, 9), 1);
-  EXPECT_EQ(Get(180), 400);
+  EXPECT_EQ(Get(180), 70);
   EXPECT_EQ(Get(182), 9);
   EXPECT_EQ(o->Diag_argument_cells[1], 9);
 }

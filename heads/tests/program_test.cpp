@@ -241,7 +241,7 @@ int32_t Test_intrapixel(Controller_object*) { return ++g_intrapixel_calls == 1 ?
 
 TEST_F(HeadProgramTest, TheIntrapixelStepGoesToTheFamilyAndMarksASuccess) {
   Open(32);
-  Diag()->marker_log = 1;
+  Register_diag().register_log_control = kLogIntrapixelMarker;
   EXPECT_EQ(Program_intrapixel_by_type(o), 1) << "no family routine: nothing to do";
   EXPECT_EQ(Host_file("@@DiagMarkers.txt"), "");
   Head_family(32)->program_intrapixel = Test_intrapixel;

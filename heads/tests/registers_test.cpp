@@ -73,7 +73,7 @@ TEST_F(HeadRegistersTest, WithoutAPortWritesAndReadsAnswer0) {
   EXPECT_EQ(Write_camera_register(8, 1, nullptr), 0);
   EXPECT_EQ(Output_camera_register_block(32, nullptr, 0, nullptr), 0);
   EXPECT_EQ(Read_camera_register(0, 0xFFFF, nullptr), 0);
-  Register_diag().protect = 1;
+  Register_diag().hw_config_flags = kHwConfigProtect;
   Write_host_file("regs.txt", "3A, 1\n");
   Create(27);
   Load_register_config_file(o, "regs.txt");  // protects register 0x3A
@@ -83,7 +83,7 @@ TEST_F(HeadRegistersTest, WithoutAPortWritesAndReadsAnswer0) {
 TEST_F(HeadRegistersTest, ProtectedRegistersAreNeitherWrittenNorRecordedNorLogged) {
   Open();
   Write_host_file("cfg.txt", "; registers of the configuration file\n3A, 0028\n0030, 0x0005\n");
-  Register_diag().log_classes = kLogSingleWrite | kLogBlockWrite | kLogSingleRead;
+  Register_diag().register_log_control = kLogSingleWrite | kLogBlockWrite | kLogSingleRead;
   ASSERT_EQ(Load_register_config_file(o, "cfg.txt"), 1);
   EXPECT_EQ(Writes(), (Lines{W(0x3A, 0x28), W(0x30, 5)}));
   EXPECT_EQ(Configured_registers(), (std::vector<uint32_t>{0x3A, 0x30}));
@@ -93,7 +93,7 @@ TEST_F(HeadRegistersTest, ProtectedRegistersAreNeitherWrittenNorRecordedNorLogge
   // Protection off: the configured registers are written as any other.
   EXPECT_EQ(Write_trigger_control(0x10, Port()), 1);
   EXPECT_EQ(Writes(), (Lines{W(58, 0x10)}));
-  Register_diag().protect = 1;
+  Register_diag().hw_config_flags = kHwConfigProtect;
   log().clear();
   EXPECT_EQ(Write_trigger_control(0x30, Port()), 1);
   EXPECT_EQ(Write_update_guard_register(1, 1, Port()), 1);  // the guard is never filtered
@@ -119,7 +119,7 @@ TEST_F(HeadRegistersTest, TheSoftwareRecordKeepsAHundredRegisters) {
 
 TEST_F(HeadRegistersTest, LogLinesNameEachAccessAndItsResult) {
   Open();
-  Register_diag().log_classes = kLogSingleWrite | kLogBlockWrite | kLogSingleRead;
+  Register_diag().register_log_control = kLogSingleWrite | kLogBlockWrite | kLogSingleRead;
   const uint16_t words[] = {0xABCD, 1};
   Write_camera_register(8, 1, Port());
   Write_vertical_scan_data(words, 2, Port());
@@ -132,12 +132,12 @@ TEST_F(HeadRegistersTest, LogLinesNameEachAccessAndItsResult) {
             "   0x0002:  0x00000123 : RS: 0x0123\n"
             "   0x0038:  0x00000003 : WS: FAIL\n");
   // One target register: its own file, nothing else logged.
-  Register_diag().log_target = 8;
+  Register_diag().target_register = 8;
   Write_camera_register(8, 2, Port());
   Write_camera_register(10, 2, Port());
   EXPECT_EQ(Host_file("@@LogReg0x0008.txt"), "   0x0008:  0x00000002 : WS: OK\n");
   // Classes that are off write nothing.
-  Register_diag().log_classes = kLogSingleRead;
+  Register_diag().register_log_control = kLogSingleRead;
   Write_camera_register(8, 3, Port());
   EXPECT_EQ(Host_file("@@LogReg0x0008.txt"), "   0x0008:  0x00000002 : WS: OK\n");
 }

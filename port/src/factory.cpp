@@ -54,7 +54,8 @@ Physical_port* create_port_of_type(uint32_t type, uint32_t argument) {
 
 }  // namespace
 
-// Filled by later work, one case per port type; until then nothing is built.
+// The port types built in files of their own: GigE, IEEE 1394, serial, and
+// the USB 2 links and the FTDI port (usb2_factory.cpp).
 Physical_port* create_usb_later_port(uint32_t type, uint32_t argument);  // usb2_factory.cpp
 Physical_port* create_gige_port(uint32_t argument);  // gige_port.cpp
 Physical_port* create_ieee1394_port(uint32_t device);  // ieee1394_port.cpp

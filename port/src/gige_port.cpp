@@ -357,6 +357,7 @@ uint32_t grab_thread(void* arg) {
   uint32_t limit = g.frame_limit;
   uint32_t timeout = 10;
   bool reading = true;
+  bool unread_after_time_out = false;  // the last read timed out with items in the queue
   while (!s.stop_request.load()) {
     const uint32_t w = os::wait_for_any(&s.abort_event, 1, timeout);
     if (w == os::kWaitObject0) {
@@ -379,9 +380,15 @@ uint32_t grab_thread(void* arg) {
       }
       if (tried && r != kCyResultOk) {
         report_result(port, r);
-        if (r == kCyResultTimeout && CyBufferQueue_GetQueueItemCount(q) != 0) CyBufferQueue_ClearQueue(q);
-        timeout = 10;
+        // A frame that came in after the read gave up is read by the next
+        // pass, at once; only items that a second read cannot take either
+        // are cleared (clearing at the first time-out lost such a frame).
+        const bool waiting = r == kCyResultTimeout && CyBufferQueue_GetQueueItemCount(q) != 0;
+        if (waiting && unread_after_time_out) CyBufferQueue_ClearQueue(q);
+        unread_after_time_out = waiting && !unread_after_time_out;
+        timeout = unread_after_time_out ? 0 : 10;
       } else if (tried) {
+        unread_after_time_out = false;
         uint32_t id = 0;
         if (size == g.frame_bytes) {
           const uint32_t slot = s.current_slot.load();
@@ -499,7 +506,12 @@ bool start_acquisition(P port, Gige_state& s) {
     return false;
   }
   os::set_thread_priority(s.thread, os::kThreadPriorityTimeCritical);
-  os::wait_for_event(s.ready_event, kWaitMs);
+  // The thread's set-up takes no device time: on the virtual clock this wait
+  // must not step the clock to its end while the thread waits for a CPU (the
+  // camera's first frames would then come before the grabber grabs). The
+  // wait for several events leaves the clock to others; on the real clock it
+  // is the same wait.
+  os::wait_for_any(&s.ready_event, 1, kWaitMs);
   os::reset_event(s.ready_event);
   return true;
 }

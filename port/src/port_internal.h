@@ -156,7 +156,7 @@ Physical_port* create_pci_port();
 Physical_port* create_demo_port();
 Physical_port* create_ecp_port();
 Physical_port* create_spectrograph_port();
-// The port types that later work builds (serial, FTDI, USB 2, IEEE 1394, GigE).
+// The port types built in files of their own (serial, FTDI, USB 2, IEEE 1394, GigE).
 Physical_port* create_later_port(uint32_t type, uint32_t argument);
 
 }  // namespace dorvik

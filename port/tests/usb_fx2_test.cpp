@@ -6,6 +6,7 @@
 namespace {
 
 using usbtest::eventually;
+using usbtest::eventually_moving_clock;
 using usbtest::event_set;
 
 class Fx2Test : public usbtest::UsbLinkTest {
@@ -95,9 +96,9 @@ TEST_F(Fx2Test, FramesFillSlotsInTurnOnOnePipe) {
 TEST_F(Fx2Test, QuietPeriodIsAnOverrun) {
   stream(2000, 4000, 2000);
   ASSERT_TRUE(queued(0, 2000));
-  // Time-out 2000 / 2000 + 1000 = 1001 ms.
-  os::advance_clock(1001);
-  EXPECT_TRUE(eventually([] { return event_set("Check Controller Overrun0"); }));
+  // Time-out 2000 / 2000 + 1000 = 1001 ms of quiet.
+  os::advance_clock(1000);
+  EXPECT_TRUE(eventually_moving_clock([] { return event_set("Check Controller Overrun0"); }));
 }
 
 TEST_F(Fx2Test, OnlyErrorThirtyOneFailsATransfer) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../platform/os/tests/eventually.h"
 #include "platform/os.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -18,15 +19,9 @@
 
 namespace usbtest {
 
-// Polls a condition in real time (the data thread runs on its own); false
-// after a few seconds.
-inline bool eventually(const std::function<bool()>& cond) {
-  for (int i = 0; i < 50000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return cond();
-}
+// The data thread runs on its own: conditions are waited for in real time.
+using ::eventually;
+using ::eventually_moving_clock;
 
 inline uint32_t address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 

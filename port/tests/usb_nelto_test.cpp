@@ -9,6 +9,7 @@
 namespace {
 
 using usbtest::eventually;
+using usbtest::eventually_moving_clock;
 using usbtest::event_set;
 
 class NeltoTest : public usbtest::UsbLinkTest {
@@ -226,8 +227,7 @@ TEST_F(NeltoTest, QuietPeriodRunsTheOverrunQuery) {
   os::advance_clock(1000);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(nelto_->log().lines(sim::Access::Request).empty());
-  os::advance_clock(1);
-  EXPECT_TRUE(eventually([&] { return !nelto_->log().lines(sim::Access::Request).empty(); }));
+  EXPECT_TRUE(eventually_moving_clock([&] { return !nelto_->log().lines(sim::Access::Request).empty(); }));
   EXPECT_EQ(nelto_->log().lines(sim::Access::Request).front(), "Q 0xae in=0 out=1");
   EXPECT_FALSE(event_set("Check Controller Overrun0")) << "the camera reported none";
 }

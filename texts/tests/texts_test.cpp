@@ -128,6 +128,33 @@ TEST(TextsMessages, UnknownNumbersGiveZeroAndAnEmptyText) {
   }
 }
 
+TEST(TextsMessages, DiagnosticTextsKeepARangeOfTheirOwn) {
+  // The diagnostic error names (20000 + number, 20999 "UNKNOWN") and the
+  // NVRAM status texts (21000 + code) share no number with a message or an
+  // enumeration text, whose numbers all stay below them.
+  constexpr int32_t kDiagFirst = 20000, kDiagLast = 21999;
+  size_t n = 0;
+  const vxtxt::TextRow* rows = vxtxt::text_rows(&n);
+  size_t in_range = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (rows[i].number >= kDiagFirst) {
+      EXPECT_LE(rows[i].number, kDiagLast) << rows[i].number;
+      ++in_range;
+    }
+  EXPECT_EQ(in_range, 61u + 1u + 7u) << "the named numbers, UNKNOWN and seven NVRAM status codes";
+  size_t e = 0;
+  const vxtxt::EnumRow* enums = vxtxt::enum_rows(&e);
+  for (size_t i = 0; i < e; ++i) EXPECT_LT(enums[i].number, kDiagFirst) << enums[i].parameter;
+  char text[40];
+  EXPECT_GT(Vantix_LoadString(20022, text, sizeof text), 0);
+  EXPECT_STREQ(text, "ON_FILE_OPEN_R");
+  EXPECT_GT(Vantix_LoadString(20999, text, sizeof text), 0);
+  EXPECT_STREQ(text, "UNKNOWN");
+  for (int32_t code : {11, 105, 110, 111, 112, 113, 114})
+    EXPECT_GT(Vantix_LoadString(21000 + code, text, sizeof text), 0) << code;
+  EXPECT_EQ(Vantix_LoadString(21001, text, sizeof text), 0);
+}
+
 TEST(TextsMessages, TableRowsAreSortedAndNonEmpty) {
   size_t count = 0;
   const vxtxt::TextRow* rows = vxtxt::text_rows(&count);

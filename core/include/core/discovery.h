@@ -9,13 +9,21 @@
 #include "core/lifecycle.h"
 #include "platform/export.h"
 
-// ---- Exports (stdcall on the original platform; plain C functions here) ------
-VX_EXPORT int32_t Marvale_FindPCICards();
-VX_EXPORT int32_t Marvale_FindController(int32_t board, int32_t* interface_type, int32_t* status);
-VX_EXPORT Controller_object* Marvale_CreateControllerNvram(int32_t from_ini, int32_t index, int32_t interface_type,
-                                                           int32_t* status);
-VX_EXPORT int32_t Get_Controller_ID(int32_t port_type, int32_t index, char* buffer, int32_t length,
-                                    GigE_device_record* gige_record);
+// ---- Exports -------------------------------------------------------------------
+// The discovery exports use the stdcall convention (the callee pops its
+// arguments); the other exports of the library are plain C functions. The
+// exported names carry no decoration.
+#if defined(__i386__)
+#define VX_STDCALL __attribute__((stdcall))
+#else
+#define VX_STDCALL
+#endif
+VX_EXPORT int32_t VX_STDCALL Marvale_FindPCICards();
+VX_EXPORT int32_t VX_STDCALL Marvale_FindController(int32_t board, int32_t* interface_type, int32_t* status);
+VX_EXPORT Controller_object* VX_STDCALL Marvale_CreateControllerNvram(int32_t from_ini, int32_t index,
+                                                                      int32_t interface_type, int32_t* status);
+VX_EXPORT int32_t VX_STDCALL Get_Controller_ID(int32_t port_type, int32_t index, char* buffer, int32_t length,
+                                               GigE_device_record* gige_record);
 
 // Status bits of Marvale_CreateControllerNvram.
 constexpr int32_t kDiscoveryNoDevice = 0x100;

@@ -1,9 +1,8 @@
 #pragma once
 // The acquisition side of the generic base: interface set-up and port
 // binding, the acquisition lifecycle (initialise, start, stop, frame
-// reading), the generic acquisition setters and the frame orientation
-// transforms. Install_methods_Lifecycle stores these routines in their slots;
-// Install_methods_Generic calls it.
+// reading) and the generic acquisition setters. Install_methods_Lifecycle
+// stores these routines in their slots; Install_methods_Generic calls it.
 #include <cstddef>
 #include <cstdint>
 
@@ -77,9 +76,9 @@ char* Get_controller_name_Generic(Controller_object* o);                     // 
 int32_t Initialize_Generic(Controller_object* o);                            // 1
 int32_t Start_acquisition_Generic(Controller_object* o);                     // 2
 int32_t Stop_acquisition_Generic(Controller_object* o);                      // 3
-// Copies the current frame, turned into host orientation, into buffer (which
-// holds the frame's size in bytes) and returns buffer; null when no frame
-// could be locked. A null buffer only takes the frame off the queue.
+// Copies the current frame as it stands into buffer (which holds the frame's
+// size in bytes) and returns buffer; null when no frame could be locked. A
+// null buffer only takes the frame off the queue.
 void* Read_frame_Generic(Controller_object* o, void* buffer);                // 4
 int32_t Destroy_Generic(Controller_object* o);                               // 5
 int32_t Clear_frame_status_Generic(Controller_object* o);                    // 24
@@ -93,20 +92,6 @@ int32_t Reinitialize_interface_Generic(Controller_object* o);                // 
 bool Readout_pattern_step(const Controller_object* o, const void* frame, int32_t size, unsigned char* out);
 constexpr int32_t kPatternStepSensor = 96;
 constexpr int32_t kPatternStepBytes = 1024;
-
-// ---- Frame orientation -------------------------------------------------------------
-// A frame of rows x columns pixels of bytes_per_pixel (1, 2 or 4) bytes, row
-// by row, in sensor orientation, is turned into the host's orientation by the
-// orientation code (bit 1 mirror columns, bit 2 mirror rows, bit 4 swap
-// axes; 0 copies). With the axes swapped the host frame has `rows` columns
-// and `columns` rows. Frame_to_sensor is the inverse: it takes a host frame
-// (with the host's shape) back to sensor orientation; rows and columns are
-// the sensor's in both. False (nothing written) for another pixel size or
-// a code outside 0..7. src and dst must not overlap.
-bool Frame_to_host(int32_t code, const void* src, void* dst, int32_t rows, int32_t columns,
-                   int32_t bytes_per_pixel);
-bool Frame_to_sensor(int32_t code, const void* src, void* dst, int32_t rows, int32_t columns,
-                     int32_t bytes_per_pixel);
 
 // ---- Acquisition setters ------------------------------------------------------------
 // Message numbers of the setters.

@@ -57,10 +57,13 @@ enum Kelda_long_param : uint32_t {
   kDcParam16 = 16,
   kDcUserFieldB = 17,
   kDcUserFieldA = 18,
-  kDcDemoColumns = 19,
-  kDcDemoRows = 20,
-  kDcDemoWidth = 21,       // set only
-  kDcDemoHeight = 22,      // set only
+  // The frame's geometry as the controller gives it: 19 the image's rows,
+  // 20 its columns; 21 and 22 the whole sensor's rows and columns; 35 and
+  // 36 the region's first row and first column (0-based).
+  kDcImageRows = 19,
+  kDcImageColumns = 20,
+  kDcSensorRows = 21,      // set only
+  kDcSensorColumns = 22,   // set only
   kDcBufferBytesAlso = 23, // get only
   kDcDriverVersion = 24,   // get only
   kDcInfoIncluded = 26,
@@ -72,8 +75,8 @@ enum Kelda_long_param : uint32_t {
   kDcForward32 = 32,       // set only
   kDcForward33 = 33,
   kDcForward34 = 34,
-  kDcXOffset = 35,
-  kDcYOffset = 36,
+  kDcRowOffset = 35,
+  kDcColumnOffset = 36,
 };
 
 // ---- Exports -----------------------------------------------------------------

@@ -1,51 +1,100 @@
 #pragma once
-// Diagnostics of the camera heads of the newer generation, the least that
-// the head base needs: the diagnostic block of an object, the failed-step
-// and register-access logs, register protection and the record of software
-// writes, the register-configuration loader, diagnostic markers and
-// messages, and the small file and date helpers. Every log is off unless
-// its switch is set (the ini-file reader that sets them comes later; tests
-// set the switches directly); a routine whose log is off answers as if it
-// had succeeded.
+// Diagnostics of the camera heads of the newer generation (types 27 to 36):
+// the diagnostic block of an object and the diagnostic area of its private
+// block, the parameter dispatcher of 180 to 185 over a code table, the
+// options file "quelldiag.ini", the failed-step and register-access logs,
+// register protection and the record of software writes, the
+// register-configuration loader, diagnostic markers and message boxes.
+// Every log is off unless its switch is set; a routine whose log is off
+// answers as if it had succeeded.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "diag/diag_errors.h"
+#include "diag/report_files.h"
+#include "heads/camera_private.h"
 
 struct Controller_object;
 
 constexpr int32_t kDiagBlockBytes = 140;
 constexpr int32_t kDiagMarkerCode = 35;
 constexpr int32_t kDiagMessageTypes = 11;
+constexpr int32_t kDiagConfNameBytes = 32;
+constexpr const char* kDiagOptionsFile = "quelldiag.ini";
 
-// Register-access log classes.
+// Register-access log classes (bits of Register_log_control).
 constexpr int32_t kLogSingleWrite = 1;
 constexpr int32_t kLogBlockWrite = 2;
 constexpr int32_t kLogSingleRead = 4;
+constexpr int32_t kLogBlockRead = 8;
+// Marker bits of Register_log_control ("AddMarker" << 4).
+constexpr int32_t kLogNvramMarkers = 0x10;
+constexpr int32_t kLogScanMarkers = 0x20;
+constexpr int32_t kLogIntrapixelMarker = 0x40;
+// Hw_config_flags.
+constexpr int32_t kHwConfigProtect = 1;
+constexpr int32_t kHwConfigSort = 2;
+// Bit 8 of a listing word: the files grow instead of being written anew.
+constexpr int32_t kDiagAppendBit = 0x100;
 
+// The diagnostic record of one camera object, kept at private word 367.
 struct Diag_block {
-  int32_t code;                    // 0: the current diagnostic code (parameter 180)
-  uint8_t do_not_load;             // byte 4: "DoNotLoad" of "Loading From NVRAM"
-  uint8_t failed_init_log;         // byte 5: the failed-initialisation log
-  uint8_t dac_listing;             // byte 6
-  uint8_t timing_listing;          // byte 7
-  int32_t spare2[5];               // 2..6
-  int32_t gain_ctrl;               // 7: "GainCtrl" of the log-to-file section
-  uint8_t message_box[12];         // 8..10: the "Error Message" switch of types 1..11
-  int32_t use_custom_adc_rates;    // 11: "UseCustomADCRates" of "ADC Rates"
-  uint32_t custom_adc_words[3];    // 12..14: "NmlPrt", "Port-1", "Port-2"
-  int32_t load_from_src_file;      // 15: "LoadFromSrcFile" of "DAC Table"
-  int32_t system_info;             // 16: "SystemInfo"
-  int32_t marker_log;              // 17: the marker log
-  int32_t spare[17];               // 18..34
+  int32_t code;                    // word 0: the current diagnostic code (parameter 180)
+  int32_t scan_listing;            // 1: "GSCC"; bits 0..4 scan kinds 1..5, bit 8 append
+  int32_t register_group;          // 2: "CSCReg"; bits 0..2 register files and listings, bit 8 append
+  int32_t exec_time;               // 3: "PxExecTime"; bit 2 intrapixel time listings, bit 8 append
+  int32_t intrapixel;              // 4: "IntrPix"
+  int32_t failed_init_log;         // 5: "FailedInit"; any bit but bit 8 switches the log on
+  int32_t gate_timing;             // 6: "GateTiming", bit 3 from "ConfTGSys"
+  int32_t gain_ctrl;               // 7: "GainCtrl"
+  int32_t shutter_mode;            // 8: "ShutterMode"
+  int32_t dlg_kinetics;            // 9: "DlgKinetics"
+  uint8_t system_info;             // byte 40: "SystemInfo"
+  uint8_t do_not_load;             // byte 41: "DoNotLoad"
+  uint8_t message_switch[kDiagMessageTypes];  // bytes 42..52: message types 1..11
+  char conf_file_name[kDiagConfNameBytes];    // bytes 53..84: "Conf File Name"
+  uint8_t spare_85[3];
+  int32_t report_words[4];         // words 22..25: the pipelining reports
+  uint8_t use_custom_adc_rates;    // byte 104: "UseCustomADCRates"
+  uint8_t spare_105[3];
+  uint32_t custom_adc_words[3];    // words 27..29: "NmlPrt", "Port-1", "Port-2"
+  uint8_t load_from_src_file;      // byte 120: "LoadFromSrcFile"
+  uint8_t spare_121[19];
 };
 static_assert(sizeof(Diag_block) == kDiagBlockBytes, "the diagnostic block is 140 bytes");
+static_assert(offsetof(Diag_block, gain_ctrl) == 7 * 4, "the gain-control word is word 7");
+static_assert(offsetof(Diag_block, system_info) == 40 && offsetof(Diag_block, message_switch) == 42 &&
+                  offsetof(Diag_block, conf_file_name) == 53 && offsetof(Diag_block, report_words) == 88 &&
+                  offsetof(Diag_block, use_custom_adc_rates) == 104 &&
+                  offsetof(Diag_block, custom_adc_words) == 108 && offsetof(Diag_block, load_from_src_file) == 120,
+              "diagnostic block layout");
 
-// Process-wide switches of the register-access log and of register
-// protection (they are kept by the diagnostics, not per object).
+// The diagnostic area of the private block (word and byte positions; the
+// bytes 1472 to 1477 and 1484 are named in heads/camera_private.h).
+constexpr int kPWordSprNumber = 361;
+constexpr int kPByteExtendedParams = kPByte1473;  // code 2002
+constexpr int kPByteUserRoiListing = 1478;
+constexpr int kPWordLoadNvramTime = 370;
+constexpr int kPWordDacTimeFlags = 372;
+constexpr int kPWordAccessStamps = 373;  // 373..378: start and end stamps
+// Service fields of the private block the options file sets.
+constexpr int kPWordScanPaging = 74;
+constexpr int kPByteNoPlhShift = 300;
+constexpr int kPBytePbcOption = 302;
+constexpr int kPByteCacheNvram = 1230;
+// The SPR case of Apply_spr_option.
+constexpr int32_t kSprDaskuOption9 = 3922;
+constexpr int32_t kOptionMaskBit9 = 0x20;
+
+// Library-wide diagnostic state shared by every camera (the last camera
+// created with or without the options file decides it).
 struct Register_diag_switches {
-  int32_t log_classes = 0;       // kLogSingleWrite | kLogBlockWrite | kLogSingleRead
-  int32_t log_target = -1;       // one register only ("@@LogReg0x%04X.txt"), or -1 for all
-  int32_t protect = 0;           // bit 0 of "ProtectRegs"
+  int32_t register_log_control = 0;  // RegWRITE | RegREAD << 2 | AddMarker << 4 | ForcedLog << 8
+  int32_t target_register = -1;      // "TargetReg"
+  int32_t hw_config_flags = 0;       // bit 0 protection, bit 1 sorted lists
+  int32_t log_filter_type = 0;       // the type whose register-log filter is installed
 };
 Register_diag_switches& Register_diag();
 // The registers the hardware configuration file programmed (at most 100).
@@ -60,17 +109,51 @@ struct Software_register_entry {
 const std::vector<Software_register_entry>& Software_register_record();
 void Clear_software_register_record();
 
-// Allocates the 140-byte block at private word 367: all options off and the
-// message-box switches 1 and 3 to 11 on; 0 without memory.
+// ---- Block life --------------------------------------------------------------------
+// Allocates the block zero-filled, reads the options file (defaults without
+// it), copies the dialog options of type 29, applies the SPR option. A
+// failed allocation leaves the object without block; the result is 1 then
+// too (the object works, its diagnostic parameters answer 1 and do nothing).
 int32_t Create_diag_block(Controller_object* o);
+// 1 when the file was read, 0 when it is absent or has no "Version".
+int32_t Read_diag_options_file(Controller_object* o);
+int32_t Run_diag_options_at_open(Controller_object* o);
 void Destroy_diag_block(Controller_object* o);
 Diag_block* Get_diag_block(Controller_object* o);
 
+// ---- The dispatcher ----------------------------------------------------------------
 int32_t Set_diag_parameter(Controller_object* o, int32_t code, int32_t value);
 int32_t Get_diag_parameter(Controller_object* o, int32_t code, int32_t* value);
+void Store_diag_arguments(Controller_object* o, int32_t code, int32_t value);
 int32_t Get_diag_arguments(Controller_object* o, int32_t code, int32_t* value);
+// One row of the code table: codes first..last go to these handlers.
+using Diag_set_handler = int32_t (*)(Controller_object*, int32_t code, int32_t value);
+using Diag_get_handler = int32_t (*)(Controller_object*, int32_t code, int32_t* value);
+struct Diag_code_row {
+  int32_t first;
+  int32_t last;
+  Diag_set_handler set;
+  Diag_get_handler get;
+};
+// The row of a diagnostic code, or null.
+const Diag_code_row* Find_diag_code(int32_t code);
+int32_t Set_diag_option_flag(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_diag_option_flag(Controller_object* o, int32_t code, int32_t* value);
+int32_t Set_diag_spr_number(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_diag_spr_number(Controller_object* o, int32_t code, int32_t* value);
+void Apply_spr_option(Controller_object* o);
+int32_t Set_diag_reinit(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_diag_reinit(Controller_object* o, int32_t code, int32_t* value);
 
-int32_t Run_diag_options_at_open(Controller_object* o);
+// ---- Switches ----------------------------------------------------------------------
+// Whether message type n (1..11) is switched on; 0 without block.
+int32_t Is_diag_message_enabled(Controller_object* o, int32_t n);
+// Whether the register log file or report of an item is to be written, and
+// its open mode ("a" when the deciding word has bit 8, else "w").
+bool Is_log_file_enabled(Controller_object* o, int32_t item, const char** mode);
+bool Is_listing_file_enabled(Controller_object* o, int32_t item, const char** mode);
+
+// ---- Logs, markers, register lists ----------------------------------------------------
 void Post_diag_marker(Controller_object* o, int32_t marker, int32_t value);
 // "@@FailedInit.txt": one time-stamped line per failed step, when its log is on.
 void Log_failed_init_step(Controller_object* o, uint32_t bit, int32_t value, const char* name);
@@ -80,6 +163,8 @@ int32_t Record_software_register_write(uint32_t reg, uint32_t value);
 // Programs the "ADDR, VALUE" lines of a file beside the host (the given
 // name, else "progregs.txt"); 1 when a file was read.
 int32_t Load_register_config_file(Controller_object* o, const char* name);
+
+// ---- Message boxes -----------------------------------------------------------------
 void Show_diag_message(Controller_object* o, int32_t type, const char* text);
 // The messages Show_diag_message showed (caption, text), for tests.
 struct Diag_message {
@@ -87,10 +172,3 @@ struct Diag_message {
   std::string text;
 };
 std::vector<Diag_message>& Shown_diag_messages();
-
-// A one-value option file beside the host: when it exists the flag becomes 1
-// if the number on its last meaningful line is not 0, else 0; otherwise the
-// flag is left as it was.
-void Read_flag_file(const char* name, uint8_t* flag);
-uint16_t Get_packed_date();
-uint16_t Get_packed_time();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "diag/report_files.h"
+
 struct Controller_object;
 
 constexpr int32_t kDiagParamCode = 180;
@@ -42,11 +44,3 @@ void Log_preamp_change_KX133(uint32_t word, int32_t amp_mode, int32_t horizontal
 const char* Amp_mode_text(int32_t amp_mode);
 const char* Horizontal_direction_text(int32_t direction);
 
-// ---- File helpers ---------------------------------------------------------------------
-// A file beside the host program, or null.
-FILE* Open_app_file(const char* name, const char* mode);
-// The next line that is neither empty nor a ';' comment (end of line
-// removed), or null at the end. The buffer holds size bytes.
-char* Read_text_line(char* buffer, int size, FILE* file);
-// True when the file beside the host exists and does not start with the number 0.
-bool Read_flag_file(const char* name);

@@ -4,11 +4,8 @@
 // source file of each table kind by product type or platform.
 #include <cstdint>
 
-// Reader result code -> diagnostic error number (9999 for codes it does
-// not know); the number also goes to number when it is not null.
-int32_t Map_table_error_code(int32_t code, int32_t* number);
-// The name of a diagnostic error number, "UNKNOWN" for others.
-const char* Get_diag_error_name(int32_t number);
+// Map_table_error_code and Get_diag_error_name are the diagnostics' own.
+#include "diag/diag_errors.h"
 
 enum Table_source_kind : int32_t {
   kTableSourceGainsOffsets = 1,

@@ -4,6 +4,8 @@
 // ("LoadNVRAMTime", private word 370).
 #include <cstdint>
 
+#include "diag/diag_errors.h"
+
 struct Controller_object;
 
 constexpr const char* kNvramLoadTimeFile = "@@NVRAM_LoadTime.txt";
@@ -13,7 +15,4 @@ constexpr const char* kNvramLoadTimeFile = "@@NVRAM_LoadTime.txt";
 void Log_nvram_load_time(Controller_object* o, const char* table, const char* source, int32_t bytes);
 // A line of the DAC-time log, which the timing listing opens (none here: nothing is written).
 void Log_dac_table_access_time(Controller_object* o, const char* source, int32_t bytes);
-// 1; for product type 29 and address 0x40000 shows "Writing to
-// YARVANE_DAC_OFFSETS: 0x%02X" with the first data byte (message type 2).
-int32_t Warn_dac_offsets_page_write(Controller_object* o, int32_t unused_word, int32_t address, int32_t data,
-                                    int32_t unused_count);
+// Warn_dac_offsets_page_write is in diag/diag_errors.h.

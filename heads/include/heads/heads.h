@@ -69,6 +69,21 @@ struct Program_steps {
 };
 
 // ---- The family table ---------------------------------------------------------------
+// The board identities of an intensified head (type 29), read at open.
+struct Head_board_identities {
+  int32_t tg_id, tg_revision;
+  int32_t gpm_id, gpm_revision;
+  int32_t option_board_present;
+  int32_t option_id, option_revision;
+};
+// A family's own diagnostic codes first..last and their handlers.
+struct Head_diag_codes {
+  int32_t first;
+  int32_t last;
+  Head_setl_hook set;
+  Head_getl_hook get;
+};
+
 // One row per type code 27 to 36: what the base needs to build and dispatch
 // for that type. An empty hook answers as the base does for other types.
 struct Head_family_row {
@@ -101,6 +116,19 @@ struct Head_family_row {
   Head_getd_hook own_get_double;
   Head_info_hook own_info;
   Head_enum_hook own_enum;
+  // Diagnostics: the family's codes (reached only on an object of this type),
+  // its mark-all routine (the base one when empty), and the services the
+  // options file and the reports use.
+  Head_diag_codes diag_codes[2];
+  Head_hook mark_all_updates;
+  int32_t (*write_tg_word)(Controller_object*, int32_t item, uint16_t value);
+  int32_t (*write_tg_gpm_marker)(Controller_object*, uint16_t value);
+  int32_t (*write_tg_diag_word)(Controller_object*, uint16_t value);
+  int32_t (*write_tg_flags)(Controller_object*, uint16_t value);
+  int32_t (*write_tg_marker_word)(Controller_object*, uint16_t value);
+  void (*set_dialog_flags)(Controller_object*, uint8_t shutter_mode, uint8_t kinetics);
+  int32_t (*get_board_identities)(Controller_object*, Head_board_identities* ids);
+  void (*set_block_dac)(Controller_object*, uint16_t value);
 };
 
 // The row of a type code, or null outside 27..36. Rows are filled by the

@@ -109,7 +109,10 @@ LocalTime local_time() {
     ms = static_cast<int>(tv.tv_usec / 1000);
   }
   tm parts;
-  localtime_r(&secs, &parts);
+  // The virtual clock runs in a fixed time zone (UTC), so that stamps do not
+  // depend on the machine's zone.
+  if (virtual_clock()) gmtime_r(&secs, &parts);
+  else localtime_r(&secs, &parts);
   return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                    parts.tm_min,         parts.tm_sec,      ms,           parts.tm_wday};
 }

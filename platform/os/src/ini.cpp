@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -23,8 +24,13 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+std::mutex g_windows_lock;
+std::string g_windows_folder;
+bool g_windows_set = false;
+
 std::string ini_path(const char* file) {
   if (file == nullptr) return {};
+  if (strcasecmp(file, "quelldiag.ini") == 0) return path_in_folder(windows_folder(), file);
   return host_path(file);
 }
 
@@ -80,6 +86,19 @@ bool lookup(const char* section, const char* key, const char* file, std::string*
 }
 
 }  // namespace
+
+std::string windows_folder() {
+  std::lock_guard<std::mutex> g(g_windows_lock);
+  if (g_windows_set) return g_windows_folder;
+  const char* env = std::getenv("WINDIR");
+  return env != nullptr && env[0] != '\0' ? std::string(env) : std::string("/etc");
+}
+
+void set_windows_folder(const std::string& folder) {
+  std::lock_guard<std::mutex> g(g_windows_lock);
+  g_windows_folder = folder;
+  g_windows_set = !folder.empty();
+}
 
 uint32_t ini_get_int(const char* section, const char* key, int32_t def, const char* file) {
   std::string v;

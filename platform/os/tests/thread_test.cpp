@@ -9,6 +9,8 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 
+#include "eventually.h"
+
 namespace {
 
 class ThreadTest : public ::testing::Test {
@@ -103,9 +105,7 @@ TEST_F(ThreadTest, ClosedHandleLeavesThreadRunning) {
   EXPECT_TRUE(os::close_thread(t));
   EXPECT_EQ(os::running_threads(), running_before + 1);
   os::set_event(gate.go);
-  for (int i = 0; i < 20000 && os::running_threads() != running_before; ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  EXPECT_EQ(os::running_threads(), running_before);
+  EXPECT_TRUE(eventually([&] { return os::running_threads() == running_before; }));
 }
 
 TEST_F(ThreadTest, WaitForAnyPicksFirstSignalled) {
@@ -151,11 +151,13 @@ TEST_F(ThreadTest, WaitForAnyOnVirtualClockTimesOutWhenTimeIsMoved) {
   ASSERT_NE(t, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(w.result.load(), 0xDEADu) << "no virtual time has passed";
+  // The wait's 100 ms count from when the thread began to wait, at 0 or
+  // later: 99 ms on it has not timed out. Whether the thread already waits
+  // the test cannot see, so the clock then moves on until it has.
   os::advance_clock(99);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(w.result.load(), 0xDEADu);
-  os::advance_clock(1);
-  EXPECT_EQ(os::wait_for_thread(t, os::kInfinite), os::kWaitObject0);
+  EXPECT_TRUE(eventually_moving_clock([&] { return os::wait_for_thread(t, 0) == os::kWaitObject0; }));
   EXPECT_EQ(w.result.load(), os::kWaitTimeout);
   os::close_thread(t);
 

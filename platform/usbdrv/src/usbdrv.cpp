@@ -131,10 +131,15 @@ void detach(const Device* device) {
     s.devices.erase(it);
     break;
   }
-  for (auto& [key, queue] : s.reads) {
-    if (key.first != device) continue;
-    for (Pending& p : queue) os::complete_overlapped(p.overlapped, os::kErrorGenFailure, 0);
-    queue.clear();
+  // The device's queues go with it: a later device at the same address
+  // starts with none, and the table does not grow with every attach.
+  for (auto it = s.reads.begin(); it != s.reads.end();) {
+    if (it->first.first != device) {
+      ++it;
+      continue;
+    }
+    for (Pending& p : it->second) os::complete_overlapped(p.overlapped, os::kErrorGenFailure, 0);
+    it = s.reads.erase(it);
   }
 }
 

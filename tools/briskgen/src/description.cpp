@@ -19,7 +19,9 @@ bool to_number(const std::string& token, long& value) {
     base = 16;
     s += 2;
   }
-  if (*s == '\0') return false;
+  // One sign only: strtol would take a second one (and blanks), and the
+  // negation below would then overflow.
+  if (!isalnum(static_cast<unsigned char>(*s))) return false;
   char* end = nullptr;
   long v = strtol(s, &end, base);
   if (*end != '\0') return false;

@@ -50,8 +50,14 @@ VX_API bool host_file_exists(const std::string& name);
 VX_API std::string path_in_folder(const std::string& folder, const std::string& name);
 
 // ---- Ini files --------------------------------------------------------------
-// With the original's rules: a file name without a folder lies beside the host
-// program; sections and keys match without regard to case; a missing file,
+// The Windows folder, where the diagnostics options file "quelldiag.ini" is
+// looked up under its bare name: $WINDIR when set, else "/etc"; a test
+// points it at a temporary folder.
+VX_API std::string windows_folder();
+VX_API void set_windows_folder(const std::string& folder);
+// With the original's rules: "quelldiag.ini" lies in the Windows folder (a
+// copy beside the host program is not read); any other file name without a
+// folder lies beside the host program; sections and keys match without regard to case; a missing file,
 // section or key gives the default. ini_get_int reads a leading decimal number
 // (0 when the text does not start with one).
 VX_API uint32_t ini_get_int(const char* section, const char* key, int32_t def, const char* file);
