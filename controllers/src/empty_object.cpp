@@ -27,7 +27,6 @@ using O = Controller_object;
 Physical_port* Port_of(O* o) { return static_cast<Physical_port*>(o->port); }
 KX133_private_block* Block_of(O* o) { return static_cast<KX133_private_block*>(o->private_block); }
 
-constexpr int32_t kMsgWrongSensor = 283;
 constexpr int32_t kCapabilityBits = 0x3839;
 constexpr int32_t kDefaultSpeed = 11;
 constexpr int32_t kDefaultSpeedMask = 5120;
@@ -160,13 +159,6 @@ int32_t Check_thin(O* o) {
   return 1;
 }
 
-int32_t Set_sensor_thin(O* o, int32_t chip, bool halve_in_mode2) {
-  if (Set_sensor_type_Generic(o, chip) == 0) return Refuse_value(o, kMsgWrongSensor);
-  if (halve_in_mode2 && o->sensorMode == 2) o->sensor_columns /= 2;
-  set_word(o, kWReadoutBlockWord, o->sensor_columns);
-  return 1;
-}
-
 void Set_odd_frame_flag(O* o) {
   const bool odd = (call_slot<int32_t>(o, kGet_image_size_y) & 1) != 0 &&
                    (call_slot<int32_t>(o, kGet_image_size_x) & 1) != 0;
@@ -268,8 +260,8 @@ int32_t Destroy_Jorrin(O* o) { return Destroy_register_controller(o); }
 int32_t Check_controller_Empty(O* o) { return Check_thin(o); }
 int32_t Check_controller_Jorrin(O* o) { return Check_thin(o); }
 
-int32_t Set_sensor_type_Empty(O* o, int32_t chip) { return Set_sensor_thin(o, chip, true); }
-int32_t Set_sensor_type_Jorrin(O* o, int32_t chip) { return Set_sensor_thin(o, chip, false); }
+int32_t Set_sensor_type_Empty(O* o, int32_t chip) { return Set_sensor_type_Register(o, chip, true); }
+int32_t Set_sensor_type_Jorrin(O* o, int32_t chip) { return Set_sensor_type_Register(o, chip, false); }
 
 // ---- Programming, start and stop -----------------------------------------------------------
 

@@ -2,12 +2,15 @@
 // controllers/register_controller.h.
 #include "controllers/register_controller.h"
 
+#include "core/sensor.h"
+
 #include <cstring>
 
 #include "core/errors.h"
 #include "core/generic.h"
 #include "core/manager.h"
 #include "core/memory.h"
+#include "core/sensor.h"
 #include "datacollect/kelda.h"
 #include "platform/os.h"
 #include "port/dorvik.h"
@@ -167,4 +170,12 @@ void Wait_ms_by_tick_count(uint32_t ms) {
 
 int32_t Interface_item_count(int32_t nt_items, int32_t other_items) {
   return Get_os_platform() == kPlatformNt ? nt_items : other_items;
+}
+
+int32_t Set_sensor_type_Register(Controller_object* o, int32_t chip, bool halve_in_mode2) {
+  constexpr int32_t kMsgWrongSensor = 283;
+  if (Set_sensor_type_Generic(o, chip) == 0) return Refuse_value(o, kMsgWrongSensor);
+  if (halve_in_mode2 && o->sensorMode == 2) o->sensor_columns /= 2;
+  set_word(o, kWReadoutBlockWord, o->sensor_columns);
+  return 1;
 }

@@ -12,6 +12,7 @@
 #include "platform/os.h"
 #include "port/dorvik.h"
 #include "sim/kx133_controller.h"
+#include "fv131_fixture.h"
 #include "sim/pci_card.h"
 
 namespace {
@@ -20,11 +21,6 @@ using Writes = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // A controller with plain registers and the head's bit-driven bus that
 // keeps the special outputs it is sent.
-class Special_output_controller : public sim::Kx133Controller {
- public:
-  void special_output(uint32_t selector, uint32_t value) override { specials.emplace_back(selector, value); }
-  Writes specials;
-};
 
 class Fv131Registers : public ::testing::Test {
  protected:
@@ -41,13 +37,7 @@ class Fv131Registers : public ::testing::Test {
   }
   sim::AccessLog& log() { return sys.card(0).mailbox().log(); }
   // The controller-register writes, (register, value).
-  Writes Written() {
-    Writes out;
-    for (const sim::LogEntry& e : log().entries())
-      if (e.address < 0x100 && e.kind == sim::Access::Write) out.emplace_back(e.address, e.value & 0xFFFFu);
-    log().clear();
-    return out;
-  }
+  Writes Written() { return Take_register_writes(log()); }
 
   sim::SimPciSystem sys{1};
   Special_output_controller ctl;

@@ -7,6 +7,7 @@
 #include "heads/heads.h"
 #include "controllers/empty.h"
 #include "controllers/halden.h"
+#include "controllers/fv131.h"
 #include "controllers/kx138.h"
 #include "controllers/lowcost.h"
 #include "kx133/kx133.h"
@@ -37,7 +38,7 @@ Controller_type_row g_types[37] = {
     /*  2 */ {nullptr, false, "KX130"},          // Create_controller_KX130
     /*  3 */ {&Create_controller_KX138, false, "KX138"},
     /*  4 */ {kKx133, false, "Sarnel Box"},
-    /*  5 */ {nullptr, false, "Quorlen"},        // Create_controller_FV131
+    /*  5 */ {&Create_controller_FV131, false, "Quorlen"},
     /*  6 */ {nullptr, false, nullptr},          // Create_controller_KX120_T1
     /*  7 */ {nullptr, false, nullptr},          // Create_controller_KX120_T2
     /*  8 */ {nullptr, false, "KX121"},          // Create_controller_KX121

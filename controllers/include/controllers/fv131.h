@@ -181,3 +181,77 @@ int32_t Set_spare_value_FV131(Controller_object* o, int32_t value);             
 int32_t Get_spare_value_FV131(Controller_object* o);                                 // 269
 int32_t Set_mode_bit04_FV131(Controller_object* o, int32_t value);                   // 270
 int32_t Get_mode_bit04_FV131(Controller_object* o);                                  // 271
+
+// ---- The object ------------------------------------------------------------------------
+constexpr int kWFv131Reg24Count = 7460;     // the register-24 count (slots 248/249)
+constexpr int kWFv131ReadoutCode = 7461;    // the readout code of the acquisition mode
+
+Controller_object* Create_controller_FV131(int32_t type = kControllerTypeFV131);
+void Set_defaults_FV131(Controller_object* o);
+int32_t Destroy_FV131(Controller_object* o);                                          // 5
+int32_t Attach_port_FV131(Controller_object* o, int32_t address);                     // 125
+int32_t Check_controller_FV131(Controller_object* o);                                 // 127
+int32_t Set_ContSetup_sensorMode_FV131(Controller_object* o, int32_t mode);           // 53
+double Get_scaled_adc_timing_FV131(Controller_object* o);                             // 62
+double Get_adc_timing_value_FV131(Controller_object* o);                              // 76
+int32_t Set_exposuretime_FV131(Controller_object* o, double value);                   // 100
+double Get_exposuretime_setting_FV131(Controller_object* o);                          // 101
+double Get_exposuretime_FV131(Controller_object* o);                                  // 102
+int32_t Set_Exposure_Online_FV131(Controller_object* o, double value, int32_t unit);  // 104
+int32_t Set_acqmode_FV131(Controller_object* o, int32_t mode);                        // 111
+int32_t Set_sensor_type_FV131(Controller_object* o, int32_t chip);                    // 131
+int32_t Get_image_size_y_FV131(Controller_object* o);                                 // 135
+int32_t Get_image_size_x_FV131(Controller_object* o);                                 // 136
+int32_t Reset_controller_FV131(Controller_object* o);                                 // 194
+int32_t Slot199_stub_FV131(Controller_object* o);                                     // 199
+int32_t Set_timing_mode_online_FV131(Controller_object* o, int32_t mode);             // 208
+int32_t Check_data_FV131(Controller_object* o);                                       // 209
+int32_t Load_lut_FV131(Controller_object* o, const uint8_t* table);                   // 244
+int32_t Set_reg24_count_FV131(Controller_object* o, int32_t count);                   // 248
+int32_t Get_reg24_count_FV131(Controller_object* o);                                  // 249
+int32_t Set_mode_bit01_FV131(Controller_object* o, int32_t flag);                     // 272
+int32_t Get_mode_bit01_FV131(Controller_object* o);                                   // 273
+int32_t Get_port_param67_FV131(Controller_object* o);                                 // 274
+int32_t Clear_port_param68_FV131(Controller_object* o);                               // 275
+int32_t Start_controller_FV131(Controller_object* o);                                 // 310
+int32_t Stop_controller_FV131(Controller_object* o);                                  // 311
+int32_t Start_run_FV131(Controller_object* o);                                        // 312
+int32_t Stop_run_FV131(Controller_object* o);                                         // 313
+int32_t Program_controller_FV131(Controller_object* o);                               // 390
+int32_t Read_nvram_info_FV131(Controller_object* o, int32_t* error);                  // 395
+int32_t Write_nvram_FV131(Controller_object* o, int32_t kind, int32_t address, uint8_t* bytes, int32_t length);  // 397
+int32_t Read_nvram_FV131(Controller_object* o, int32_t kind, int32_t address, uint8_t* bytes, int32_t length);   // 398
+int32_t Aux_hook_FV131(Controller_object* o);                                         // hook word 419
+// Version 5 and up: register 24 = 0 and the mode word with flags 0x40 and
+// 0x80 forced on; then the control word idle (start clear, the run code,
+// flag 0x08 and the object's flag 0x01 off).
+int32_t Reset_mode_register_FV131(Controller_object* o);
+// The scan program of readout schemes 0 and 4 (and 3 when slot 387 answers 2).
+int32_t Load_scan_program_FV131(Controller_object* o);
+
+// ---- Scan program and readout presets --------------------------------------------------
+constexpr int kWFv131ProgramSet = 7462;     // the object's own set of clean programs (or 0)
+constexpr int32_t kFv131LeadingProgramAddress = 0x7E00;
+constexpr int32_t kFv131LeadingProgramBytes = 511;
+// Slot 319: register 2 = address, then the bytes; true when at most 32768.
+int32_t Download_scan_program_FV131(Controller_object* o, uint8_t* bytes, int32_t count, const int32_t* ignored,
+                                    int32_t address);
+// Version 5 and up: every program kind in the object's own set, one per
+// 256-byte page; 0 below version 5 or when the set does not fit.
+int32_t Build_clean_programs_FV131(Controller_object* o);
+// Slot 384: program kind i of the set at register 4; its frame in the size
+// words. 0 (nothing written) below version 5, without a set, or outside it.
+int32_t Set_readout_preset_FV131(Controller_object* o, int32_t index);
+// The readout code as readout type and flags A and B; false for an unknown code.
+bool Decode_acqmode_FV131(int32_t code, int32_t* type, int32_t* flag_a, int32_t* flag_b);
+int32_t Get_readout_code_FV131(int32_t type, int32_t flag_a, int32_t flag_b);
+// Frees the object's program set (on destroy).
+void Release_programs_FV131(Controller_object* o);
+
+// ---- Timing presets ----------------------------------------------------------------------
+// Slot 396: type 1..3, the exposure as set, speed 1..3, index 1..9 (version 5
+// and up) give the exposure and program kind; the preset is then selected,
+// the exposure set online and a running controller started again. False,
+// with nothing changed, for another combination.
+int32_t Select_timing_preset_FV131(Controller_object* o, int32_t type, double exposure, int32_t speed, int32_t index,
+                                   double* out_exposure, int32_t* out_program);

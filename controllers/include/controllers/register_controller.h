@@ -106,6 +106,12 @@ int32_t Destroy_register_controller(Controller_object* o, void (*release)(Contro
 // status word.
 int32_t Check_data_Register(Controller_object* o);
 
+// Slot 131 of the register-level families: Set_sensor_type_Generic, then
+// (with halve_in_mode2) half the columns in sensor mode 2, copied into the
+// readout block's column word; a refused chip reports message 283,
+// status 8, result 0.
+int32_t Set_sensor_type_Register(Controller_object* o, int32_t chip, bool halve_in_mode2);
+
 // ---- Status and masks -------------------------------------------------------------------
 inline void Set_status_bits(Controller_object* o, uint32_t bits) { o->status |= static_cast<int32_t>(bits); }
 inline void Clear_status_bits(Controller_object* o, uint32_t bits) { o->status &= ~static_cast<int32_t>(bits); }
