@@ -20,36 +20,18 @@
 #include "scan_exec.h"
 #include "sim/kx133_controller.h"
 #include "sim/pci_card.h"
+#include "pci_road.h"
 
 namespace {
 
 using O = Controller_object;
 constexpr int32_t kChip = 50;
 
-// A readout region in sensor coordinates: columns c1..c2, rows r1..r2.
-struct Region {
-  int32_t c1, r1, c2, r2;
-};
+using Region = Road_region;
 
-class KX133Road : public ::testing::Test {
+class KX133Road : public PciRoadTest {
  protected:
-  void SetUp() override {
-    os::use_virtual_clock(true, 0);
-    sys.set_buffer_pages(4096);
-    sys.card(0).attach(&ctl);
-    ASSERT_EQ(Create_controllermanager_export(), 1);
-  }
-  void TearDown() override {
-    if (o != nullptr) {
-      EXPECT_EQ(Call<int32_t>(kDestroy), 1);
-    }
-    Destroy_controllermanager_export();
-    os::use_virtual_clock(false);
-  }
-  template <typename R, typename... A>
-  R Call(int slot, A... args) {
-    return call_slot<R>(o, slot, args...);
-  }
+  sim::ControllerLink* Controller_link() override { return &ctl; }
   // The road up to the check, then sensor, speed and exposure.
   void Open(int32_t chip = kChip) {
     o = Create_controller_export(10);
@@ -64,17 +46,6 @@ class KX133Road : public ::testing::Test {
     columns = o->sensor_columns;
     pre_rows = o->row_predummy;
     pre_columns = o->col_predummy;
-  }
-  // Regions in sensor coordinates with the binning given (orientation 0).
-  void Set_regions(const std::vector<Region>& list, int32_t column_group, int32_t row_group) {
-    ASSERT_EQ(Call<int32_t>(kSet_groupsize_x, column_group), 1);
-    ASSERT_EQ(Call<int32_t>(kSet_groupsize_y, row_group), 1);
-    for (const Region& r : list) {
-      int32_t rect[4] = {r.c1, r.r1, r.c2, r.r2};
-      ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{0}), 1);
-    }
-    Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
-    Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
   }
   // The frame in sensor orientation that the regions give: each binned
   // pixel carries the line and pixel shifts up to its last row and column.
@@ -161,11 +132,9 @@ class KX133Road : public ::testing::Test {
     return t;
   }
 
-  sim::SimPciSystem sys{1};
   sim::Kx133Controller ctl;
   // The sensor as the head's scan engine sees it (needed by a dual readout).
   sim::Kx133ScanSensor geometry;
-  O* o = nullptr;
   int32_t rows = 0, columns = 0, pre_rows = 0, pre_columns = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "controllers/kx138.h"
 #include "core/controller_object.h"
 #include "core/exports.h"
+#include "pci_road.h"
 #include "platform/os.h"
 #include "sim/kx138_controller.h"
 #include "sim/pci_card.h"
@@ -27,10 +28,7 @@ using O = Controller_object;
 constexpr int32_t kChip = 1;
 constexpr double kExposureMs = 20.0;
 
-// A readout region in sensor coordinates: columns c1..c2, rows r1..r2.
-struct Region {
-  int32_t c1, r1, c2, r2;
-};
+using Region = Road_region;
 
 // The last column (row) of every binned group that the spans cover, each
 // line counted once, spans in order.
@@ -47,25 +45,9 @@ std::vector<int32_t> Group_ends(std::vector<std::pair<int32_t, int32_t>> spans, 
   return ends;
 }
 
-class KX138Road : public ::testing::Test {
+class KX138Road : public PciRoadTest {
  protected:
-  void SetUp() override {
-    os::use_virtual_clock(true, 0);
-    sys.set_buffer_pages(4096);
-    sys.card(0).attach(&ctl);
-    ASSERT_EQ(Create_controllermanager_export(), 1);
-  }
-  void TearDown() override {
-    if (o != nullptr) {
-      EXPECT_EQ(Call<int32_t>(kDestroy), 1);
-    }
-    Destroy_controllermanager_export();
-    os::use_virtual_clock(false);
-  }
-  template <typename R, typename... A>
-  R Call(int slot, A... args) {
-    return call_slot<R>(o, slot, args...);
-  }
+  sim::ControllerLink* Controller_link() override { return &ctl; }
   void Open() {
     o = Create_controller_export(3);
     ASSERT_NE(o, nullptr);
@@ -78,16 +60,6 @@ class KX138Road : public ::testing::Test {
     ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{6}), 1);
     ASSERT_EQ(Call<int32_t>(kSet_expoTUnit, int32_t{2}), 1);
     ASSERT_EQ(Call<int32_t>(kSet_exposuretime, kExposureMs), 1);
-  }
-  void Set_regions(const std::vector<Region>& list, int32_t column_group, int32_t row_group) {
-    ASSERT_EQ(Call<int32_t>(kSet_groupsize_x, column_group), 1);
-    ASSERT_EQ(Call<int32_t>(kSet_groupsize_y, row_group), 1);
-    for (const Region& r : list) {
-      int32_t rect[4] = {r.c1, r.r1, r.c2, r.r2};
-      ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{0}), 1);
-    }
-    Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
-    Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
   }
   // The frame the regions give: for each column group (a line group of the
   // x pattern) the row groups; each pixel holds the shifts up to the group's
@@ -167,9 +139,7 @@ class KX138Road : public ::testing::Test {
     }
   }
 
-  sim::SimPciSystem sys{1};
   sim::Kx138Controller ctl{&sys, 0};
-  O* o = nullptr;
 };
 
 TEST_F(KX138Road, FullFrame) { Road({}, 1, 1); }

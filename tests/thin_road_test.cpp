@@ -16,35 +16,22 @@
 #include "sim/dma_frames.h"
 #include "sim/kx133_controller.h"
 #include "sim/pci_card.h"
+#include "pci_road.h"
 
 namespace {
 
 using O = Controller_object;
 constexpr uint32_t kPeriodMs = 50;
 
-struct Region {
-  int32_t c1, r1, c2, r2;
-};
+using Region = Road_region;
 
-class ThinRoad : public ::testing::Test {
+class ThinRoad : public PciRoadTest {
  protected:
-  void SetUp() override {
-    os::use_virtual_clock(true, 0);
-    sys.set_buffer_pages(8192);
-    sys.card(0).attach(&ctl);
-    ASSERT_EQ(Create_controllermanager_export(), 1);
-  }
+  ThinRoad() : PciRoadTest(8192) {}
+  sim::ControllerLink* Controller_link() override { return &ctl; }
   void TearDown() override {
     camera.set_period(0);
-    if (o != nullptr) {
-      EXPECT_EQ(Call<int32_t>(kDestroy), 1);
-    }
-    Destroy_controllermanager_export();
-    os::use_virtual_clock(false);
-  }
-  template <typename R, typename... A>
-  R Call(int slot, A... args) {
-    return call_slot<R>(o, slot, args...);
+    PciRoadTest::TearDown();
   }
   void Open(int32_t type, int32_t reported, int32_t interface_type = 11) {
     o = Create_controller_export(type);
@@ -54,14 +41,6 @@ class ThinRoad : public ::testing::Test {
     ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{1}), 1);
     ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
     Call<int32_t>(kInitialize);
-  }
-  void Set_regions(const std::vector<Region>& list) {
-    for (const Region& r : list) {
-      int32_t rect[4] = {r.c1, r.r1, r.c2, r.r2};
-      ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{0}), 1);
-    }
-    Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
-    Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
   }
   // Program, initialise, start with the camera sending frames of the size
   // the slots report, take `count` frames, stop; each frame the host reads
@@ -100,10 +79,8 @@ class ThinRoad : public ::testing::Test {
     EXPECT_EQ(camera.frames_sent(), sent) << "the DMA is off after the stop";
   }
 
-  sim::SimPciSystem sys{1};
   sim::Kx133Controller ctl{sim::kx133_heads::five_mhz()};
   sim::DmaCamera camera{sys, 0};
-  O* o = nullptr;
 };
 
 TEST_F(ThinRoad, EmptyControllerWholeSensor) {
