@@ -48,7 +48,7 @@ class LowCost : public ::testing::Test {
     saved_ = os::system_version();
     os::set_system_version({os::kPlatformWin9x, 4, 10});
     sys = std::make_unique<sim::SimPciSystem>(1);
-    ctl = std::make_unique<sim::Tjv100Controller>(sys->ecp_registers());
+    ctl = std::make_unique<sim::Tjv100Controller>(*sys);
     ASSERT_EQ(Create_controllermanager_export(), 1);
     Write_tap::count() = 0;
     Write_tap::fail_at() = -1;

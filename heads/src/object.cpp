@@ -10,6 +10,7 @@
 #include "core/regions.h"
 #include "diag/diag_heads.h"
 #include "heads/heads.h"
+#include "heads/intrapixel_db.h"
 #include "heads/nvram_store.h"
 
 namespace {
@@ -490,10 +491,14 @@ int32_t Set_interface_type_Family(O* o, int32_t type, int32_t detail) {
   call_slot<int32_t>(o, kSet_sensor_type, p->system_id & kHeadChipMask);
   if (p->build_adc_speed_list != nullptr) p->build_adc_speed_list(o);
   if (type != kInterfaceDemo) {
-    // The intrapixel data base comes with its own store.
     Load_constants_and_tables_by_type(o, nullptr);
     Read_config_file_Common(o);
     Run_diag_options_at_open(o);
+    // Without a data base in NVRAM the family builds its intrapixel code
+    // from its data file; "DoNotLoad" keeps every NVRAM table unread.
+    const Diag_block* d = Get_diag_block(o);
+    if ((d == nullptr || d->do_not_load == 0) && Load_intrapixel_db_from_nvram(o, nullptr))
+      p->intrapixel_source = kIntrapixelFromNvram;
   }
   return 1;
 }

@@ -164,29 +164,3 @@ int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) 
   if (row != nullptr && row->own_enum != nullptr) result = row->own_enum(o, code, index, value);
   return result != kNotHandled ? result : Get_enum_item_Common(o, code, index, value);
 }
-
-// ---- Scan pages --------------------------------------------------------------------------------
-
-int32_t Build_scan_page(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn) {
-  const Head_family_row* row = Head_family_of(o);
-  if (row == nullptr || hn == nullptr || vn == nullptr) return 0;
-  const uint8_t kind = Get_scan_kind(o);
-  auto builder = kind == kScanReadout ? row->build_readout_scan
-                 : kind >= kScanPreClean && kind <= kScanExpoClean ? row->build_clean_scan
-                                                                   : nullptr;
-  if (builder == nullptr) return 0;
-  return builder(o, h, hn, v, vn);
-}
-
-int32_t Use_scan_loops(O* o, int32_t scan_kind) {
-  const Head_family_row* row = Head_family_of(o);
-  return row != nullptr && row->use_scan_loops != nullptr ? row->use_scan_loops(o, scan_kind) : 0;
-}
-
-double Compute_scan_page_time(O* o, const uint16_t*, int32_t, const uint16_t*, int32_t) {
-  // The readout-time model comes with the scan builders.
-  std::memset(private_block(o)->scan_times, 0, sizeof private_block(o)->scan_times);
-  return 0.0;
-}
-
-void Dump_scan_page(O*, int32_t, const uint16_t*, int32_t, const uint16_t*, int32_t) {}

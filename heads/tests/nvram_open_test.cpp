@@ -5,6 +5,7 @@
 
 #include "diag/diag_nvram_log.h"
 #include "heads/dac_table.h"
+#include "heads/intrapixel_db.h"
 #include "nvram_head_fixture.h"
 
 namespace {
@@ -45,8 +46,13 @@ TEST_F(NvramOpen, SecondOpenLoadsFromTheCacheFiles) {
   const std::string log = Host_file(kNvramLoadTimeFile);
   EXPECT_NE(log.find("    NVRAM: CCM_DAC_OFFSETS\n   Source: Bin File\n"), std::string::npos);
   EXPECT_NE(log.find("    NVRAM: CCM_CAMERA_STATUS (Legacy Page)\n   Source: Bin File\n"), std::string::npos);
-  // Only the two 16-byte page-info entries are read from NVRAM.
-  EXPECT_LT(second * 10, first);
+  // Besides the header of the intrapixel data base (read at every open),
+  // only the two 16-byte page-info entries are read from NVRAM.
+  flash().clear_counts();
+  Load_intrapixel_db_from_nvram(o, nullptr);
+  const uint32_t intrapixel_header = flash().accesses();
+  EXPECT_GT(intrapixel_header, 0u);
+  EXPECT_LT((second - intrapixel_header) * 10, first - intrapixel_header);
   EXPECT_EQ(flash().writes(2064), 0u);
   RecordProperty("first_open_accesses", static_cast<int>(first));
   RecordProperty("second_open_accesses", static_cast<int>(second));

@@ -7,6 +7,7 @@
 #include "group_search.h"
 #include "heap_buffer.h"
 #include "intrapixel/brisk.h"
+#include "intrapixel/brisk_layout.h"
 #include "readers.h"
 #include "run_length.h"
 
@@ -14,42 +15,10 @@ namespace brisk {
 
 namespace {
 
-struct PlatformLayout {
-  int32_t row_words;      // W
-  int32_t data_words;     // X
-  int32_t routines;       // R
-  int32_t extra_counts;   // E: group-data words appended to the state counts
-  int32_t port_column;    // -1: no port test
-  int16_t wanted_port;
-  int32_t fail_major;     // summary words of the versions on failure
-};
-
-constexpr int kNewestVersion[8] = {2, 3, 1, 1, 1, 1, 2, 1};  // types 11 to 18
-
-PlatformLayout layout_of(int type, int version, int16_t s) {
-  switch (type) {
-    case 11: {
-      int32_t w = version >= 2 ? 14 : 12;
-      return {w, 9, version >= 2 ? 7 : 6, 5, w - 1, int16_t(s == 5 ? 1 : 0), 9};
-    }
-    case 12: {
-      int32_t x = version >= 3 ? 11 : 10;
-      return {version >= 2 ? 12 : 11, x, 6, x, version >= 2 ? 11 : -1,
-              int16_t(s == 5 ? 2 : (s == 4 ? 1 : 0)), 5};
-    }
-    case 13:
-      return {13, 9, 7, 5, -1, 0, 10};
-    case 14:
-      return {3, 5, 3, 2, -1, 0, 0};
-    case 15:
-      return {14, 9, 7, 5, 13, int16_t(s == 3 ? 1 : 0), 10};
-    case 16:
-      return {5, 0, 5, 0, -1, 0, 0};
-    case 17:
-      return {version >= 2 ? 4 : 3, 5, 3, 3, -1, 0, 0};
-    default:  // 18; its versions go where its summary keeps them (words 12 and 13)
-      return {14, 10, 7, 6, 13, int16_t(s == 5 ? 1 : 0), 12};
-  }
+Brisk_platform_layout layout_of(int type, int version, int16_t s) {
+  Brisk_platform_layout l{};
+  Brisk_get_platform_layout(type, version, s, &l);
+  return l;
 }
 
 class Summary {
@@ -161,7 +130,7 @@ int read_platform_file(const std::string& path, int type, const PatternRequest& 
   int16_t w;
   if (!file.word(w)) return fail(BRISK_ERR_VERSION_READ);
   version = -w;
-  if (version > kNewestVersion[type - 11]) return fail(BRISK_ERR_NEWER_FILE);
+  if (version > layout_of(type, 1, rq.port).newest_version) return fail(BRISK_ERR_NEWER_FILE);
   if (!file.word(w)) return fail(BRISK_ERR_VERSION_READ);
   minor = w;
   if (!file.word(w)) return fail(BRISK_ERR_TYPE_READ);
@@ -170,7 +139,7 @@ int read_platform_file(const std::string& path, int type, const PatternRequest& 
   if (!file.word(offset)) return fail(BRISK_ERR_OFFSET_READ);
   int64_t code_start = 2 * ((int64_t{offset} + 8) / 2);
 
-  PlatformLayout lay = layout_of(type, version, rq.port);
+  Brisk_platform_layout lay = layout_of(type, version, rq.port);
   HeapBuffer<int16_t> row(lay.row_words);
   HeapBuffer<int16_t> grp(lay.data_words);
   if (!row.ok() || !grp.ok()) return fail(BRISK_ERR_MEMORY);

@@ -129,6 +129,9 @@ struct Head_family_row {
   void (*set_dialog_flags)(Controller_object*, uint8_t shutter_mode, uint8_t kinetics);
   int32_t (*get_board_identities)(Controller_object*, Head_board_identities* ids);
   void (*set_block_dac)(Controller_object*, uint16_t value);
+  // Index of the current ADC speed over both readout ports or amplifiers,
+  // in the order of the intrapixel data base (null: the supported-rate list).
+  Head_hook get_adc_index;
 };
 
 // The row of a type code, or null outside 27..36. Rows are filled by the
@@ -182,15 +185,14 @@ int32_t Get_transfer_rows_Common(Controller_object* o);
 int32_t Write_csc_mode_Common(Controller_object* o);
 int32_t Write_csc_channels_Common(Controller_object* o);
 
-// The scan-page dispatcher over the family table (the builders come with the
-// families): kind 1 to the readout builder, 2 to 5 to the clean builder.
-// Null buffers only count. 0 when the type has no builder.
+// The scan pages (scan/scan_page.h): the dispatcher over the family table
+// (kind 1 to the readout builder, 2 to 5 to the clean builder; null buffers
+// only count), the readout-time interpreter and the listing.
 int32_t Build_scan_page(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Use_scan_loops(Controller_object* o, int32_t scan_kind);
-// Readout time of a program pair (placeholder until the scan builders come:
-// 0.0, and private words 256..265 cleared) and the scan-page listing (off).
 double Compute_scan_page_time(Controller_object* o, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn);
-void Dump_scan_page(Controller_object* o, int32_t kind, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn);
+void Dump_scan_page(Controller_object* o, int32_t read_back, const uint16_t* h, int32_t hn, const uint16_t* v,
+                    int32_t vn);
 
 // ---- Register access ----------------------------------------------------------------
 // Every routine takes the port (object word 7062) last; a null port fails.

@@ -1,5 +1,6 @@
 // Device names -> drivers, and the handles opened on them.
 #include "platform/device.h"
+#include "platform/object_rights.h"
 
 #include <algorithm>
 #include <cctype>
@@ -175,6 +176,11 @@ int open_device_handles(const std::string& name) {
   std::lock_guard<std::mutex> g(r.lock);
   return static_cast<int>(std::count_if(r.handles.begin(), r.handles.end(),
                                         [&](const auto& e) { return e.second.name == key; }));
+}
+
+bool device_handle_open(DeviceHandle handle) {
+  OpenHandle entry;
+  return find_handle(handle, &entry);
 }
 
 IoPortHandler::~IoPortHandler() = default;

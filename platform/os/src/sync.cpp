@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/object_rights.h"
 #include "platform/os.h"
 
 namespace os {
@@ -34,6 +35,7 @@ struct Table {
   std::mutex lock;
   std::map<EventHandle, std::shared_ptr<Event>> handles;
   std::map<std::string, std::weak_ptr<Event>> names;
+  std::map<EventHandle, uint32_t> rights;  // access granted through each handle
   EventHandle next = 0x1000;
 };
 
@@ -45,7 +47,7 @@ Table& table() {
 thread_local bool t_existed = false;
 
 // Caller holds the table lock.
-EventHandle add_handle(Table& t, std::shared_ptr<Event> event) {
+EventHandle add_handle(Table& t, std::shared_ptr<Event> event, uint32_t rights = kEventAllAccess) {
   EventHandle h;
   do {
     h = t.next;
@@ -53,6 +55,7 @@ EventHandle add_handle(Table& t, std::shared_ptr<Event> event) {
     if (t.next == 0 || t.next == kInfinite) t.next = 0x1000;
   } while (h == 0 || t.handles.count(h) != 0);
   t.handles[h] = std::move(event);
+  t.rights[h] = rights;
   return h;
 }
 
@@ -61,6 +64,15 @@ std::shared_ptr<Event> find(EventHandle handle) {
   std::lock_guard<std::mutex> g(t.lock);
   auto it = t.handles.find(handle);
   return it == t.handles.end() ? nullptr : it->second;
+}
+
+// The event behind a handle that grants `needed`; null otherwise.
+std::shared_ptr<Event> find(EventHandle handle, uint32_t needed) {
+  Table& t = table();
+  std::lock_guard<std::mutex> g(t.lock);
+  auto it = t.handles.find(handle);
+  if (it == t.handles.end() || (t.rights[handle] & needed) != needed) return nullptr;
+  return it->second;
 }
 
 }  // namespace
@@ -102,7 +114,7 @@ EventHandle open_event(const char* name) {
 }
 
 bool set_event(EventHandle handle) {
-  auto event = find(handle);
+  auto event = find(handle, kEventModifyState);
   if (!event) return false;
   {
     std::lock_guard<std::mutex> g(event->lock);
@@ -113,7 +125,7 @@ bool set_event(EventHandle handle) {
 }
 
 bool reset_event(EventHandle handle) {
-  auto event = find(handle);
+  auto event = find(handle, kEventModifyState);
   if (!event) return false;
   std::lock_guard<std::mutex> g(event->lock);
   event->signalled = false;
@@ -128,13 +140,14 @@ bool close_event(EventHandle handle) {
   if (it == t.handles.end()) return false;
   event = std::move(it->second);
   t.handles.erase(it);
+  t.rights.erase(handle);
   // The last handle of a named event frees its name.
   if (!event->name.empty() && event.use_count() == 1) t.names.erase(event->name);
   return true;
 }
 
 uint32_t wait_for_event(EventHandle handle, uint32_t timeout_ms) {
-  auto event = find(handle);
+  auto event = find(handle, kEventSynchronize);
   if (!event) return kWaitFailed;
   {
     std::unique_lock<std::mutex> g(event->lock);
@@ -184,5 +197,27 @@ int open_event_handles() {
 }
 
 bool event_handle_open(EventHandle handle) { return find(handle) != nullptr; }
+
+EventHandle duplicate_event(EventHandle handle, uint32_t rights) {
+  Table& t = table();
+  std::lock_guard<std::mutex> g(t.lock);
+  auto it = t.handles.find(handle);
+  if (it == t.handles.end()) return 0;
+  return add_handle(t, it->second, rights);
+}
+
+uint32_t event_rights(EventHandle handle) {
+  Table& t = table();
+  std::lock_guard<std::mutex> g(t.lock);
+  auto it = t.rights.find(handle);
+  return it == t.rights.end() ? 0 : it->second;
+}
+
+bool event_signalled(EventHandle handle) {
+  auto event = find(handle);
+  if (!event) return false;
+  std::lock_guard<std::mutex> g(event->lock);
+  return event->signalled;
+}
 
 }  // namespace os

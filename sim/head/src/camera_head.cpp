@@ -169,9 +169,43 @@ void CameraHead::control_written(uint32_t value) {
     const double ms = exposure_seconds() * 1000.0;
     set_frame_period(ms < 1.0 ? 1u : static_cast<uint32_t>(std::lround(ms)));
   }
+  if (value & 1) {
+    ScanRun run = run_readout_page();
+    std::lock_guard<std::mutex> g(lock_);
+    last_scan_ = std::move(run);
+  }
   GigeHead::control_written(value);
   std::lock_guard<std::mutex> g(lock_);
   if (value & 0x20) configured_ = true;
+}
+
+std::vector<uint16_t> CameraHead::scan_page(bool vertical, uint32_t address) const {
+  std::lock_guard<std::mutex> g(lock_);
+  const auto& ram = vertical ? vertical_ram_ : horizontal_ram_;
+  std::vector<uint16_t> out;
+  for (auto it = ram.find(address); it != ram.end() && it->first == address + out.size(); ++it)
+    out.push_back(it->second);
+  return out;
+}
+
+void CameraHead::set_scan_tables(ScanTables tables) {
+  std::lock_guard<std::mutex> g(lock_);
+  scan_tables_ = std::move(tables);
+}
+
+ScanRun CameraHead::run_readout_page() const {
+  const std::vector<uint16_t> v = scan_page(true, 0), h = scan_page(false, 0);
+  ScanTables t;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    t = scan_tables_;
+  }
+  return Run_scan_page(t, v, h);
+}
+
+ScanRun CameraHead::last_scan() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return last_scan_;
 }
 
 bool CameraHead::fifo_register(uint32_t reg) const {

@@ -8,14 +8,24 @@
 
 namespace sim {
 
-int Deliver_pixel_frame(SimPciSystem& system, int card, const std::vector<uint16_t>& pixels) {
-  const size_t pad = pixels.size() & 1;
+std::vector<uint8_t> Pixel_frame_bytes(const std::vector<uint16_t>& pixels, bool word_pad) {
+  const size_t pad = word_pad ? pixels.size() & 1 : 0;
   std::vector<uint8_t> bytes((pixels.size() + pad) * 2, 0);
   for (size_t i = 0; i < pixels.size(); ++i) {
     bytes[2 * (i + pad)] = static_cast<uint8_t>(pixels[i] & 0xFF);
     bytes[2 * (i + pad) + 1] = static_cast<uint8_t>(pixels[i] >> 8);
   }
+  return bytes;
+}
+
+int Deliver_pixel_frame(SimPciSystem& system, int card, const std::vector<uint16_t>& pixels) {
+  const std::vector<uint8_t> bytes = Pixel_frame_bytes(pixels, true);
   return system.deliver(card, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool Deliver_ecp_pixel_frame(SimPciSystem& system, const std::vector<uint16_t>& pixels) {
+  const std::vector<uint8_t> bytes = Pixel_frame_bytes(pixels, false);
+  return system.deliver_ecp(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 DmaCamera::DmaCamera(SimPciSystem& system, int card) : system_(system), card_(card) {}

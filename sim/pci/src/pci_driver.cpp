@@ -1,5 +1,6 @@
 // The simulated drivers of the PCI card, the ISA card and the ECP port: the
-// kernel driver's and the virtual drivers' requests with their blocks.
+// kernel driver's and the virtual drivers' requests with their blocks, and
+// the ECP driver's frame ring in its buffer.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -152,10 +153,14 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
   }
   void reg_write(const Call& c, uint32_t reg, uint32_t value, uint32_t width) {
     if (PciCard* p = pci(c)) return p->write(reg, value, width);
+    ControllerLink* link = c.kind == Kind::EcpVxd ? ecp_link_.load() : nullptr;
+    if (link) return link->write_register(reg, value, width);
     (c.kind == Kind::EcpVxd ? sysp()->ecp_regs_ : sysp()->isa_regs_).write(reg, value, width);
   }
   uint32_t reg_read(const Call& c, uint32_t reg, uint32_t width) {
     if (PciCard* p = pci(c)) return p->read(reg, width);
+    ControllerLink* link = c.kind == Kind::EcpVxd ? ecp_link_.load() : nullptr;
+    if (link) return link->read_register(reg, width);
     return (c.kind == Kind::EcpVxd ? sysp()->ecp_regs_ : sysp()->isa_regs_).read(reg, width);
   }
 
@@ -164,7 +169,8 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
     if ((size != 316 && !(size == 24 && !vxd)) || c.out_size != size) return false;
     uint32_t a[79] = {};
     if (vxd) {
-      a[1] = sysp()->buffer_pages();
+      // The ECP driver counts its buffer in pages of 2048 bytes.
+      a[1] = c.kind == Kind::EcpVxd ? static_cast<uint32_t>(sysp()->buffer_.size() / 2048) : sysp()->buffer_pages();
       a[4] = addr(sysp()->buffer());
       a[5] = sysp()->buffer_pages() ? sysp()->buffer_physical() : 0xFFFFFFFFu;
     } else {
@@ -410,6 +416,11 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
       case 0xB006:
         if (p && p->groups_pending) --p->groups_pending;
         return c.done();
+      case 0x900A:
+      case 0x900B:
+      case 0x900C:
+      case 0x900D:
+      case 0x900E: return c.kind == Kind::EcpVxd && ecp_ring(c);
       case 0xB007: {
         if (r.in.size() != 8) return false;
         sysp()->event_handle = r.word(0);
@@ -418,6 +429,30 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
         return c.out_size ? c.answer(a, 8) : c.done();
       }
       default: return false;
+    }
+  }
+
+  // The ECP driver's ring requests; each takes the board index.
+  bool ecp_ring(const Call& c) {
+    if (c.r.in.size() != 4) return false;
+    std::lock_guard<std::mutex> g(ring_lock_);
+    switch (c.r.code) {
+      case 0x900A: {  // the ring information
+        const SimPciSystem::RingLayout& l = layout_;
+        const uint32_t a[5] = {l.packed, l.frames_per_block, l.block_stride, l.gap, l.packed_stride};
+        return c.answer(a, 20);
+      }
+      case 0x900B: return c.answer(&written_, 4);
+      case 0x900C:  // enable: from slot 0, count 0
+        ring_on_ = true;
+        written_ = 0;
+        return c.done();
+      case 0x900D:
+        ring_on_ = false;
+        return c.done();
+      default:  // the oldest locked slot comes back
+        ++returned_;
+        return c.done();
     }
   }
 
@@ -433,6 +468,39 @@ class SimPciSystem::Driver : public os::DeviceDriver, public PciCard::Memory {
   std::map<uint32_t, uint32_t> vxd_registers_;
   uint8_t* host_buffer_ = nullptr;
   uint32_t host_bytes_ = 0;
+
+ public:
+  // ---- The ECP port's controller and ring ----
+  std::atomic<ControllerLink*> ecp_link_{nullptr};
+  mutable std::mutex ring_lock_;
+  SimPciSystem::RingLayout layout_;
+  bool ring_on_ = false;
+  uint32_t written_ = 0, dropped_ = 0, returned_ = 0;
+
+  bool write_ecp_frame(const void* data, uint32_t bytes) {
+    std::lock_guard<std::mutex> g(ring_lock_);
+    SimPciSystem* sys = sysp();
+    const uint64_t size = sys ? sys->buffer_.size() : 0;
+    const bool blocks = layout_.frames_per_block != 0;
+    const uint64_t per_block = blocks ? layout_.frames_per_block : 1;
+    const uint64_t stride = blocks ? layout_.block_stride : bytes;
+    const uint64_t step = layout_.packed ? layout_.packed_stride : static_cast<uint64_t>(bytes) + layout_.gap;
+    uint64_t slots = stride == 0 ? 0 : size / stride * per_block;
+    if (slots > 0xFFFF) slots = 0xFFFF;
+    if (!ring_on_ || bytes == 0 || slots == 0) {
+      ++dropped_;
+      return false;
+    }
+    const uint64_t slot = written_ % slots;
+    const uint64_t offset = slot / per_block * stride + slot % per_block * step;
+    if (offset + bytes > size) {
+      ++dropped_;
+      return false;
+    }
+    std::memcpy(sys->buffer_.data() + offset, data, bytes);
+    ++written_;
+    return true;
+  }
 };
 
 SimPciSystem::SimPciSystem(int cards, bool single_device_name) : isa_regs_(0xFFFF), ecp_regs_(0xFF) {
@@ -472,6 +540,28 @@ int SimPciSystem::deliver(int i, const void* data, uint32_t bytes) {
 }
 
 int SimPciSystem::open_handles() const { return driver_->open_handles(); }
+
+void SimPciSystem::attach_ecp(ControllerLink* controller) { driver_->ecp_link_ = controller; }
+
+void SimPciSystem::set_ecp_ring(const RingLayout& layout) {
+  std::lock_guard<std::mutex> g(driver_->ring_lock_);
+  driver_->layout_ = layout;
+}
+
+bool SimPciSystem::deliver_ecp(const void* data, uint32_t bytes) { return driver_->write_ecp_frame(data, bytes); }
+
+uint32_t SimPciSystem::ecp_frames_written() const {
+  std::lock_guard<std::mutex> g(driver_->ring_lock_);
+  return driver_->written_;
+}
+uint32_t SimPciSystem::ecp_frames_dropped() const {
+  std::lock_guard<std::mutex> g(driver_->ring_lock_);
+  return driver_->dropped_;
+}
+uint32_t SimPciSystem::ecp_frames_returned() const {
+  std::lock_guard<std::mutex> g(driver_->ring_lock_);
+  return driver_->returned_;
+}
 
 std::vector<SimPciSystem::Open> SimPciSystem::opens() const { return driver_->opens(); }
 

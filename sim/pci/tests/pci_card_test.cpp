@@ -189,3 +189,109 @@ TEST(RegisterController, KeepsWritesAndAnswersScriptedReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ECP driver as the ECP data path and port reach it on Windows 9x.
+class SimEcpDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h = os::open_device("\\\\.\\ZYVXDECP.VXD", {});
+    ASSERT_NE(h, os::kInvalidDeviceHandle);
+  }
+  void TearDown() override { os::close_device(h); }
+  bool ring(uint32_t code, uint32_t* out = nullptr, uint32_t out_size = 0) {
+    uint32_t board = 0, got = 0;
+    return os::device_io_control(h, code, &board, 4, out, out_size, &got) && got == out_size;
+  }
+  uint32_t written() {
+    uint32_t n = 0xFFFFFFFFu;
+    EXPECT_TRUE(ring(0x900B, &n, 4));
+    return n;
+  }
+  bool deliver(uint8_t fill, uint32_t bytes) {
+    std::vector<uint8_t> frame(bytes, fill);
+    return sys.deliver_ecp(frame.data(), bytes);
+  }
+  sim::SimPciSystem sys{1};
+  os::DeviceHandle h = os::kInvalidDeviceHandle;
+};
+
+TEST_F(SimEcpDriver, RegistersGoToTheAttachedControllerOrElseThePlainFile) {
+  EchoController ctl;
+  uint32_t block[3] = {0x15, 4, 1}, out[3] = {};
+  uint32_t got = 0;
+  sys.attach_ecp(&ctl);
+  ASSERT_TRUE(os::device_io_control(h, 0xA001, block, 12, out, 12, &got));
+  EXPECT_EQ(ctl.regs[0x15], 4u);
+  block[0] = 0x99;
+  ASSERT_TRUE(os::device_io_control(h, 0xA003, block, 12, out, 12, &got));
+  EXPECT_EQ(out[1], 0x1234u) << "read from the controller";
+  EXPECT_TRUE(sys.ecp_registers().log().lines().empty());
+  sys.attach_ecp(nullptr);
+  block[0] = 0x15;
+  block[1] = 9;
+  ASSERT_TRUE(os::device_io_control(h, 0xA001, block, 12, out, 12, &got));
+  EXPECT_EQ(sys.ecp_registers().peek(0x15), 9u);
+  EXPECT_EQ(ctl.regs[0x15], 4u);
+}
+
+TEST_F(SimEcpDriver, TheRingTakesFramesOnlyWhileEnabledAtTheSlotsItReports) {
+  // The buffer is reported in pages of 2048 bytes.
+  std::vector<uint32_t> query(79, 0), answer(79, 0);
+  uint32_t got = 0;
+  ASSERT_TRUE(os::device_io_control(h, 0x9005, query.data(), 316, answer.data(), 316, &got));
+  EXPECT_EQ(answer[1] * 2048, sys.buffer_pages() * 4096);
+  EXPECT_EQ(answer[4], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sys.buffer())));
+
+  // Blocks of three frames of 100 bytes with 20-byte gaps, 400 bytes a block.
+  sys.set_ecp_ring({0, 3, 400, 20, 0});
+  uint32_t info[5] = {};
+  ASSERT_TRUE(ring(0x900A, info, 20));
+  EXPECT_EQ(std::vector<uint32_t>(info, info + 5), (std::vector<uint32_t>{0, 3, 400, 20, 0}));
+  EXPECT_FALSE(deliver(0x11, 100)) << "not enabled";
+  ASSERT_TRUE(ring(0x900C));
+  EXPECT_EQ(written(), 0u);
+  const uint32_t slots = sys.buffer_pages() * 4096 / 400 * 3;
+  for (uint32_t f = 0; f < slots + 1; ++f) ASSERT_TRUE(deliver(static_cast<uint8_t>(f + 1), 100)) << f;
+  EXPECT_EQ(written(), slots + 1);
+  const uint8_t* b = sys.buffer();
+  EXPECT_EQ(b[0], static_cast<uint8_t>(slots + 1)) << "the last frame went round to slot 0";
+  EXPECT_EQ(b[120], 2);
+  EXPECT_EQ(b[219], 2);
+  EXPECT_EQ(b[220], 0) << "the gap between frames stays untouched";
+  EXPECT_EQ(b[240], 3);
+  EXPECT_EQ(b[340], 0) << "so does the rest of the block";
+  EXPECT_EQ(b[400], 4);
+  // Packed slots step by the packed stride.
+  sys.set_ecp_ring({1, 2, 300, 0, 150});
+  ASSERT_TRUE(ring(0x900C));
+  ASSERT_TRUE(deliver(0xA1, 100));
+  ASSERT_TRUE(deliver(0xA2, 100));
+  ASSERT_TRUE(deliver(0xA3, 100));
+  EXPECT_EQ(b[150], 0xA2);
+  EXPECT_EQ(b[300], 0xA3);
+  ASSERT_TRUE(ring(0x900E));
+  EXPECT_EQ(sys.ecp_frames_returned(), 1u);
+  ASSERT_TRUE(ring(0x900D));
+  EXPECT_FALSE(deliver(0x55, 100));
+  EXPECT_EQ(written(), 3u);
+  EXPECT_EQ(sys.ecp_frames_dropped(), 2u);
+  // No layout: frames back to back; a frame larger than the buffer is dropped.
+  sys.set_ecp_ring({});
+  ASSERT_TRUE(ring(0x900C));
+  ASSERT_TRUE(deliver(0x61, 70));
+  ASSERT_TRUE(deliver(0x62, 70));
+  EXPECT_EQ(b[69], 0x61);
+  EXPECT_EQ(b[70], 0x62);
+  EXPECT_FALSE(deliver(0x63, sys.buffer_pages() * 4096 + 2));
+  // Ring requests take the 4-byte board block; the PCI and ISA drivers do not serve them.
+  uint32_t two[2] = {};
+  EXPECT_FALSE(os::device_io_control(h, 0x900B, two, 8, &got, 4, &got));
+  os::DeviceHandle isa = os::open_device("\\\\.\\zyvxdisa", {});
+  uint32_t board = 0, n = 0;
+  EXPECT_FALSE(os::device_io_control(isa, 0x900B, &board, 4, &n, 4, &got));
+  os::close_device(isa);
+}
+
+}  // namespace

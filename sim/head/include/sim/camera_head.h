@@ -36,6 +36,7 @@
 
 #include "sim/gige_head.h"
 #include "sim/nvram_flash.h"
+#include "sim/scan_sequencer.h"
 
 namespace sim {
 
@@ -78,6 +79,14 @@ class CameraHead : public GigeHead {
   std::vector<uint16_t> vertical_ram(uint32_t address, size_t n) const;
   std::vector<uint16_t> horizontal_ram(uint32_t address, size_t n) const;
   std::vector<uint16_t> intrapixel_memory(uint32_t address, size_t n) const;
+  // The words of a scan-RAM page: from the address up to the first word never written.
+  std::vector<uint16_t> scan_page(bool vertical, uint32_t address) const;
+  // The selector tables and slot times the sequencer runs with; a start
+  // (register 8 bit 0) runs the readout page (vertical and horizontal page 0)
+  // and keeps the run.
+  void set_scan_tables(ScanTables tables);
+  ScanRun run_readout_page() const;
+  ScanRun last_scan() const;
   // Every value register 48 took, in order.
   std::vector<uint16_t> guard_states() const;
   // The exposure the head decoded from registers 50/52, in seconds.
@@ -109,6 +118,8 @@ class CameraHead : public GigeHead {
   std::map<uint32_t, uint16_t> vertical_ram_, horizontal_ram_, intrapixel_;
   uint32_t vertical_cursor_ = 0, horizontal_cursor_ = 0, intrapixel_cursor_ = 0;
   std::vector<uint16_t> guard_;
+  ScanTables scan_tables_ = Generic_scan_tables();
+  ScanRun last_scan_;
   uint32_t mantissa_ = 0, exposure_word_ = 0;
   uint32_t measured_ = kAmbientCounts;
   uint32_t measured_tick_ = 0;

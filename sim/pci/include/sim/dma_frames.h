@@ -27,12 +27,20 @@ inline uint16_t dma_pattern_word(uint32_t frame, uint32_t row, uint32_t column) 
   return static_cast<uint16_t>(frame * 0x9E37u + row * 0x0100u + column);
 }
 
+// A controller's frame of 16-bit pixels as it travels, each pixel low byte
+// first; with word_pad a frame of an odd pixel count starts with one 16-bit
+// pad word.
+std::vector<uint8_t> Pixel_frame_bytes(const std::vector<uint16_t>& pixels, bool word_pad);
+
 // A controller's frame of 16-bit pixels through card `card`'s DMA into the
-// ring, each pixel low byte first. The DMA moves 32-bit words: a frame of
-// an odd pixel count starts with one 16-bit pad word (the data collection
-// is told of two info bytes per frame then). Returns the ring groups
-// completed.
+// ring. The DMA moves 32-bit words: a frame of an odd pixel count starts
+// with the pad word (the data collection is told of two info bytes per
+// frame then). Returns the ring groups completed.
 int Deliver_pixel_frame(SimPciSystem& system, int card, const std::vector<uint16_t>& pixels);
+
+// The ECP port's controller's frame of 16-bit pixels into the ECP driver's
+// ring (no padding: the port moves bytes). Returns whether it was written.
+bool Deliver_ecp_pixel_frame(SimPciSystem& system, const std::vector<uint16_t>& pixels);
 
 class DmaCamera {
  public:

@@ -180,6 +180,28 @@ class SimPciSystem {
   RegisterFile& isa_registers() { return isa_regs_; }
   RegisterFile& ecp_registers() { return ecp_regs_; }
 
+  // ---- The ECP port's controller and frame ring ----
+  // The controller behind the ECP port: the driver passes the port's
+  // register reads and writes to it (null: to ecp_registers() again).
+  void attach_ecp(ControllerLink* controller);
+  // The ring information the ECP driver reports: frames_per_block frames
+  // make a block, block k starts at k x block_stride of the driver buffer,
+  // frame j of a block at j x packed_stride when packed, else at
+  // j x (frame bytes + gap). All 0 (the default) reports no layout: frames
+  // lie back to back from the buffer's start.
+  struct RingLayout {
+    uint32_t packed = 0, frames_per_block = 0, block_stride = 0, gap = 0, packed_stride = 0;
+  };
+  void set_ecp_ring(const RingLayout& layout);
+  // A frame from the ECP port's controller. While the data path has the
+  // ring enabled it goes into the next slot, round the ring, and is counted
+  // as written; otherwise (or when no slot of its size fits the buffer) it
+  // is dropped. Returns whether it was written.
+  bool deliver_ecp(const void* data, uint32_t bytes);
+  uint32_t ecp_frames_written() const;  // since the ring was last enabled
+  uint32_t ecp_frames_dropped() const;
+  uint32_t ecp_frames_returned() const;  // slots the data path handed back
+
   // Every request to any of the drivers, in order.
   std::vector<Request> requests() const;
   std::vector<Request> requests(uint32_t code) const;

@@ -1,0 +1,309 @@
+// The readout-time estimate of a scan page: the programs are interpreted word
+// by word, each word costing its intrapixel routine's time, loops multiplied
+// and every H_EN costing one horizontal line program. The walkers never read
+// past a program's count: a malformed page gives -1.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory.h"
+#include "heads/heads.h"
+#include "scan/scan_page.h"
+
+namespace {
+
+using O = Controller_object;
+
+double Slot(O* o, int32_t slot) { return slot >= 0 && slot < kIntrapixelSlots ? Intrapixel_times(o)[slot] : 0.0; }
+
+double Default_pixel_time(int32_t code) {
+  switch (code) {
+    case 4: return 20;
+    case 6: return 10;
+    case 8: return 5;
+    case 10: return 2;
+    case 12: return 0.5;
+    case 13: return 0.2;
+    case 18: return 1.0 / 3;
+    case 19: return 0.1;
+    case 20: return 0.0625;
+    case 21: return 0.05;
+    case 22: return 1.0 / 30;
+    case 23: return 0.025;
+    case 25: return 0.125;
+    case 26: return 0.25;
+    case 27: return 0.14992503748125938;
+    case 31: return 4;
+    case 32: return 8;
+    case 33: return 1.0 / 36;
+    default: return 1;
+  }
+}
+
+// The slot of a word part; -1 for parts the generic map leaves to the family.
+int32_t Slot_of(bool horizontal, uint16_t value) {
+  if (!horizontal) {
+    if (value <= 3) return value;
+    switch (value) {
+      case 0x80: return 4;
+      case 0xFF: return 5;
+      case 0x0800: return 6;
+      case 0x0400: return 7;
+      case 0x0401: return 8;
+      case 0x0402: return 9;
+      case 0x1000: return 10;
+      case 0x2000: return 11;
+      case 0x4000: return 12;
+      case 0x8000: return 13;
+      default: return -1;
+    }
+  }
+  if (value <= 7) return 14 + value;
+  switch (value) {
+    case 8: return 32;
+    case 9: return 33;
+    case 17: return 34;
+    case 19: return 28;
+    case 20: return 29;
+    case 21: return 30;
+    case 23: return 31;
+    case 0x0800: return 22;
+    case 0x0400: return 23;
+    case 0x0401: return 24;
+    case 0x0402: return 25;
+    case 0x4000: return 26;
+    case 0x8000: return 27;
+    default: return -1;
+  }
+}
+
+// Running sums of the open loop levels (level 0 = the program); the builders
+// nest no loops, a hand-written page may nest a few.
+struct Levels {
+  static constexpr int kDepth = 8;
+  double sum[kDepth] = {};
+  int depth = 1;
+  double& back() { return sum[depth - 1]; }
+  double& front() { return sum[0]; }
+  size_t size() const { return static_cast<size_t>(depth); }
+  bool push() {
+    if (depth == kDepth) return false;
+    sum[depth++] = 0.0;
+    return true;
+  }
+  void pop_back() { --depth; }
+};
+
+// The times of the word parts met during one walk, each asked once.
+struct Cost_cache {
+  explicit Cost_cache(O* object) : o(object) {
+    for (int h = 0; h < 2; ++h)
+      for (int i = 0; i < 3; ++i) pass[h][i] = Get_intrapixel_time(o, h == 1, static_cast<uint16_t>(0x0400 + i));
+  }
+  O* o;
+  double pass[2][3];  // first, intermediate and last pass of a loop end
+  double selector[2][256];
+  double flags[2][256];  // by the flag part's high byte
+  bool known_selector[2][256] = {};
+  bool known_flags[2][256] = {};
+
+  double Selector(bool h, uint16_t value) {
+    const uint8_t s = static_cast<uint8_t>(value);
+    if (!known_selector[h][s]) {
+      selector[h][s] = Get_intrapixel_time(o, h, s);
+      known_selector[h][s] = true;
+    }
+    return selector[h][s];
+  }
+  double Flags(bool h, uint16_t value) {
+    const uint8_t f = static_cast<uint8_t>(value >> 8);
+    if (f == 0) return 0.0;
+    if (!known_flags[h][f]) {
+      flags[h][f] = Get_intrapixel_time(o, h, value & kSwFlagMask);
+      known_flags[h][f] = true;
+    }
+    return flags[h][f];
+  }
+};
+
+// One program walked with a stack of running sums.
+struct Walker {
+  Cost_cache& cache;
+  bool horizontal;
+  const uint16_t* words;
+  int32_t count;
+
+  double Cost(uint16_t w) { return std::max(cache.Flags(horizontal, w), cache.Selector(horizontal, w)); }
+  double Pass_cost(uint16_t w, uint16_t pass) {
+    return std::max(cache.pass[horizontal][pass - 0x0400], cache.Selector(horizontal, w));
+  }
+  // The loop end at i (count word at i + 1) closes `level` into `below`.
+  bool Close(int32_t i, Levels& levels) {
+    if (i + 1 >= count || levels.size() < 2) return false;
+    const uint16_t w = words[i];
+    const int32_t g = words[i + 1];
+    double t = Pass_cost(w, 0x0400);
+    if (g > 2) t += (g - 2) * Pass_cost(w, 0x0401);
+    if (g > 1) t += Pass_cost(w, 0x0402);
+    const double body = levels.back();
+    levels.pop_back();
+    levels.back() += g * body + t;
+    return true;
+  }
+};
+
+}  // namespace
+
+double Get_intrapixel_time(O* o, bool horizontal, uint16_t value) {
+  const int32_t slot = Slot_of(horizontal, value);
+  if (slot >= 0) return Slot(o, slot);
+  // Parts the generic map does not know belong to the family tables, which
+  // have none until the families come.
+  return 0.0;
+}
+
+double Get_scan_word_time(O* o, bool horizontal, uint16_t word) {
+  const uint16_t flags = word & kSwFlagMask;
+  const double f = flags != 0 ? Get_intrapixel_time(o, horizontal, flags) : 0.0;
+  return std::max(f, Get_intrapixel_time(o, horizontal, word & kSwSelectorMask));
+}
+
+void Build_intrapixel_times(O* o, const void* record) {
+  double* t = Intrapixel_times(o);
+  if (record == nullptr) {
+    const double x = Default_pixel_time(o->controller_speed);
+    const double fixed[] = {0.1, 1.6, 1.6, 1.6, 1.0, 1.0, 0.2, 0.4, 0.2, 0.3, 1.0, 1.0, 1.2, 1.6};
+    for (int i = 0; i < 14; ++i) t[i] = fixed[i];
+    t[14] = x / 2;
+    for (int i = 15; i <= 19; ++i) t[i] = x;
+    t[20] = t[21] = t[16];
+    t[28] = t[17];
+    t[29] = t[18];
+    t[30] = t[31] = t[19];
+    t[34] = t[19];
+    t[22] = 0.2;
+    t[23] = 0.4;
+    t[24] = 0.2;
+    t[25] = 0.3;
+    t[26] = 1.2;
+    t[27] = 1.6;
+  }
+  // The families fill their own slots from their intrapixel data; none yet.
+}
+
+namespace {
+double Line_time(Cost_cache& cache, const uint16_t* h, int32_t hn, int32_t* position) {
+  if (h == nullptr || position == nullptr || *position < 0) return -1;
+  Walker w{cache, true, h, hn};
+  Levels levels;
+  bool counting = true;
+  for (int32_t i = *position; i < hn; ++i) {
+    const uint16_t word = h[i];
+    if (word & kSwJmpExec) {
+      if (!counting) {
+        ++i;  // its count word
+        continue;
+      }
+      if (!w.Close(i, levels)) return -1;
+      ++i;
+      continue;
+    }
+    if (!counting) {
+      if (word & kSwEnd) {
+        *position = i + 1;
+        return levels.front();
+      }
+      continue;
+    }
+    if (word & kSwJmpMark) {
+      levels.back() += w.Cost(word);
+      if (!levels.push()) return -1;
+      continue;
+    }
+    levels.back() += w.Cost(word);
+    if (word & kSwBusyClear) counting = false;
+    if (word & kSwEnd) {
+      if (levels.size() != 1) return -1;
+      *position = i + 1;
+      return levels.front();
+    }
+  }
+  return -1;  // no EOL before the program's end
+}
+}  // namespace
+
+double Compute_line_time(O* o, const uint16_t* h, int32_t hn, int32_t* position) {
+  Cost_cache cache(o);
+  return Line_time(cache, h, hn, position);
+}
+
+double Compute_scan_page_time(O* o, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn) {
+  Camera_private_block* p = private_block(o);
+  if (v == nullptr || vn <= 0) return -1;
+  Cost_cache cache(o);
+  Walker w{cache, false, v, vn};
+  Levels levels;
+  int32_t line = 0;
+  double busy_clear = 0.0;
+  for (int32_t i = 0; i < vn; ++i) {
+    const uint16_t word = v[i];
+    if (word & kSwJmpMark) {
+      levels.back() += w.Cost(word);
+      if (!levels.push()) return -1;
+      continue;
+    }
+    if (word & kSwJmpExec) {
+      if (!w.Close(i, levels)) return -1;
+      ++i;
+      continue;
+    }
+    if (word == kSwHEn) {
+      const double t = Line_time(cache, h, hn, &line);
+      if (t < 0) return -1;  // an H_EN with no line program left
+      levels.back() += t;
+    } else if (word & kSwBusyClear) {
+      busy_clear = levels.back() * 0.001;
+    }
+    levels.back() += w.Cost(word);
+  }
+  if (levels.size() != 1) return -1;
+  const double ms = levels.front() * 0.001;
+  const uint8_t kind = Get_scan_kind(o);
+  if (kind == kScanReadout || kind == kScanDirect) {
+    p->scan_times[0] = ms;
+    p->readout_time_extra = busy_clear;  // the frame-transfer shift time
+    Scan_page_settings* s = Scan_settings(o);
+    const double readout = ms + Get_chip_overhead_time(o);
+    s->readout_words[0] = static_cast<int32_t>(readout * 1000);
+    s->readout_words[1] = static_cast<int32_t>((ms - busy_clear) * 1000);
+  } else if (kind <= kScanExpoClean) {
+    p->scan_times[kind - 1] = ms;
+  }
+  return ms;
+}
+
+double Get_chip_overhead_time(O* o) {
+  return o->controller_type == 34 ? Scan_settings(o)->chip_overhead * 0.001 : 0.0;
+}
+
+int32_t Compute_readout_time(O* o) {
+  Set_scan_kind(o, kScanReadout);
+  int32_t hn = 0, vn = 0;
+  if (!Build_scan_page(o, nullptr, &hn, nullptr, &vn)) return 0;
+  const int32_t v_limit = private_block(o)->scan_paging == 1 ? 4096 : 3072;
+  if (hn >= 0xC0000 || vn >= v_limit || hn < 0 || vn < 0) return 0;
+  auto* h = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(hn + 1) * 2));
+  auto* v = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(vn + 1) * 2));
+  int32_t ok = 0;
+  if (h != nullptr && v != nullptr) {
+    int32_t hn2 = hn, vn2 = vn;
+    if (Build_scan_page(o, h, &hn2, v, &vn2) && hn2 <= hn && vn2 <= vn) {
+      // Default times only where no table was filled yet.
+      if (Intrapixel_times(o)[16] == 0.0) Build_intrapixel_times(o, nullptr);
+      ok = Compute_scan_page_time(o, h, hn2, v, vn2) >= 0 ? 1 : 0;
+    }
+  }
+  if (h != nullptr) Free_memory(h);
+  if (v != nullptr) Free_memory(v);
+  return ok;
+}

@@ -1,0 +1,273 @@
+// Readout and clean pages of the test family downloaded through the
+// programming path and run by the simulated head: every frame is checked
+// pixel by pixel against its regions, and the estimate against the head's
+// executed time.
+#include <cmath>
+
+#include "head_fixture.h"
+#include "test_family.h"
+
+namespace {
+
+struct Region {
+  int32_t row0, row1, row_bin, col0, col1, col_bin;
+};
+
+struct ReadoutCase {
+  const char* name;
+  std::vector<Region> regions;  // empty: full frame
+  bool frame_transfer = false;
+  int32_t min_block = 0, min_blocks = 0, chunk = 0;  // row decimation of skipped rows
+  bool loops = true;
+};
+
+class PageSimTest : public HeadTest {
+ protected:
+  test_family::Row row;
+  test_family::Regions regions;
+
+  void Open_small_sensor() {
+    Open();
+    o->sensor_rows = 40;
+    o->sensor_columns = 24;
+    o->col_predummy = 3;
+    o->col_postdummy = 2;
+    o->row_postdummy = 0;
+    o->controller_speed = 12;
+    Build_intrapixel_times(o, nullptr);
+  }
+  void TearDown() override {
+    if (o != nullptr) o->regions_by_x = nullptr;
+    HeadTest::TearDown();
+  }
+  sim::ScanRun Download_and_run(int32_t kind, bool ft) {
+    Set_scan_kind(o, static_cast<uint8_t>(kind));
+    const int32_t h_limit = kind == kScanReadout ? 0xC0000 : 0x10000;
+    const int32_t v_limit = kind == kScanReadout ? 3072 : 256;
+    EXPECT_EQ(Build_and_download_scan_program(o, h_limit, v_limit), 1);
+    int32_t hp = 0, vp = 0;
+    Get_scan_ram_pages(o, &hp, &vp);
+    head->set_scan_tables(test_family::Tables_with_times(o, ft));
+    return sim::Run_scan_page(test_family::Tables_with_times(o, ft), head->scan_page(true, vp),
+                              head->scan_page(false, hp));
+  }
+};
+
+// The conversions a region gives: one line per binned row, its pixels in
+// span order; the row count is the rows shifted into the serial register,
+// the pixel count the pixels shifted since the line started.
+std::vector<std::vector<uint16_t>> Expected(const std::vector<Region>& rs, int32_t rows, int32_t cols,
+                                            int32_t predummy) {
+  std::vector<Region> bands = rs;
+  if (bands.empty()) bands.push_back({1, rows, 1, 1, cols, 1});
+  std::vector<std::vector<uint16_t>> out;
+  // Regions of one row range make one band of spans.
+  for (size_t i = 0; i < bands.size();) {
+    size_t j = i;
+    while (j < bands.size() && bands[j].row0 == bands[i].row0 && bands[j].row1 == bands[i].row1) ++j;
+    const Region& b = bands[i];
+    for (int32_t k = 0; k < (b.row1 - b.row0 + 1) / b.row_bin; ++k) {
+      const int32_t r = b.row0 - 1 + (k + 1) * b.row_bin;
+      std::vector<uint16_t> line;
+      for (size_t s = i; s < j; ++s) {
+        const Region& sp = bands[s];
+        for (int32_t p = 0; p < (sp.col1 - sp.col0 + 1) / sp.col_bin; ++p) {
+          const int32_t px = predummy + sp.col0 - 1 + (p + 1) * sp.col_bin;
+          line.push_back(static_cast<uint16_t>(((r & 0xFF) << 8) | (px & 0xFF)));
+        }
+      }
+      out.push_back(line);
+    }
+    i = j;
+  }
+  return out;
+}
+
+TEST_F(PageSimTest, ReadoutPagesGiveTheirRegionsPixelByPixel) {
+  const ReadoutCase cases[] = {
+      {"full frame", {}},
+      {"one region", {{5, 12, 1, 4, 9, 1}}},
+      {"two bands with a gap", {{2, 6, 1, 1, 8, 1}, {20, 30, 1, 3, 10, 1}}},
+      {"two spans", {{8, 15, 1, 2, 5, 1}, {8, 15, 1, 12, 20, 1}}},
+      {"binning 2 x 3", {{3, 14, 2, 4, 21, 3}}},
+      {"row decimation", {{2, 3, 1, 1, 8, 1}, {36, 38, 1, 1, 8, 1}}, false, 3, 2, 4},
+      {"frame transfer", {{4, 9, 1, 5, 16, 1}}, true},
+      {"no hardware loops", {{10, 25, 1, 1, 24, 1}}, false, 0, 0, 0, false},
+  };
+  Open_small_sensor();
+  for (const ReadoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    regions = {};
+    for (const Region& r : c.regions) regions.add(r.row0, r.row1, r.row_bin, r.col0, r.col1, r.col_bin);
+    regions.attach(o);
+    test_family::Loops_allowed() = c.loops;
+    o->sensorMode = c.frame_transfer ? 2 : 0;
+    Scan_settings(o)->storage_rows = c.frame_transfer ? o->sensor_rows : 0;
+    Scan_readout_block* rb = Readout_block(o);
+    rb->repeat_group_size = c.min_block;
+    rb->repeat_group_count = c.min_blocks;
+    rb->chunk_size = c.chunk;
+    const sim::ScanRun run = Download_and_run(kScanReadout, c.frame_transfer);
+    ASSERT_TRUE(run.ok) << run.error;
+    const auto expected = Expected(c.regions, o->sensor_rows, o->sensor_columns, o->col_predummy);
+    ASSERT_EQ(run.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.lines[i], expected[i]) << "line " << i;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(run.rectangular(&w, &h)) << run.lines.front().size() << " " << run.lines.back().size();
+    EXPECT_EQ(static_cast<int32_t>(w), o->image_width);
+    EXPECT_EQ(static_cast<int32_t>(h), o->image_height);
+    EXPECT_EQ(o->image_width2, o->image_width);
+    EXPECT_EQ(o->image_height2, o->image_height);
+    if (c.frame_transfer) {
+      EXPECT_EQ(run.image_shifts, static_cast<uint32_t>(o->sensor_rows));
+    }
+    // The estimate is the head's executed time.
+    EXPECT_NEAR(P()->scan_times[0], run.time_us * 0.001, 1e-9);
+  }
+}
+
+TEST_F(PageSimTest, OnePixelTooManyInALineIsCaught) {
+  Open_small_sensor();
+  regions.add(5, 8, 1, 4, 9, 1);
+  regions.attach(o);
+  const sim::ScanRun good = Download_and_run(kScanReadout, false);
+  ASSERT_TRUE(good.ok) << good.error;
+  // One more NORMAL word in the line program.
+  std::vector<uint16_t> h = head->scan_page(false, 0), v = head->scan_page(true, 0);
+  for (size_t i = 0; i < h.size(); ++i) {
+    if (h[i] == kHzNormal) {
+      h.insert(h.begin() + static_cast<long>(i), kHzNormal);
+      break;
+    }
+  }
+  const sim::ScanRun bad = sim::Run_scan_page(test_family::Tables_with_times(o, false), v, h);
+  ASSERT_TRUE(bad.ok);
+  uint32_t w = 0, rows = 0;
+  ASSERT_TRUE(bad.rectangular(&w, &rows));
+  EXPECT_NE(static_cast<int32_t>(w), o->image_width);
+  EXPECT_NE(bad.lines, Expected({{5, 8, 1, 4, 9, 1}}, 40, 24, 3));
+}
+
+TEST_F(PageSimTest, CleanPagesMakeTheirShifts) {
+  Open_small_sensor();
+  Scan_readout_block* rb = Readout_block(o);
+  rb->clean_line_count = 40;
+  rb->clean_y_length = 29;
+  Scan_settings(o)->cont_clean_pixels = 29;
+  Scan_settings(o)->expo_clean_pixels = 29;
+  struct Case {
+    int32_t kind;
+    uint32_t rows, image, lines;  // lines: 0 for some (rows are binned into the register)
+  } cases[] = {
+      {kScanPreClean, 40, 40, 0},
+      {kScanClean, 40, 40, 0},
+      {kScanContClean, 1, 1, 1},
+      {kScanExpoClean, 0, 0, 1},  // no rows: one discard line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const sim::ScanRun run = Download_and_run(c.kind, false);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.row_shifts, c.rows);
+    EXPECT_EQ(run.image_shifts, c.image);
+    if (c.lines != 0) {
+      EXPECT_EQ(run.h_en_count, c.lines);
+    }
+    EXPECT_GE(run.h_en_count, 1u);
+    EXPECT_EQ(run.pixel_shifts, 29 * run.h_en_count);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_NEAR(P()->scan_times[c.kind - 1], run.time_us * 0.001, 1e-9);
+  }
+}
+
+TEST_F(PageSimTest, AStartRunsTheReadoutPage) {
+  Open_small_sensor();
+  regions.add(5, 8, 1, 4, 9, 1);
+  regions.attach(o);
+  Download_and_run(kScanReadout, false);
+  ASSERT_EQ(Write_run_control(1, 0, Port()), 1);
+  const sim::ScanRun run = head->last_scan();
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.lines, Expected({{5, 8, 1, 4, 9, 1}}, 40, 24, 3));
+}
+
+TEST_F(PageSimTest, ReadBackEqualsWhatWasWritten) {
+  Open_small_sensor();
+  regions.add(5, 8, 1, 4, 9, 1);
+  regions.attach(o);
+  Get_diag_block(o)->scan_listing |= 0x1F;  // item 48: every page kind
+  Download_and_run(kScanReadout, false);
+  const std::vector<uint16_t> v = head->scan_page(true, 0), h = head->scan_page(false, 0);
+  std::vector<uint16_t> rv(v.size(), 0xDEAD), rh(h.size(), 0xDEAD);
+  ASSERT_EQ(Read_scan_page(o, rh.data(), static_cast<int32_t>(rh.size()), rv.data(), static_cast<int32_t>(rv.size())),
+            1);
+  EXPECT_EQ(rv, v);
+  EXPECT_EQ(rh, h);
+  Dump_scan_page(o, 1, rh.data(), static_cast<int32_t>(rh.size()), rv.data(), static_cast<int32_t>(rv.size()));
+  const std::string rb = Host_file("@@SCC_Normal_RB.txt");
+  EXPECT_NE(rb.find("DiagSeqnc: P180 = 38 (Dump Scan RAM)\n"), std::string::npos) << rb;
+  EXPECT_NE(rb.find("SRAM Page: ReadOut\n"), std::string::npos) << rb;
+  // The listings of the written page and of the read-back page are the same.
+  const std::string written = Host_file("@@SCC_Normal.txt");
+  const size_t a = written.find(" LnNm Vert SCC"), b = rb.find(" LnNm Vert SCC");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  EXPECT_EQ(written.substr(a), rb.substr(b));
+  EXPECT_NE(written.find("  Rows(V):      5 -     8     1        6 x 4    \n"), std::string::npos) << written;
+  Set_scan_kind(o, 0);
+  EXPECT_EQ(Read_scan_page(o, rh.data(), 1, rv.data(), 1), 0);
+  Set_scan_kind(o, kScanReadout);
+  EXPECT_EQ(Read_scan_page(o, nullptr, 1, nullptr, 1), 0);
+}
+
+TEST_F(PageSimTest, AManualPageRunsOnTheHead) {
+  Open_small_sensor();
+  // Three rows shifted, the third read: pixels 2 and 3 of the line.
+  FILE* f = os::open_host_file("ManualSCC_Normal.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("Vert SCC\n1   0x0801\n2   0x0401\n3   0x0002\n4   0x0080\n5   0x8000\n"
+             "Horz SCC\n1   0x0001\n2   0x0002\n3   0x0002\n4   0x8000\n", f);
+  std::fclose(f);
+  P()->manual_scan[0] = 1;
+  const sim::ScanRun run = Download_and_run(kScanReadout, false);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.lines, (std::vector<std::vector<uint16_t>>{{0x0302, 0x0303}}));
+}
+
+TEST(ScanSequencer, MalformedPagesGiveNoFrame) {
+  const sim::ScanTables t = sim::Generic_scan_tables();
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> v, h;
+    const char* error;
+  } cases[] = {
+      {"unknown vertical selector", {0x80, 0x33, 0x8000}, {2, 0x8000}, "unknown vertical selector"},
+      {"unknown horizontal selector", {0x80, 0x8000}, {0x42, 0x8000}, "unknown horizontal selector"},
+      {"loop end without start", {0x401, 3, 0x8000}, {}, "loop end without a loop start"},
+      {"loop left open", {0x801, 1, 0x8000}, {}, "loop left open"},
+      {"loop end without count", {0x801, 0x401}, {}, "loop end without its count"},
+      {"missing EOF", {1, 1}, {}, "frame without EOF"},
+      {"H_EN without line", {0x80, 0x8000}, {}, "H_EN with no line program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sim::ScanRun run = sim::Run_scan_page(t, c.v, c.h);
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+    EXPECT_TRUE(run.lines.empty());
+  }
+}
+
+TEST(ScanSequencer, LoopBodyRunsCountTimesWithTheSameLines) {
+  sim::ScanTables t = sim::Generic_scan_tables();
+  // Mark(VS_I), H_EN, Exec(VS_I, 3): the line runs three times, 4 row shifts... 
+  const sim::ScanRun run = sim::Run_scan_page(t, {0x0801, 0x80, 0x0401, 3, 0x8000}, {2, 2, 0x8000});
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.h_en_count, 3u);
+  EXPECT_EQ(run.row_shifts, 4u);  // the mark once, the exec word three times
+  ASSERT_EQ(run.lines.size(), 3u);
+  EXPECT_EQ(run.lines[0], (std::vector<uint16_t>{0x0101, 0x0102}));
+  EXPECT_EQ(run.lines[2], (std::vector<uint16_t>{0x0301, 0x0302}));
+}
+
+}  // namespace

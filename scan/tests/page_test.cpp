@@ -1,0 +1,407 @@
+// Emitters, builders, the readout-time estimate, the listings and the
+// hand-written pages of the camera heads' scan pages.
+#include <cmath>
+
+#include "head_fixture.h"
+#include "test_family.h"
+
+namespace {
+
+using Words = std::vector<uint16_t>;
+constexpr uint16_t M = kSwJmpMark, X = kSwJmpExec;
+
+// Runs a builder over one cursor twice: counting, then writing.
+template <typename F>
+Words Two_passes(F build) {
+  const int32_t counted = build(nullptr);
+  Words w(static_cast<size_t>(counted) + 4, 0xDEAD);
+  uint16_t* p = w.data();
+  const int32_t written = build(&p);
+  EXPECT_EQ(written, counted);
+  EXPECT_EQ(p - w.data(), counted);
+  EXPECT_EQ(w[static_cast<size_t>(counted)], 0xDEAD);
+  w.resize(static_cast<size_t>(counted));
+  return w;
+}
+
+class PageTest : public HeadTest {
+ protected:
+  test_family::Row row;
+  void SetUp() override {
+    HeadTest::SetUp();
+    Create(kFirstHeadType);
+    o->sensor_rows = 40;
+    o->sensor_columns = 24;
+    o->col_predummy = 3;
+    o->col_postdummy = 2;
+    o->controller_speed = 12;
+  }
+  Scan_page_settings* S() { return Scan_settings(o); }
+};
+
+TEST_F(PageTest, WorkedRunsAndGroups) {
+  struct Case {
+    const char* name;
+    int32_t n, binning, chunk;
+    bool loops;
+    Words words;
+  } cases[] = {
+      {"run of 3", 3, 1, 0, true, {2, 2, 2}},
+      {"run of 4 without a chunk", 4, 1, 0, true, {2, 2, 2, 2}},
+      {"run of 100, chunk 8", 100, 1, 8, true, {2, 2, 2, M | 2, 2, 2, 2, 2, 2, 2, 2, X | 2, 12}},
+      {"run of 24, chunk 8", 24, 1, 8, true, {M, 2, 2, 2, 2, 2, 2, 2, X | 2, 3}},
+      {"run of 100, chunk 1", 100, 1, 1, true, {M | 2, X | 2, 99}},
+      {"chunk 0: no loop, no division", 5, 1, 0, true, {2, 2, 2, 2, 2}},
+      {"negative chunk", 5, 1, -3, true, {2, 2, 2, 2, 2}},
+      {"loops off", 100, 1, 8, false, Words(100, 2)},
+      {"ten groups of 4", 40, 4, 0, true, {3, 4, 4, M | 5, 3, 4, 4, X | 5, 9}},
+      {"two groups of 4", 8, 4, 0, true, {3, 4, 4, 5, 3, 4, 4, 5}},
+      {"remainder 5 before groups of 8", 21, 8, 0, true, {M | 3, X | 4, 3, 5, 3, M | 4, X | 4, 5, 5, 3, M | 4, X | 4, 5, 5}},
+      {"nothing", 0, 1, 8, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    S()->loop_chunk = c.chunk;
+    EXPECT_EQ(Two_passes([&](Scan_cursor cur) { return Build_pixel_run(o, cur, c.n, c.binning, kHzNormal, c.loops, false); }),
+              c.words);
+  }
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Emit_horizontal_repeat(c, 4, kHzDummy); }), (Words{M, X, 3}));
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Emit_horizontal_repeat(c, 3, kHzDummy); }), (Words{0, 0, 0}));
+}
+
+TEST_F(PageTest, RunsWithTheNoDummyFlagAndTheTail) {
+  S()->loop_chunk = 8;
+  S()->loop_no_dummy = 1;
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Build_pixel_run(o, c, 24, 1, kHzSkip, true, true); }),
+            (Words{1, 1, 1, 1, 1, 1, 1, M | 1, 1, 1, 1, 1, 1, 1, 1, X | 1, 2, 0x8000}));
+}
+
+TEST_F(PageTest, KineticsAndFrameTransferPieces) {
+  o->kinetics_window_size = 5;  // 40 rows: eight frames
+  test_family::Loops_allowed() = false;
+  const Words k = Two_passes([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); });
+  // VS_SETUP, seven frames of 5 shifts and an exposure mark, looped; no rest.
+  EXPECT_EQ(k, (Words{kVsSetup, M, kVsI, kVsI, kVsI, kVsI, kVsI, kSwScanExp, X, 7}));
+  // Four frames of 10 rows: too few to loop, plain frames; a rest of 3 rows.
+  o->sensor_rows = 33;
+  o->kinetics_window_size = 10;
+  const Words plain = Two_passes([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); });
+  EXPECT_EQ(plain.size(), 1u + 2 * 11 + 3);
+  EXPECT_EQ(plain[11], kSwScanExp);
+  EXPECT_EQ(plain.back(), kVsI);
+  o->sensor_rows = 40;
+  EXPECT_EQ(S()->kinetics_words, static_cast<int32_t>(plain.size()));
+  o->kinetics_window_size = 0;
+  EXPECT_TRUE(Two_passes([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); }).empty());
+
+  // Kupfel accumulations: nothing without rows, accumulations or two frames.
+  struct Kupfel {
+    int32_t rows, accumulations, frames;
+    Words words;
+  } kupfel[] = {
+      {0, 1, 3, {}},
+      {2, 0, 3, {}},
+      {2, 1, 1, {}},
+      {2, 1, 3, {kVsSetup, 1, 1, 0x1000, 1, 1, 0x1000}},
+      {1, 2, 2, {kVsSetup, 1, 0x1000, kVsReturn, 0x1000, 1, 0x1000}},
+      {1, 4, 2, {kVsSetup, 1, 0x1000, M, kVsReturn, 0x1000, 1, 0x1000, X, 3}},
+  };
+  for (const Kupfel& c : kupfel) {
+    EXPECT_EQ(Two_passes([&](Scan_cursor v) {
+                return Build_Kupfel_scan(o, v, c.rows, c.accumulations, c.frames, kVsI, kSwScanExp);
+              }),
+              c.words)
+        << c.rows << " " << c.accumulations << " " << c.frames;
+  }
+
+  test_family::Loops_allowed() = true;
+  S()->storage_rows = 40;
+  const Words ft = Two_passes([&](Scan_cursor c) {
+    int32_t h = 0, v = 0;
+    Build_ft_shift_block(o, nullptr, c, 1, false, 1, 0, 0, &h, &v);
+    return v;
+  });
+  EXPECT_EQ(ft, (Words{M | kVsI, X | kVsI, 39, 0x4000}));
+}
+
+// Every builder of a page: the counting pass counts what the word pass writes.
+TEST_F(PageTest, CountingAndWordPassesAgree) {
+  struct Setting {
+    const char* name;
+    int32_t kind, chunk, min_block, min_blocks, decim_chunk;
+    bool loops;
+    int32_t row_bin, col_bin;
+  } settings[] = {
+      {"readout", kScanReadout, 0, 0, 0, 0, true, 1, 1},
+      {"readout, chunk 8, decimation", kScanReadout, 8, 3, 2, 4, true, 1, 1},
+      {"readout binned, no loops", kScanReadout, 0, 2, 3, 0, false, 2, 3},
+      {"pre-clean", kScanPreClean, 8, 0, 0, 0, true, 1, 1},
+      {"clean decimated", kScanClean, 0, 4, 2, 5, true, 1, 1},
+      {"continuous clean", kScanContClean, 4, 0, 0, 0, true, 1, 1},
+      {"exposure clean", kScanExpoClean, 0, 0, 0, 0, false, 1, 1},
+  };
+  test_family::Regions regions;
+  regions.add(2, 9, 1, 1, 24, 1);
+  regions.add(20, 31, 1, 3, 12, 1);
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.name);
+    regions.nodes[1].group_x = s.row_bin;
+    regions.nodes[1].group_y = s.col_bin;
+    regions.attach(o);
+    S()->loop_chunk = s.chunk;
+    Scan_readout_block* rb = Readout_block(o);
+    rb->repeat_group_size = s.min_block;
+    rb->repeat_group_count = s.min_blocks;
+    rb->chunk_size = s.decim_chunk;
+    rb->clean_line_count = 40;
+    rb->clean_y_length = 29;
+    S()->cont_clean_pixels = 29;
+    S()->expo_clean_pixels = 29;
+    test_family::Loops_allowed() = s.loops;
+    Set_scan_kind(o, static_cast<uint8_t>(s.kind));
+    int32_t hn = -1, vn = -1;
+    ASSERT_EQ(Build_scan_page(o, nullptr, &hn, nullptr, &vn), 1);
+    Words h(static_cast<size_t>(hn) + 1, 0xDEAD), v(static_cast<size_t>(vn) + 1, 0xDEAD);
+    int32_t hn2 = hn, vn2 = vn;
+    ASSERT_EQ(Build_scan_page(o, h.data(), &hn2, v.data(), &vn2), 1);
+    EXPECT_EQ(hn2, hn);
+    EXPECT_EQ(vn2, vn);
+    EXPECT_EQ(h.back(), 0xDEAD);
+    EXPECT_EQ(v.back(), 0xDEAD);
+    EXPECT_EQ(v[static_cast<size_t>(vn) - 1], kSwEnd);
+  }
+  o->regions_by_x = nullptr;
+  EXPECT_EQ(Build_scan_page(o, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(PageTest, ContinuousCleanSearchIsBounded) {
+  Build_intrapixel_times(o, nullptr);
+  int32_t hn = 0, vn = 0;
+  ASSERT_EQ(Build_cont_clean_scan(o, nullptr, &hn, nullptr, &vn), 1);
+  EXPECT_LE(vn, 256);
+  EXPECT_GT(hn, 0);
+  Intrapixel_times(o)[3] = 0.0;  // no clean time: the length is never reached
+  EXPECT_EQ(Build_cont_clean_scan(o, nullptr, &hn, nullptr, &vn), 0);
+  Intrapixel_times(o)[3] = 1e-6;  // too short a clean time for 256 words
+  EXPECT_EQ(Build_cont_clean_scan(o, nullptr, &hn, nullptr, &vn), 0);
+}
+
+TEST_F(PageTest, DefaultTimes) {
+  struct Case {
+    int32_t code;
+    double pixel;
+  } cases[] = {{4, 20}, {12, 0.5}, {18, 1.0 / 3}, {27, 0.14992503748125938}, {33, 1.0 / 36}, {99, 1}};
+  for (const Case& c : cases) {
+    o->controller_speed = c.code;
+    Build_intrapixel_times(o, nullptr);
+    const double* t = Intrapixel_times(o);
+    EXPECT_DOUBLE_EQ(t[14], c.pixel / 2);
+    EXPECT_DOUBLE_EQ(t[16], c.pixel);
+    EXPECT_DOUBLE_EQ(t[21], c.pixel);
+    EXPECT_DOUBLE_EQ(t[31], c.pixel);
+  }
+  const double* t = Intrapixel_times(o);
+  EXPECT_DOUBLE_EQ(t[0], 0.1);
+  EXPECT_DOUBLE_EQ(t[4], 1.0);
+  EXPECT_DOUBLE_EQ(t[12], 1.2);
+  EXPECT_DOUBLE_EQ(t[26], 1.2);
+  EXPECT_DOUBLE_EQ(t[27], 1.6);
+  // A word costs the larger of its flag part and its selector.
+  EXPECT_DOUBLE_EQ(Get_scan_word_time(o, false, 0x4001), 1.6);
+  EXPECT_DOUBLE_EQ(Get_scan_word_time(o, false, 0x4000), 1.2);
+}
+
+TEST_F(PageTest, LoopCostsOfTheEstimate) {
+  Build_intrapixel_times(o, nullptr);
+  double* t = Intrapixel_times(o);
+  t[1] = 0.01;  // VS_I cheaper than every pass cost
+  t[6] = 1;
+  t[7] = 10;
+  t[8] = 100;
+  t[9] = 1000;
+  t[13] = 0;
+  Set_scan_kind(o, kScanPreClean);
+  struct Case {
+    Words v;
+    double us;
+  } cases[] = {
+      // The mark, one first pass, no intermediate or last pass; EOF's VT_DUMMY.
+      {{M | 1, X | 1, 1, 0x8000}, 1 + 10 + 0.1},
+      // A count of 2: one last pass, no intermediate pass.
+      {{M | 1, X | 1, 2, 0x8000}, 1 + 10 + 1000 + 0.1},
+      {{M | 1, X | 1, 4, 0x8000}, 1 + 10 + 2 * 100 + 1000 + 0.1},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(Compute_scan_page_time(o, nullptr, 0, c.v.data(), 4), c.us * 0.001, 1e-12);
+}
+
+TEST_F(PageTest, MalformedPagesTimeAsMinusOne) {
+  Build_intrapixel_times(o, nullptr);
+  Set_scan_kind(o, kScanPreClean);
+  struct Case {
+    const char* name;
+    Words h, v;
+  } cases[] = {
+      {"no vertical program", {0x8000}, {}},
+      {"JMP_EXEC without its count", {}, {M | 1, X | 1}},
+      {"H_EN with no line left", {2, 0x8000}, {0x80, 0x80, 0x8000}},
+      {"line without EOL", {2, 2}, {0x80, 0x8000}},
+      {"horizontal JMP_EXEC without count", {M | 2, X | 2}, {0x80, 0x8000}},
+      {"loop left open", {}, {M | 1, 0x8000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Compute_scan_page_time(o, c.h.empty() ? nullptr : c.h.data(), static_cast<int32_t>(c.h.size()),
+                                     c.v.empty() ? nullptr : c.v.data(), static_cast<int32_t>(c.v.size())),
+              -1.0);
+  }
+}
+
+TEST_F(PageTest, ReadoutEstimateLimitIs3072Or4096Words) {
+  // Single rows read one by one without loops: about one vertical word per row.
+  test_family::Loops_allowed() = false;
+  o->sensor_rows = 1800;
+  o->sensor_columns = 4;
+  test_family::Regions regions;
+  for (int32_t r = 1; r <= 1800; r += 2) regions.add(r, r, 1, 1, 4, 1);
+  regions.attach(o);
+  Set_scan_kind(o, kScanReadout);
+  int32_t hn = 0, vn = 0;
+  ASSERT_EQ(Build_scan_page(o, nullptr, &hn, nullptr, &vn), 1);
+  ASSERT_GE(vn, 3072);
+  ASSERT_LT(vn, 4096);
+  P()->scan_paging = 0;
+  EXPECT_EQ(Compute_readout_time(o), 0);
+  P()->scan_paging = 1;
+  EXPECT_EQ(Compute_readout_time(o), 1);
+  EXPECT_GT(P()->scan_times[0], 0.0);
+  o->regions_by_x = nullptr;
+}
+
+// ---- Listings -----------------------------------------------------------------------------
+
+TEST_F(PageTest, ListingOfASmallPage) {
+  Build_intrapixel_times(o, nullptr);
+  Set_scan_kind(o, kScanContClean);
+  const Words v{0x80, M | 3, X | 3, 5, 0x8000};
+  const Words h{0x4000, 2, 0x42, 0x8000};
+  Dump_scan_page(o, 0, h.data(), 4, v.data(), 5);
+  EXPECT_EQ(Host_file("@@SCC_ContClean.txt"), "");  // item 48 off: nothing
+  Get_diag_block(o)->scan_listing |= 0x1F;  // item 48: every page kind
+  Dump_scan_page(o, 0, h.data(), 4, v.data(), 5);
+  const std::string text = Host_file("@@SCC_ContClean.txt");
+  EXPECT_NE(text.find(" LnNm Vert SCC:  Num of Instructions = 5"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 0001   0x0080: H_EN\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n 0002   0x0803: VS_IS JMP_MARK\n"), std::string::npos) << text;
+  // The count word is listed as a count.
+  EXPECT_NE(text.find(" 0004   0x0005:                5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 0003   0x0042:  **UNHANDLED**\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 0001   0x4000: HZ_DUMMY H_B_CLR\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Cln Px(H):      0\nCln Rw(V):      1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 65), std::string(64, '=') + "\n");
+  // The execution-time option adds each word's time.
+  S()->exec_time_listing = 1;
+  Dump_scan_page(o, 0, h.data(), 4, v.data(), 5);
+  std::string timed_line = " 0001   0x0080: H_EN";
+  timed_line.resize(45, ' ');
+  EXPECT_NE(Host_file("@@SCC_ContClean.txt").find(timed_line + "    1.0000\n"), std::string::npos)
+      << Host_file("@@SCC_ContClean.txt");
+}
+
+// ---- Hand-written pages ---------------------------------------------------------------------
+
+class ManualTest : public PageTest {
+ protected:
+  void Write(const std::string& name, const std::string& text) {
+    FILE* f = os::open_host_file(name.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  int32_t Load(Words* h, Words* v) {
+    int32_t hn = 0, vn = 0;
+    if (!Load_manual_scan_page(o, nullptr, &hn, nullptr, &vn)) return 0;
+    h->assign(static_cast<size_t>(hn), 0);
+    v->assign(static_cast<size_t>(vn), 0);
+    return Load_manual_scan_page(o, h->data(), &hn, v->data(), &vn);
+  }
+};
+
+const char* const kGoodPage =
+    "Vert SCC\n0001   0x0080\n0002   0x8000\nHorz SCC\n0001   0x0002\n0002   0x8000\n";
+
+TEST_F(ManualTest, FailureTexts) {
+  struct Case {
+    const char* name;
+    const char* kind_file;
+    const char* common;
+    const char* failure;  // null: no report
+  } cases[] = {
+      {"no file", nullptr, nullptr, "***** Source File Not Found"},
+      {"common file without kind", nullptr, kGoodPage, "***** Missing a kind of SCC specifier in ManualSCC.txt"},
+      {"data before a section", "1   0x0080\n", nullptr, "***** Leading Vert or Horz Specifier is missing"},
+      {"no word", "Vert SCC\n1   0x80\n2\n", nullptr, "***** Missing Line Number or Scan Code at 3"},
+      {"two H_EN and one EOL", "Vert SCC\n1 0x80\n2 0x80\n3 0x8000\nHorz SCC\n1 0x8000\n", nullptr,
+       "***** Check the following basic syntax\n"
+       "        - Vertical Lp & Exec pairing  : OK\n"
+       "        - Horizontal Lp & Exec pairing: OK\n"
+       "        - EnHz(V) and EOLN(H) pairing : BAD\n"
+       "        - End Of Frame marker         : OK\n"},
+      {"open loop, no EOF", "Vert SCC\n1 0x0801\n2 0x80\nHorz SCC\n1 0x8000\n", nullptr,
+       "        - Vertical Lp & Exec pairing  : BAD\n"},
+      {"common file of another kind", nullptr, "[Kind of SCC] 3\nVert SCC\n1 0x8000\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((folder_ + "/ManualSCC_ContClean.txt").c_str());
+    std::remove((folder_ + "/ManualSCC.txt").c_str());
+    std::remove((folder_ + "/@@FailedLoadingManSCC.txt").c_str());
+    if (c.kind_file != nullptr) Write("ManualSCC_ContClean.txt", c.kind_file);
+    if (c.common != nullptr) Write("ManualSCC.txt", c.common);
+    Set_scan_kind(o, kScanContClean);
+    Words h, v;
+    EXPECT_EQ(Load(&h, &v), 0);
+    const std::string report = Host_file("@@FailedLoadingManSCC.txt");
+    if (c.failure == nullptr) {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_EQ(report.rfind("Kind of SCC: 4\n\n", 0), 0u) << report;
+      EXPECT_NE(report.find(c.failure), std::string::npos) << report;
+    }
+  }
+}
+
+TEST_F(ManualTest, KindFileBeforeTheCommonFile) {
+  Write("ManualSCC.txt", std::string("[Kind of SCC] 1\n") + "Vert SCC\n1 0x80\n2 0x80\n3 0x8000\nHorz SCC\n1 0x8000\n2 0x8000\n");
+  Set_scan_kind(o, kScanReadout);
+  Words h, v;
+  ASSERT_EQ(Load(&h, &v), 1);
+  EXPECT_EQ(v.size(), 3u);
+  Write("ManualSCC_Normal.txt", kGoodPage);
+  ASSERT_EQ(Load(&h, &v), 1);
+  EXPECT_EQ(v, (Words{0x80, 0x8000}));
+  EXPECT_EQ(h, (Words{0x0002, 0x8000}));
+}
+
+TEST_F(ManualTest, WordPassStoresNoMoreThanCounted) {
+  Write("ManualSCC_Normal.txt", kGoodPage);
+  Set_scan_kind(o, kScanReadout);
+  Words h(2, 0), v(2, 0);
+  // The file grew after the counting pass.
+  Write("ManualSCC_Normal.txt", std::string(kGoodPage) + "Vert SCC\n3 0x80\n4 0x80\n5 0x8000\n");
+  int32_t hn = 2, vn = 2;
+  EXPECT_EQ(Load_manual_scan_page(o, h.data(), &hn, v.data(), &vn), 1);
+  EXPECT_EQ(vn, 2);
+  EXPECT_EQ(v, (Words{0x80, 0x8000}));
+}
+
+TEST_F(ManualTest, CountingPassSkipsTheChecks) {
+  Write("ManualSCC_Normal.txt", "Vert SCC\n1 0x80\n2 0x80\nHorz SCC\n1 0x8000\n");
+  Set_scan_kind(o, kScanReadout);
+  int32_t hn = 0, vn = 0;
+  EXPECT_EQ(Load_manual_scan_page(o, nullptr, &hn, nullptr, &vn), 1);
+  EXPECT_EQ(vn, 2);
+  Words h(1), v(2);
+  EXPECT_EQ(Load_manual_scan_page(o, h.data(), &hn, v.data(), &vn), 0);
+}
+
+}  // namespace

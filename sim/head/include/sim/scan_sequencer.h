@@ -1,0 +1,55 @@
+#pragma once
+// The camera head's scan sequencer: runs the vertical program of a scan page
+// word by word (JMP_MARK runs once, the body through JMP_EXEC runs count
+// times in all, the count word is no instruction), each H_EN running the
+// next horizontal line program (inside a vertical loop the same ones on
+// every pass), EOL ending a line and EOF the frame.
+//
+// Sensor model: image rows (and storage rows in frame transfer) over a serial
+// register. What each selector does comes from selector tables. A conversion
+// is (row shifts since frame start mod 256) << 8 | (pixel shifts since line
+// start mod 256); the conversions of the lines make the frame. Every executed
+// word adds its time from a slot table: the larger of its flag part's and
+// its selector's time; a loop end costs its first, intermediate or last
+// pass's time (0x0400, 0x0401, 0x0402).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+enum class VerticalAction { Dummy, ShiftImage, ShiftStorage, ShiftBoth, Setup };
+enum class HorizontalAction { Dummy, Skip, Convert, Accumulate, GroupSkip };
+
+struct ScanTables {
+  std::map<uint16_t, VerticalAction> vertical;
+  std::map<uint16_t, HorizontalAction> horizontal;
+  bool frame_transfer = false;  // image shifts go into the storage area
+  // Time of a word part (horizontal flag, value: a selector or a flag part).
+  std::map<std::pair<bool, uint16_t>, double> times;
+};
+
+// The generic selectors: vertical 0 dummy, 1 image, 2 storage, 3 both, 4
+// set-up; horizontal 0 and 24 dummies, 1 skip, 2 and 5 convert, 3 and 4
+// accumulate, 17 and 25 skipped groups.
+ScanTables Generic_scan_tables();
+
+struct ScanRun {
+  bool ok = false;
+  std::string error;                          // why no frame
+  std::vector<std::vector<uint16_t>> lines;   // converted lines (lines without conversions left out)
+  double time_us = 0;
+  uint32_t row_shifts = 0;                    // rows shifted into the serial register
+  uint32_t image_shifts = 0;                  // image rows moved (into storage or the register)
+  uint32_t pixel_shifts = 0;
+  uint32_t h_en_count = 0;
+  // The frame as width x height when every line has the same length.
+  bool rectangular(uint32_t* width, uint32_t* height) const;
+};
+
+ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& vertical,
+                      const std::vector<uint16_t>& horizontal);
+
+}  // namespace sim
