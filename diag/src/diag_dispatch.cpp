@@ -38,6 +38,7 @@ int32_t Get_diag_family(O* o, int32_t code, int32_t* value) {
 
 // The code table; the tools of the other codes add their rows here.
 const Diag_code_row kCodes[] = {
+    {kDiagMarkerCode, kDiagMarkerCode, Set_diag_log_marker, nullptr},
     {70, 70, Set_diag_option_flag, Get_diag_option_flag},
     {301, 301, Set_diag_family, Get_diag_family},
     {350, 353, Set_diag_family, Get_diag_family},

@@ -19,8 +19,6 @@ using O = Controller_object;
 
 constexpr size_t kRegisterListLimit = 100;
 constexpr const char* kFailedInitFile = "@@FailedInit.txt";
-constexpr const char* kRegisterLogFile = "@@LogRegs.txt";
-constexpr const char* kMarkerLogFile = "@@DiagMarkers.txt";
 constexpr const char* kDefaultRegisterFile = "progregs.txt";
 
 Register_diag_switches g_switches;
@@ -35,7 +33,6 @@ void Append_line(const char* file, const char* line) {
   }
 }
 
-int32_t* Cells(O* o) { return o->Diag_argument_cells; }
 
 }  // namespace
 
@@ -45,34 +42,6 @@ void Clear_configured_registers() { g_configured.clear(); }
 const std::vector<Software_register_entry>& Software_register_record() { return g_software; }
 void Clear_software_register_record() { g_software.clear(); }
 std::vector<Diag_message>& Shown_diag_messages() { return g_messages; }
-
-void Post_diag_marker(O* o, int32_t marker, int32_t value) {
-  Diag_block* d = Get_diag_block(o);
-  if (d == nullptr) return;
-  const int32_t code = d->code;
-  int32_t cells[kDiagCellCount];
-  std::copy(Cells(o), Cells(o) + kDiagCellCount, cells);
-  Set_diag_parameter(o, 180, kDiagMarkerCode);
-  if (marker == 1 || marker == 2) Set_diag_parameter(o, 184, -value);
-  Set_diag_parameter(o, 184, marker);
-  const int32_t markers = g_switches.register_log_control;
-  const bool logged = ((marker >= 1 && marker <= 4) && (markers & kLogNvramMarkers) != 0) ||
-                      (marker == 21 && (markers & kLogIntrapixelMarker) != 0);
-  if (logged) {
-    char line[64] = {};
-    switch (marker) {
-      case 1: std::snprintf(line, sizeof line, "NVRAM:  Wr %s: %3d\n", Get_nvram_table_name(value), value); break;
-      case 2: std::snprintf(line, sizeof line, "NVRAM:  Rd %s: %3d\n", Get_nvram_table_name(value), value); break;
-      case 3: std::snprintf(line, sizeof line, "NVRAM:  BULK ERASE\n"); break;
-      case 4: std::snprintf(line, sizeof line, "NVRAM:  PAGE ERASE\n"); break;
-      case 21: std::snprintf(line, sizeof line, "IntPx:  Wr\n"); break;
-      default: break;
-    }
-    if (line[0] != '\0') Append_line(kMarkerLogFile, line);
-  }
-  d->code = code;
-  std::copy(cells, cells + kDiagCellCount, Cells(o));
-}
 
 void Log_failed_init_step(O* o, uint32_t bit, int32_t value, const char* name) {
   const Diag_block* d = Get_diag_block(o);
@@ -85,20 +54,6 @@ void Log_failed_init_step(O* o, uint32_t bit, int32_t value, const char* name) {
                 row != nullptr ? row->family_word : "", static_cast<unsigned>(bit), static_cast<unsigned>(value),
                 name != nullptr ? name : "");
   Append_line(kFailedInitFile, line);
-}
-
-void Log_register_access(int32_t log_class, uint32_t reg, uint32_t value, const char* text) {
-  if ((g_switches.register_log_control & log_class) == 0) return;
-  if (g_switches.target_register >= 0 && static_cast<uint32_t>(g_switches.target_register) != reg) return;
-  char file[32];
-  if (g_switches.target_register >= 0)
-    std::snprintf(file, sizeof file, "@@LogReg0x%04X.txt", static_cast<unsigned>(g_switches.target_register));
-  else
-    std::snprintf(file, sizeof file, "%s", kRegisterLogFile);
-  char line[96];
-  std::snprintf(line, sizeof line, "   0x%04X:  0x%08X : %s\n", static_cast<unsigned>(reg),
-                static_cast<unsigned>(value), text != nullptr ? text : "");
-  Append_line(file, line);
 }
 
 int32_t Is_register_writable(uint32_t reg) {

@@ -255,6 +255,7 @@ void Destroy_diag_block(O* o) {
     if (row->write_tg_gpm_marker != nullptr) row->write_tg_gpm_marker(o, 0);
     if (row->write_tg_flags != nullptr) row->write_tg_flags(o, 0);
   }
+  Close_register_log();
   Free_memory(p->diag_block);
   p->diag_block = nullptr;
 }

@@ -107,8 +107,8 @@ int32_t Get_nvram_page_of_address(int32_t address) {
 
 const char* Get_nvram_table_name(int32_t id) {
   for (const Nvram_table_row& r : kRows)
-    if (r.id == id) return r.name;
-  return "";
+    if (r.id == id && r.name[0] != '\0') return r.name;
+  return "?";
 }
 
 // ---- Page info ------------------------------------------------------------------------

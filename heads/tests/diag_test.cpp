@@ -42,10 +42,10 @@ TEST_F(HeadDiagTest, MarkersKeepTheHostsCodeAndCells) {
   v = 77;
   Get_diag_arguments(o, 186, &v);
   EXPECT_EQ(v, 77) << "no cell: the value stays";
-  // With the marker log on, the intrapixel marker is one line.
-  Register_diag().register_log_control = kLogIntrapixelMarker;
+  // With the register log and its intrapixel marker on, the marker is one line.
+  Register_diag().register_log_control = kLogBlockRead | kLogIntrapixelMarker;
   Post_diag_marker(o, 21, 0);
-  EXPECT_EQ(Host_file("@@DiagMarkers.txt"), "IntPx:  Wr\n");
+  EXPECT_EQ(Log_body("@@LogRegs.txt"), "   [IntPx:  Wr]\n");
 }
 
 TEST_F(HeadDiagTest, MessagesAppearOnlyWhileTheirTypeIsSwitchedOn) {

@@ -55,6 +55,7 @@ class HeadTest : public ::testing::Test {
     if (Get_chip_database() == nullptr) {
       ASSERT_EQ(Bind_chip_database(), 1);
     }
+    Reset_register_log();
     Register_diag() = Register_diag_switches{};
     Clear_configured_registers();
     Clear_software_register_record();
@@ -112,6 +113,13 @@ class HeadTest : public ::testing::Test {
   sim::AccessLog& log() { return head->registers().log(); }
   // Register writes only, in order.
   Lines Writes() { return log().lines(sim::Access::Write); }
+  // A register log without its header, column line and rule.
+  std::string Log_body(const std::string& name) {
+    const std::string s = Host_file(name);
+    const std::string rule = "\n" + std::string(60, '-') + "\n";
+    const size_t p = s.find(rule);
+    return p == std::string::npos ? s : s.substr(p + rule.size());
+  }
   std::string Host_file(const std::string& name) {
     std::ifstream f(folder_ + "/" + name);
     std::stringstream s;

@@ -65,10 +65,10 @@ TEST(NvramTableIds, LogNames) {
   EXPECT_STREQ(Get_nvram_table_name(205), "DK_EMGAIN_TBLE");
   EXPECT_STREQ(Get_nvram_table_name(704), "Z1_DAC_OFFSETS");
   EXPECT_STREQ(Get_nvram_table_name(601), "KF_CAMERA_DEFS");
-  EXPECT_STREQ(Get_nvram_table_name(801), "");
-  EXPECT_STREQ(Get_nvram_table_name(6), "");
-  EXPECT_STREQ(Get_nvram_table_name(97), "");
-  EXPECT_STREQ(Get_nvram_table_name(12345), "");
+  EXPECT_STREQ(Get_nvram_table_name(801), "?");
+  EXPECT_STREQ(Get_nvram_table_name(6), "?");
+  EXPECT_STREQ(Get_nvram_table_name(97), "?");
+  EXPECT_STREQ(Get_nvram_table_name(12345), "?");
   int32_t n = 0;
   const Nvram_table_row* rows = Nvram_table_rows(&n);
   for (int32_t i = 0; i < n; ++i) {

@@ -241,14 +241,14 @@ int32_t Test_intrapixel(Controller_object*) { return ++g_intrapixel_calls == 1 ?
 
 TEST_F(HeadProgramTest, TheIntrapixelStepGoesToTheFamilyAndMarksASuccess) {
   Open(32);
-  Register_diag().register_log_control = kLogIntrapixelMarker;
+  Register_diag().register_log_control = kLogBlockRead | kLogIntrapixelMarker;
   EXPECT_EQ(Program_intrapixel_by_type(o), 1) << "no family routine: nothing to do";
-  EXPECT_EQ(Host_file("@@DiagMarkers.txt"), "");
+  EXPECT_EQ(Host_file("@@LogRegs.txt"), "");
   Head_family(32)->program_intrapixel = Test_intrapixel;
   g_intrapixel_calls = 0;
   EXPECT_EQ(Program_intrapixel_by_type(o), 1);
   EXPECT_EQ(Program_intrapixel_by_type(o), 0);
-  EXPECT_EQ(Host_file("@@DiagMarkers.txt"), "IntPx:  Wr\n") << "only the successful build is marked";
+  EXPECT_EQ(Log_body("@@LogRegs.txt"), "   [IntPx:  Wr]\n") << "only the successful build is marked";
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST_F(HeadRegistersTest, WithoutAPortWritesAndReadsAnswer0) {
 TEST_F(HeadRegistersTest, ProtectedRegistersAreNeitherWrittenNorRecordedNorLogged) {
   Open();
   Write_host_file("cfg.txt", "; registers of the configuration file\n3A, 0028\n0030, 0x0005\n");
-  Register_diag().register_log_control = kLogSingleWrite | kLogBlockWrite | kLogSingleRead;
+  // Register 48 (0x30) is logged only with its forced bit.
+  Register_diag().register_log_control = kLogSingleWrite | kLogBlockWrite | kLogSingleRead | 0x800;
   ASSERT_EQ(Load_register_config_file(o, "cfg.txt"), 1);
   EXPECT_EQ(Writes(), (Lines{W(0x3A, 0x28), W(0x30, 5)}));
   EXPECT_EQ(Configured_registers(), (std::vector<uint32_t>{0x3A, 0x30}));
@@ -119,27 +120,29 @@ TEST_F(HeadRegistersTest, TheSoftwareRecordKeepsAHundredRegisters) {
 
 TEST_F(HeadRegistersTest, LogLinesNameEachAccessAndItsResult) {
   Open();
-  Register_diag().register_log_control = kLogSingleWrite | kLogBlockWrite | kLogSingleRead;
+  // Register 32 (vertical scan data) is logged only with its forced bit.
+  Register_diag().register_log_control = kLogSingleWrite | kLogBlockWrite | kLogSingleRead | 0x200;
   const uint16_t words[] = {0xABCD, 1};
   Write_camera_register(8, 1, Port());
   Write_vertical_scan_data(words, 2, Port());
   Read_fpga_id(Port());
   head->faults().fail(56);
   Write_cleans_count(3, Port());
-  EXPECT_EQ(Host_file("@@LogRegs.txt"),
+  EXPECT_EQ(Log_body("@@LogRegs.txt"),
             "   0x0008:  0x00000001 : WS: OK\n"
             "   0x0020:  0x0000ABCD : WM: OK\n"
             "   0x0002:  0x00000123 : RS: 0x0123\n"
             "   0x0038:  0x00000003 : WS: FAIL\n");
   // One target register: its own file, nothing else logged.
+  Reset_register_log();
   Register_diag().target_register = 8;
   Write_camera_register(8, 2, Port());
   Write_camera_register(10, 2, Port());
-  EXPECT_EQ(Host_file("@@LogReg0x0008.txt"), "   0x0008:  0x00000002 : WS: OK\n");
+  EXPECT_EQ(Log_body("@@LogReg0x0008.txt"), "   0x0008:  0x00000002 : WS: OK\n");
   // Classes that are off write nothing.
   Register_diag().register_log_control = kLogSingleRead;
   Write_camera_register(8, 3, Port());
-  EXPECT_EQ(Host_file("@@LogReg0x0008.txt"), "   0x0008:  0x00000002 : WS: OK\n");
+  EXPECT_EQ(Log_body("@@LogReg0x0008.txt"), "   0x0008:  0x00000002 : WS: OK\n");
 }
 
 struct Trigger_case {

@@ -9,6 +9,7 @@
 // answers as if it had succeeded.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -154,10 +155,45 @@ bool Is_log_file_enabled(Controller_object* o, int32_t item, const char** mode);
 bool Is_listing_file_enabled(Controller_object* o, int32_t item, const char** mode);
 
 // ---- Logs, markers, register lists ----------------------------------------------------
-void Post_diag_marker(Controller_object* o, int32_t marker, int32_t value);
+// Posts an event marker into the register log: kinds 1 (table write) and 2
+// (table read) with the table id, 3 bulk erase, 4 page erase, 11 to 15 a
+// scan-program download, 21 the intrapixel download. The host's code and
+// argument cells are left as they were.
+void Post_diag_marker(Controller_object* o, int32_t kind, int32_t table_id);
+// Runs the code-35 handler with each (parameter, value) in turn, keeping the
+// current code and the argument cells.
+struct Marker_parameter {
+  int32_t parameter;
+  int32_t value;
+};
+void Post_marker_parameters(Controller_object* o, std::initializer_list<Marker_parameter> parameters);
+// The set handler of code 35: phase banners (182 application, 183 load),
+// table ids and item markers (184), 185 closes the log.
+int32_t Set_diag_log_marker(Controller_object* o, int32_t code, int32_t value);
 // "@@FailedInit.txt": one time-stamped line per failed step, when its log is on.
 void Log_failed_init_step(Controller_object* o, uint32_t bit, int32_t value, const char* name);
+// Logs one access when its class is switched on and the type's filter (or
+// the one target register) accepts the address; opens the log when needed.
 void Log_register_access(int32_t log_class, uint32_t reg, uint32_t value, const char* text);
+// The address classes of a negative target register and the forced bits.
+int32_t Filter_register_log(uint32_t address);
+int32_t Filter_register_log_Dasku(uint32_t address);    // types 28, 35
+int32_t Filter_register_log_Yarvane(uint32_t address);  // 29
+int32_t Filter_register_log_Gv10P(uint32_t address);    // 30
+int32_t Filter_register_log_Zor_V(uint32_t address);    // 31, 36: register 98 once per run of polls
+int32_t Filter_register_log_Gulta(uint32_t address);    // 32
+int32_t Filter_register_log_Zor1D(uint32_t address);    // 33
+int32_t Filter_register_log_SkvLN(uint32_t address);    // 34: as 31
+int32_t Filter_register_log_Common(uint32_t address);   // every other type
+// "@@LogRegs.txt", or "@@LogReg0x%04X.txt" for one target register, written
+// anew at its first open; 1 when open.
+int32_t Open_register_log();
+void Close_register_log();
+bool Is_register_log_open();
+// The table id the next NVRAM write or read marker names (0 = none).
+int32_t Get_marker_table_id();
+// Closes the log and forgets the marker table and the filters' memory.
+void Reset_register_log();
 int32_t Is_register_writable(uint32_t reg);
 int32_t Record_software_register_write(uint32_t reg, uint32_t value);
 // Programs the "ADDR, VALUE" lines of a file beside the host (the given

@@ -59,7 +59,7 @@ int32_t Map_nvram_table_id_SkvLN(int32_t id, int32_t* address);
 int32_t Get_nvram_table_page(int32_t product_type, int32_t id);
 // 0..7 for the page addresses 0x00000..0x70000, else -1.
 int32_t Get_nvram_page_of_address(int32_t address);
-// The 14-character log name of a table id ("" for ids without one).
+// The 14-character log name of a table id ("?" for ids without one).
 const char* Get_nvram_table_name(int32_t id);
 
 // ---- Page info table ------------------------------------------------------------------
