@@ -3,6 +3,8 @@
 // interrupts, DPCs and requests meet under the kernel layer's lock, and every
 // frame arrives whole.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "fixture.h"
 #include "platform/os.h"
@@ -46,6 +48,9 @@ TEST_F(Threads, FramesFromTheCardsThreadMeetTheLibrarysPolling) {
     EXPECT_GE(counters.word(0), seen);  // counts only grow
     seen = counters.word(0);
     polls++;
+    // Let the card's thread take the kernel lock between polls (an unfair
+    // lock under a serialising scheduler would otherwise starve it).
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   EXPECT_EQ(seen, frames);
   EXPECT_EQ(os::wait_for_thread(th, 60000), 0u);
