@@ -31,7 +31,6 @@ constexpr int32_t kCapabilityBits = 0x3839;
 constexpr int32_t kDefaultSpeed = 11;
 constexpr int32_t kDefaultSpeedMask = 5120;
 constexpr int32_t kReadoutBlockColumns = 100;
-constexpr int32_t kJorrinProgrammedSize = 512;
 constexpr double kTemperatureZero = 25.0;
 constexpr int32_t kLargestTemperatureCode = 255;
 constexpr int32_t kTemperatureReads = 10;

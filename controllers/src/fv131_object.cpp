@@ -30,12 +30,10 @@ constexpr int32_t kDefaultSpeed = 13;
 constexpr int32_t kDefaultSpeedMask = 5120;
 constexpr int32_t kReadoutBlockColumns = 100;
 constexpr int32_t kAcqmodeCategory = 180, kAcqmodeRoutine = 101;
-constexpr int32_t kMaxCleanScans = 7;
 constexpr int32_t kNvramKindHead = 1, kNvramKindPort = 501;
 constexpr uint32_t kPortParam67 = 67, kPortParam68 = 68;
 constexpr int32_t kSlotSchemeQuery = 387;
 constexpr int32_t kSlotKeepPreset = 385;
-constexpr uint32_t kRegCount24 = 24;
 
 // The nine control inputs from the block and the object, for one write.
 Fv131_control_inputs Control_inputs(O* o, int32_t start, int32_t run_code, bool flag08_on, bool flag01_on) {
