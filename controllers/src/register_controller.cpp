@@ -137,16 +137,8 @@ int32_t Fail_operation(O* o) {
   return 0;
 }
 
-double Ms_per_time_unit(int32_t unit) {
-  switch (unit) {
-    case 1: return 0.001;
-    case 2: return 1.0;
-    case 3: return 1000.0;
-    case 4: return 60000.0;
-    case 5: return 3600000.0;
-    default: return 0.0;
-  }
-}
+// The register-level controllers take the units 1 (us) to 5 (h) only.
+double Ms_per_time_unit(int32_t unit) { return unit >= 1 && unit <= 5 ? Ms_per_unit(unit) : 0.0; }
 
 bool Time_to_ms(double time, int32_t unit, double* ms) {
   const double per = Ms_per_time_unit(unit);

@@ -33,7 +33,16 @@ constexpr int32_t kAny = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMaxSkips = 32767;
 constexpr uint32_t kDcFrameCount = 15;
 
-// Milliseconds per exposure unit; 0 for a unit the exposure setter refuses.
+bool Describe(O* o, int32_t code, Parameter_info* info) {
+  return call_slot<int32_t>(o, kIsAvail, code, info) != 0;
+}
+
+// Acquisition mode codes 1..13 and the stored mode of each.
+constexpr int32_t kStoredMode[14] = {-1, 0, 3, 1, 17, 25, 4, 20, 28, 32, 49, 57, 52, 60};
+constexpr int32_t kAcqmodeKept19 = 19;
+
+}  // namespace
+
 double Ms_per_unit(int32_t unit) {
   switch (unit) {
     case 1: return 0.001;
@@ -46,16 +55,6 @@ double Ms_per_unit(int32_t unit) {
     default: return 0.0;
   }
 }
-
-bool Describe(O* o, int32_t code, Parameter_info* info) {
-  return call_slot<int32_t>(o, kIsAvail, code, info) != 0;
-}
-
-// Acquisition mode codes 1..13 and the stored mode of each.
-constexpr int32_t kStoredMode[14] = {-1, 0, 3, 1, 17, 25, 4, 20, 28, 32, 49, 57, 52, 60};
-constexpr int32_t kAcqmodeKept19 = 19;
-
-}  // namespace
 
 int32_t Set_async_sequentials_Generic(O* o, int32_t n) {
   return Store_checked(o, &o->async_sequentials, n, 0, kAny, kMsgSetAsyncSequentials);

@@ -50,6 +50,10 @@ void Install_methods_Generic(Controller_object* object);
 // The generic data defaults.
 void Set_defaults_Generic(Controller_object* object);
 
+// Milliseconds per exposure time unit (parameter expoTUnit); 0 for a unit the
+// exposure setter refuses.
+double Ms_per_unit(int32_t unit);
+
 // The default sensor (chip) number of the object's controller type code.
 int32_t Get_default_sensor_type(Controller_object* object);
 
