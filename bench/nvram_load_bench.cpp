@@ -19,6 +19,7 @@
 #include "heads/nvram_store.h"
 #include "platform/os.h"
 #include "sim/camera_head.h"
+#include "sim/gige_device_entry.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ struct Bench_head {
     id.adapter_id = "{adapter-1}";
     id.access_mode = 3;
     head = sim::CameraHead::plug(profile, id);
-    GigE_device_entry e{};
-    std::memcpy(e.first_text, id.ip_address.data(), id.ip_address.size());
-    std::memcpy(e.second_text, id.mac_address.data(), id.mac_address.size());
-    e.device_id = id.access_mode;
-    std::memcpy(e.long_text, id.adapter_id.data(), id.adapter_id.size());
-    Set_gige_device_table(&e, 1);
+    sim::Publish_gige_head(id);
     o = Create_controller_Family(kGulta);
     if (o == nullptr || call_slot<int32_t>(o, kSet_interface_type, kInterfaceGige, int32_t{1}) != 1) return;
     std::vector<uint16_t> dac = {1, 0, kGulta, 98, 64, 16, 32, 16, 32, 8, 32, 8};

@@ -23,6 +23,7 @@
 #include "platform/usbdrv_device.h"
 #include "port/dorvik.h"
 #include "sim/gige_head.h"
+#include "sim/gige_device_entry.h"
 #include "sim/usb_camera.h"
 #include "../platform/os/tests/test_folder.h"
 
@@ -147,12 +148,7 @@ TEST_F(ThreadRoadTest, GigeHeadSendsColumnsAsWidthAndRowsAsHeight) {
   id.adapter_id = "{adapter-3}";
   id.access_mode = 3;
   auto head = sim::GigeHead::plug(id);
-  GigE_device_entry e{};
-  std::memcpy(e.first_text, id.ip_address.data(), id.ip_address.size());
-  std::memcpy(e.second_text, id.mac_address.data(), id.mac_address.size());
-  e.device_id = id.access_mode;
-  std::memcpy(e.long_text, id.adapter_id.data(), id.adapter_id.size());
-  Set_gige_device_table(&e, 1);
+  sim::Publish_gige_head(id);
   GigE_device_record record{};
   record.camera_index = 1;
 

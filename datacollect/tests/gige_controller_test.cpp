@@ -16,6 +16,7 @@
 #include "platform/thread.h"
 #include "port/dorvik.h"
 #include "sim/gige_head.h"
+#include "sim/gige_device_entry.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ class GigeControllerTest : public GenericObjectTest {
     id.adapter_id = "{adapter-2}";
     id.access_mode = 3;
     head = sim::GigeHead::plug(id);
-    // The discovery table: first text IP, second MAC, the identifier, the adapter.
-    GigE_device_entry e{};
-    std::memcpy(e.first_text, id.ip_address.data(), id.ip_address.size());
-    std::memcpy(e.second_text, id.mac_address.data(), id.mac_address.size());
-    e.device_id = id.access_mode;
-    std::memcpy(e.long_text, id.adapter_id.data(), id.adapter_id.size());
-    Set_gige_device_table(&e, 1);
+    sim::Publish_gige_head(id);
   }
   void TearDown() override {
     GenericObjectTest::TearDown();  // releases the port and the data path

@@ -22,6 +22,7 @@
 #include "platform/os.h"
 #include "platform/thread.h"
 #include "sim/camera_head.h"
+#include "sim/gige_device_entry.h"
 
 using Lines = std::vector<std::string>;
 
@@ -67,12 +68,7 @@ class HeadTest : public ::testing::Test {
     id.adapter_id = "{adapter-1}";
     id.access_mode = 3;
     head = sim::CameraHead::plug(profile_, id);
-    GigE_device_entry e{};
-    std::memcpy(e.first_text, id.ip_address.data(), id.ip_address.size());
-    std::memcpy(e.second_text, id.mac_address.data(), id.mac_address.size());
-    e.device_id = id.access_mode;
-    std::memcpy(e.long_text, id.adapter_id.data(), id.adapter_id.size());
-    Set_gige_device_table(&e, 1);
+    sim::Publish_gige_head(id);
   }
 
   void TearDown() override {
