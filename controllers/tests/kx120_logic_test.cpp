@@ -3,6 +3,8 @@
 // frame expansion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -290,12 +292,22 @@ TEST_P(Kx120Expand, StaysInsideShortBuffers) {
   Kx120_mask m;
   const Kx120_region_y r{100, 200};
   ASSERT_EQ(Build_readout_mask_KX120(T(7), pixels, 2, &r, 1, &m), 1);
-  // A frame shorter than the full length and counts that overstate it.
-  std::vector<uint8_t> frame(static_cast<size_t>(50 * b), 7);
-  std::vector<uint8_t> work(static_cast<size_t>(60 * b), 0);
+  // A frame shorter than the full length and counts that overstate it; each
+  // buffer is followed by guard bytes that must stay as they are (the
+  // sanitizer build also catches reads past the two buffers).
+  constexpr size_t kGuard = 64;
+  constexpr uint8_t kGuardByte = 0xA5;
+  const size_t frame_bytes = static_cast<size_t>(50 * b), work_bytes = static_cast<size_t>(60 * b);
+  std::vector<uint8_t> frame(frame_bytes + kGuard, kGuardByte);
+  std::vector<uint8_t> work(work_bytes + kGuard, kGuardByte);
+  std::fill(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(frame_bytes), 7);
+  std::fill(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(work_bytes), 0);
   Kx120_counts k{pixels, 5000, 5000};
-  Expand_frame_data_KX120(m.bytes, pixels, 2, k, b, frame.data(), frame.size(), work.data(), work.size());
-  SUCCEED();  // the sanitizer build catches any access past the two buffers
+  Expand_frame_data_KX120(m.bytes, pixels, 2, k, b, frame.data(), frame_bytes, work.data(), work_bytes);
+  for (size_t i = 0; i < kGuard; ++i) {
+    EXPECT_EQ(frame[frame_bytes + i], kGuardByte) << "frame guard " << i;
+    EXPECT_EQ(work[work_bytes + i], kGuardByte) << "work guard " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, Kx120Expand, ::testing::Values(2, 4));
