@@ -354,6 +354,21 @@ TEST_F(PageSimTest, EmPortExtraLineNeedsThePipeline) {
   EXPECT_EQ(run.row_shifts, 9u);
 }
 
+// A family routine costs the family's time in the head and in the estimate.
+TEST_F(PageSimTest, FamilyRoutineTimeInHeadAndEstimate) {
+  Open_small_sensor();
+  const double record = 3.25;
+  Build_intrapixel_times(o, &record);
+  const std::vector<uint16_t> v{0x0801, 0x80, 0x0401, 4, 0x8000};
+  const std::vector<uint16_t> h{test_family::kFamilyRoutine, 0x0800 | test_family::kFamilyRoutine, 2, 0x0402, 5,
+                                0x8000};
+  const sim::ScanRun run = sim::Run_scan_page(test_family::Tables_with_times(o, false), v, h);
+  ASSERT_TRUE(run.ok) << run.error;
+  Set_scan_kind(o, kScanPreClean);
+  EXPECT_NEAR(Compute_scan_page_time(o, h.data(), 6, v.data(), 5), run.time_us * 0.001, 1e-12);
+  EXPECT_GT(run.time_us, 4 * 2 * 3.25);
+}
+
 // Loop-heavy vertical lead-ins: the head makes the shifts and exposure marks
 // the pieces promise, in the estimated time.
 TEST_F(PageSimTest, KineticsLeadInsRunInTheEstimatedTime) {

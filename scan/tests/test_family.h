@@ -124,8 +124,9 @@ inline int32_t Build_readout(Controller_object* o, uint16_t* h, int32_t* hn, uin
   return 1;
 }
 
-// The family's own times: horizontal selector 8 (a family routine) and the
+// The family's own times: horizontal selector 0x30 (a family routine) and the
 // family slot filled from the record's first double, default 0.75 us.
+constexpr uint16_t kFamilyRoutine = 0x30;
 inline double& Family_slot() {
   static double t = 0;
   return t;
@@ -134,7 +135,7 @@ inline void Build_times(Controller_object*, const void* record) {
   Family_slot() = record != nullptr ? *static_cast<const double*>(record) : 0.75;
 }
 inline double Family_time(Controller_object*, bool horizontal, uint16_t value) {
-  return horizontal && value == 8 ? Family_slot() : -1.0;
+  return horizontal && value == kFamilyRoutine ? Family_slot() : -1.0;
 }
 
 // Installs the row on type 27 and restores it when it goes.
@@ -178,8 +179,8 @@ inline sim::ScanTables Tables_with_times(Controller_object* o, bool frame_transf
   sim::ScanTables t = sim::Generic_scan_tables();
   t.frame_transfer = frame_transfer;
   t.line_lag = line_lag;
-  // The family's routines: 8 takes time only; the span patterns convert.
-  t.horizontal[8] = sim::HorizontalAction::Dummy;
+  // The family's routine takes time only; the span patterns convert.
+  t.horizontal[kFamilyRoutine] = sim::HorizontalAction::Dummy;
   if (Style() == Readout_style::SpanLines) {
     t.horizontal[kSpanFirst] = sim::HorizontalAction::Convert;
     t.horizontal[kSpanClosing] = sim::HorizontalAction::Convert;
