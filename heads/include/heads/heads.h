@@ -132,6 +132,9 @@ struct Head_family_row {
   // Index of the current ADC speed over both readout ports or amplifiers,
   // in the order of the intrapixel data base (null: the supported-rate list).
   Head_hook get_adc_index;
+  // The 8-bit option flag of the family's CSC record that diagnostic code
+  // 2002 switches (null: the family has none).
+  uint8_t* (*csc_option_flag)(Controller_object*);
 };
 
 // The row of a type code, or null outside 27..36. Rows are filled by the
