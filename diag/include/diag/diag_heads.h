@@ -103,6 +103,7 @@ struct Register_list_entry {
   uint32_t address;
   uint32_t value;
   uint32_t count;
+  bool operator==(const Register_list_entry&) const = default;
 };
 using Software_register_entry = Register_list_entry;
 // The registers the last configuration file named (at most 100, in order of
