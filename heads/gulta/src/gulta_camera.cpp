@@ -137,6 +137,9 @@ Head_family_row Gulta_family_row() {
   r.build_readout_scan = Build_readout_scan_Gulta;
   r.build_clean_scan = Build_clean_scan_Gulta;
   r.use_scan_loops = Use_scan_loops_Gulta;
+  r.build_intrapixel_times = Build_intrapixel_times_Gulta;
+  r.get_intrapixel_time = Get_intrapixel_time_Gulta;
+  r.print_scan_word = Print_scan_word_Gulta;
   r.diag_codes[0] = {400, 401, Set_diag_option_Gulta, Get_diag_option_Gulta};
   r.get_adc_index = Get_adc_index_Gulta;
   r.config_file = "gulta_config.txt";

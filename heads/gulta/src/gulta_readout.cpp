@@ -265,6 +265,7 @@ int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
     lead_in = true;
   } else if (m == 9) {
     set_private_word(o, kPWordWholeSensorLoop, Whole_sensor_unbinned(o, first) ? 1 : 0);
+    V += Build_spectra_kinetics_shifts(o, vc, first, 1, pattern_p, exposure);
     lead_in = true;
   }
   if (get_private_byte(o, kPByteKupfel) != 0) {
@@ -303,7 +304,7 @@ int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
       V += Emit_scan_word(vc, static_cast<uint16_t>(q));
     }
     Set_half(o, kPHalfLineGroup, static_cast<int16_t>(b));
-    pbc_line = Build_pbc_frame_line_Gulta(o, hc, vc, &H, &V);
+    pbc_line = Build_pbc_frame_line(o, hc, &H, vc, &V) != 0;
   }
   // 7: rows before the first band.
   if (s > 0) {
@@ -315,8 +316,8 @@ int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
   // 8: the bands.
   Superroi_scan_result r{};
   if (get_private_word(o, kPWordWholeSensorLoop) == 1) {
-    // The whole sensor unbinned as one hardware loop: the band walk's loop.
-    Build_superroi_scan(o, hc, vc, first, q, &r);
+    // The whole sensor unbinned as one hardware loop.
+    Build_looped_band_scan(o, hc, vc, first, q, &r.h_words, &r.v_words, &r.longest_line, &r.binned_rows);
   } else {
     Build_superroi_scan(o, hc, vc, first, q, &r);
   }
@@ -350,7 +351,7 @@ int32_t Build_clean_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int3
   const int32_t saved = o->param60;
   o->param60 = 11;
   int32_t H = 0, V = 0;
-  if (Pbc_frame(o)) Build_pbc_frame_line_Gulta(o, hc, vc, &H, &V);
+  if (Pbc_frame(o)) Build_pbc_frame_line(o, hc, &H, vc, &V);
   for (int i = 0; i < 2; ++i) Build_row_shift_block(o, hc, vc, 1, 10, o->serial_length, 1, &H, &V);
   V += Emit_scan_word(vc, kSwEnd);
   o->param60 = saved;
@@ -359,17 +360,17 @@ int32_t Build_clean_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int3
   return 1;
 }
 
-int32_t Build_pbc_frame_line_Gulta(O*, uint16_t**, uint16_t**, int32_t*, int32_t*) {
-  // The PBC frame line comes with the shared scan pieces; until then the
-  // line start of the readout page stands in its place.
-  return 0;
-}
-
 // ---- Mnemonics ------------------------------------------------------------------------------
 
-void Print_scan_word_Gulta(O*, bool horizontal, uint16_t word, char* text, int32_t size, Scan_word_marks* marks,
+void Print_scan_word_Gulta(O*, bool horizontal, uint16_t word, char* text, int32_t size, int32_t flags[3],
                            int32_t* line) {
-  Print_scan_word_by_table(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, marks, line);
+  Scan_word_marks m;
+  Print_scan_word_by_table(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, &m, line);
+  if (flags != nullptr) {
+    flags[0] = m.blank_before ? 1 : 0;
+    flags[1] = m.blank_after ? 1 : 0;
+    flags[2] = m.repeat_next ? 1 : 0;
+  }
 }
 
 // ---- Gain/offset index --------------------------------------------------------------------------

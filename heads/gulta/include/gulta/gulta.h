@@ -171,12 +171,11 @@ double Get_intrapixel_time_Gulta(Controller_object* o, bool horizontal, uint16_t
 int32_t Build_readout_scan_Gulta(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Build_clean_scan_Gulta(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Use_scan_loops_Gulta(Controller_object* o, int32_t scan_kind);
-// The PBC frame line of the readout and pre-clean pages; 1 when one was built.
-int32_t Build_pbc_frame_line_Gulta(Controller_object* o, uint16_t** hc, uint16_t** vc, int32_t* hw, int32_t* vw);
 // The family's intrapixel failure listing "@@Gulta_ProgIntrpx_Failed.txt".
 void Write_intrapixel_failure_listing_Gulta(Controller_object* o);
+// flags: [0] blank line before, [1] blank line after, [2] the next word is a count.
 void Print_scan_word_Gulta(Controller_object* o, bool horizontal, uint16_t word, char* text, int32_t size,
-                           Scan_word_marks* marks, int32_t* line);
+                           int32_t flags[3], int32_t* line);
 // Entry indexes of the four groups (any out may be null); 1, or 0 when the
 // ADC index or a parameter read fails.
 int32_t Get_gain_offset_index_Gulta(Controller_object* o, int32_t* i1, int32_t* i2, int32_t* i3, int32_t* i4);
