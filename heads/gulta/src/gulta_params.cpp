@@ -185,14 +185,14 @@ int32_t Set_547(O* o, int32_t v) {
 }
 
 const Param_row kRows[] = {
-    {.code = 60, .count = 1, .type = kValueTypeCount, .minimum = 1, .increment = 1, .access = 2,
-     .describe = Describe_60},
-    {.code = 61, .count = 1, .type = kValueTypeCount, .minimum = 1, .default_value = 1, .increment = 1, .access = 2,
-     .describe = Describe_61},
+    {.code = 60, .place = Obj(kWParam60), .count = 1, .type = kValueTypeCount, .minimum = 1, .increment = 1, .access = 2,
+     .describe = Describe_60, .get_long = true},
+    {.code = 61, .place = Obj(kWParam61), .count = 1, .type = kValueTypeCount, .minimum = 1, .default_value = 1, .increment = 1, .access = 2,
+     .describe = Describe_61, .get_long = true},
     {.code = 85, .place = Obj(kWSensorMode), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
-     .describe = Describe_85, .item_fn = Item_85},
+     .describe = Describe_85, .item_fn = Item_85, .get_long = true},
     {.code = 86, .place = Obj(kWShutterType), .count = 1, .type = kValueTypeEnum, .maximum = 1, .increment = 1,
-     .access = 2, .describe = Describe_86, .item_fn = Item_86},
+     .access = 2, .describe = Describe_86, .item_fn = Item_86, .get_long = true},
     {.code = 89, .place = Obj(kWParam89), .count = 1, .type = kValueTypeLong, .minimum = 1, .maximum = 1,
      .default_value = 1, .increment = 1, .access = 2, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_89},
     {.code = 91, .count = 1, .type = 7, .maximum = 255, .increment = 1, .access = 2, .describe = Describe_91,
