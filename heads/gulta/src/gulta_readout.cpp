@@ -31,7 +31,6 @@ constexpr int kPByteNoLoops = 352;
 constexpr int kPByteNoLineStart = 238;
 constexpr int kPByteHorizontalBinning = 236, kPByteVerticalBinning = 237;
 constexpr int32_t kStateCountBytes = 2 * BRISK_STATE_COUNT_WORDS;
-constexpr int32_t kSummaryBytes = 2 * BRISK_SUMMARY_WORDS;
 constexpr int32_t kSummaryKeptBytes = 24;  // bytes 172..195
 constexpr const char* kDataFile = "gultab.dat";
 
@@ -137,14 +136,20 @@ int32_t Program_intrapixel_Gulta(O* o) {
   std::memset(code, 0, kGultaIntrapixelBufferBytes);
   uint16_t summary[BRISK_SUMMARY_WORDS] = {};
   uint16_t states[BRISK_STATE_COUNT_WORDS] = {};
-  summary[10] = 0xFFFF;  // byte 192: version major
-  summary[11] = 0;
+  summary[10] = 0xFFFF;  // byte 192: the code's major version until a source gives one
   set_private_word(o, kPByteSummaryScratch / 4, 0);
-  int32_t ok;
-  const bool from_nvram = p->intrapixel_source == kIntrapixelFromNvram;
+  int32_t ok = 0;
+  // A data base without a block for the current rate leaves the program to
+  // the pattern library.
+  bool from_nvram = p->intrapixel_source == kIntrapixelFromNvram &&
+                    Get_intrapixel_code_from_nvram(o, code, kGultaIntrapixelBufferBytes, summary, states) != 0;
   if (from_nvram) {
-    ok = Get_intrapixel_code_from_nvram(o, code, kGultaIntrapixelBufferBytes, summary, states);
+    ok = 1;
   } else {
+    std::memset(code, 0, kGultaIntrapixelBufferBytes);
+    std::memset(summary, 0, sizeof summary);
+    std::memset(states, 0, sizeof states);
+    summary[10] = 0xFFFF;
     int32_t amplifier = 1;
     call_slot<int32_t>(o, kGetLongParam, int32_t{219}, &amplifier);
     ok = ZyCM_Define_Intrapixel_Pattern(code, nullptr, o->sensor_type, o->controller_speed, amplifier, summary, states,
