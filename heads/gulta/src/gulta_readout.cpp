@@ -10,6 +10,7 @@
 #include "gulta/gulta.h"
 #include "heads/intrapixel_db.h"
 #include "intrapixel/brisk.h"
+#include "scan/readout_block.h"
 #include "scan/scan_page.h"
 #include "scan/superroi.h"
 
@@ -105,8 +106,25 @@ void Set_half(O* o, int half, int16_t v) { std::memcpy(private_bytes(o) + 2 * ha
 Superroi_node* Bands(O* o, int32_t* count) {
   Superroi_node* first = nullptr;
   *count = 0;
-  if (Build_superroi(o, &first, count) == 0) return nullptr;
-  return first;
+  if (o->regions_by_x != nullptr) {
+    Readout_block(o)->regions_flag = 1;
+    return Build_superroi(o, &first, count) != 0 ? first : nullptr;
+  }
+  Superroi_node* band = New_superroi_node();
+  Superroi_node* span = band != nullptr ? New_superroi_node() : nullptr;
+  if (span == nullptr) {
+    Free_superroi(band);
+    return nullptr;
+  }
+  band->start = 1;
+  band->end = static_cast<int16_t>(o->sensor_rows);
+  band->group = 1;
+  span->start = 1;
+  span->end = static_cast<int16_t>(o->sensor_columns);
+  span->group = 1;
+  band->spans = span;
+  *count = 1;
+  return band;
 }
 
 bool Whole_sensor_unbinned(const O* o, const Superroi_node* first) {

@@ -106,10 +106,12 @@ void GigeHead::send_one_locked() {
   if (bytes == 0) return;
   std::vector<uint8_t> data(bytes);
   const uint32_t pixel_bytes = (f.bits_per_pixel + 7) / 8;
+  std::vector<std::vector<uint16_t>> lines;
+  const bool own = frame_lines(&lines);
   size_t at = 0;
   for (uint32_t y = 0; y < f.height; ++y)
     for (uint32_t x = 0; x < f.width; ++x) {
-      const uint16_t v = pixel_value(n, x, y);
+      const uint16_t v = !own ? pixel_value(n, x, y) : y < lines.size() && x < lines[y].size() ? lines[y][x] : 0;
       data[at] = static_cast<uint8_t>(v);
       if (pixel_bytes > 1) data[at + 1] = static_cast<uint8_t>(v >> 8);
       at += pixel_bytes;

@@ -47,28 +47,18 @@ HeadProfile gulta(uint16_t chip) {
                        {0x1E, 0},  {0x62, 0},  {0x64, 0}};
   p.dac_registers = {0x6A4, 0x6AA, 0x6AC, 0x6AE};
   p.scan_tables = Gulta_scan_tables();
+  p.frames_from_scan = true;
   return p;
 }
 
 ScanTables Gulta_scan_tables() {
+  // The generic selectors cover VS_SETUP, VS_REV, IDLE, B_GROUP_SKIP and the
+  // PBC words (bias pixels, which do not reach the frame); FRAME_INFO,
+  // PAD_DD and EXSQ_DN send no pixel of the sensor.
   ScanTables t = Generic_scan_tables();
-  // Vertical: VS_SETUP prepares, VS_REV moves the image back (no row reaches
-  // the serial register), EXSQ_DN ends the exposure sequence.
-  t.vertical[5] = VerticalAction::Dummy;
-  t.vertical[0xFF] = VerticalAction::Dummy;
-  // Horizontal: IDLE waits, B_GROUP_SKIP opens a skipped group; the PBC
-  // words read pixels (NRML_PBC, NRML_E_PBC and the group ends) or sum them
-  // (B_GRP_PBC, GRP_PBC); FRAME_INFO and PAD_DD send no pixel of the sensor.
-  t.horizontal[0x18] = HorizontalAction::Dummy;
-  t.horizontal[0x19] = HorizontalAction::Accumulate;
-  t.horizontal[6] = HorizontalAction::Convert;
-  t.horizontal[7] = HorizontalAction::Convert;
   t.horizontal[8] = HorizontalAction::Dummy;
   t.horizontal[9] = HorizontalAction::Dummy;
-  t.horizontal[0x13] = HorizontalAction::Accumulate;
-  t.horizontal[0x14] = HorizontalAction::Accumulate;
-  t.horizontal[0x15] = HorizontalAction::Convert;
-  t.horizontal[0x17] = HorizontalAction::Convert;
+  t.vertical[0xFF] = VerticalAction::Dummy;
   return t;
 }
 }  // namespace head_profiles
@@ -232,6 +222,11 @@ void CameraHead::control_written(uint32_t value) {
   }
   if (value & 1) {
     ScanRun run = run_readout_page();
+    if (profile_.frames_from_scan) {
+      std::lock_guard<std::mutex> f(frame_lock_);
+      frame_ok_ = run.ok;
+      frame_lines_ = run.lines;
+    }
     std::lock_guard<std::mutex> g(lock_);
     last_scan_ = std::move(run);
   }
@@ -321,6 +316,13 @@ bool CameraHead::serial_send(uint32_t port, const uint8_t* bytes, uint32_t lengt
     if (refused) return false;
   }
   return GigeHead::serial_send(port, bytes, length);
+}
+
+bool CameraHead::frame_lines(std::vector<std::vector<uint16_t>>* lines) const {
+  if (!profile_.frames_from_scan) return false;
+  std::lock_guard<std::mutex> f(frame_lock_);
+  if (frame_ok_) *lines = frame_lines_;
+  return true;
 }
 
 bool CameraHead::fifo_register(uint32_t reg) const {

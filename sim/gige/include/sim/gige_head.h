@@ -85,6 +85,9 @@ class GigeHead : public gige::CameraHead {
   // A data port of the head: consecutive values of one command all go to it
   // (the register number does not move on).
   virtual bool fifo_register(uint32_t) const { return false; }
+  // The lines a head that forms its own frames reads out (false: the
+  // pixel_value pattern). Pixel (x, y) of a frame is lines[y][x], 0 past a line.
+  virtual bool frame_lines(std::vector<std::vector<uint16_t>>*) const { return false; }
 
  private:
   void on_clock(uint32_t now);

@@ -60,6 +60,8 @@ struct HeadProfile {
   // What each selector of the family's scan pages does (the generic tables
   // when empty).
   ScanTables scan_tables;
+  // Frames are the conversions of the readout page the head ran at its start.
+  bool frames_from_scan = false;
 };
 
 namespace head_profiles {
@@ -135,6 +137,7 @@ class CameraHead : public GigeHead {
  protected:
   void control_written(uint32_t value) override;
   bool fifo_register(uint32_t reg) const override;
+  bool frame_lines(std::vector<std::vector<uint16_t>>* lines) const override;
 
  private:
   void install();
@@ -156,6 +159,9 @@ class CameraHead : public GigeHead {
   std::vector<uint16_t> guard_;
   std::map<uint32_t, std::vector<uint16_t>> dac_channels_;
   uint16_t run_status_bits_ = 0;
+  mutable std::mutex frame_lock_;  // taken alone, under the GigE head's lock
+  std::vector<std::vector<uint16_t>> frame_lines_;
+  bool frame_ok_ = false;
   struct Refusal {
     uint32_t reg;
     uint32_t at_count;  // refused when the register's write count reaches this
