@@ -117,6 +117,30 @@ TEST_F(GultaPages, ThePreCleanPageShiftsTwentyRowsInTwoBlocksOfTen) {
   EXPECT_EQ(o->param60, 3) << "parameter 60 is restored";
 }
 
+TEST_F(GultaPages, FrameTransferClearsTheSerialRegisterEarlyOnlyWithAPositiveTime) {
+  Small_sensor();
+  o->sensorMode = 2;
+  auto* t = reinterpret_cast<double*>(P()->intrapixel_times);
+  struct Case {
+    double is, skip;
+    int32_t k;  // 0: no early clear
+  };
+  // 4 rows of 5 us: 10 us spare; a skip time of 0 divides nothing.
+  for (const Case c : {Case{5.0, 0.0, 0}, Case{5.0, 1.0, 10}, Case{2.0, 1.0, 0}, Case{5.0, 1e-9, 65535}}) {
+    SCOPED_TRACE(testing::Message() << c.is << " " << c.skip);
+    t[3] = c.is;
+    t[15] = c.skip;
+    set_private_word(o, 71, 190);
+    const Page p = Build(kScanReadout);
+    ASSERT_GE(p.v.size(), 3u);
+    EXPECT_EQ(p.v[2] == 0x0080, c.k > 0);
+    EXPECT_EQ(get_private_word(o, 71), c.k > 0 ? c.k : 190);
+    if (c.k > 0) {
+      EXPECT_EQ(p.h[0], 0x4000) << "H_B_CLR first";
+    }
+  }
+}
+
 TEST_F(GultaPages, ABinningChangeMarksTheOffsetAndTheDacWords) {
   Small_sensor();
   o->Hw_update_mask = 0;
