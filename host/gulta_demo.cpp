@@ -5,10 +5,8 @@
 // binned region, programs and starts it and prints each frame's statistics
 // (the frames are what the head's scan sequencer reads out of the pages it
 // was sent). The demo runs on the virtual clock.
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "core/controller_object.h"
@@ -16,7 +14,9 @@
 #include "core/exports.h"
 #include "core/lifecycle.h"
 #include "datacollect/kelda.h"
+#include "frame_stats.h"
 #include "gulta/gulta.h"
+#include "head_frames.h"
 #include "platform/os.h"
 #include "sim/camera_head.h"
 
@@ -24,17 +24,6 @@ namespace {
 
 constexpr int32_t kFrames = 3;
 constexpr double kExposureMs = 10.0;
-
-bool Wait_for_frame(Controller_object* o) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  call_slot<int32_t>(o, kClear_frame_status);
-  while ((call_slot<int32_t>(o, kCheck_data) & kStatusNewFrame) == 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    os::advance_clock(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return true;
-}
 
 // A DAC offsets table of four groups wide enough for every rate and gain.
 std::vector<uint8_t> Dac_table() {
@@ -99,21 +88,14 @@ void Run(Controller_object* o) {
     for (int n = 1; n <= kFrames; ++n) {
       void* frame = nullptr;
       int32_t bytes = 0;
-      if (!Wait_for_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
+      if (!Wait_for_head_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
         printf("  frame %d: none\n", n);
         continue;
       }
       const auto* px = static_cast<const uint16_t*>(frame);
-      const size_t count = static_cast<size_t>(bytes) / 2;
-      uint32_t lo = 0xFFFF, hi = 0;
-      double sum = 0;
-      for (size_t i = 0; i < count; ++i) {
-        lo = px[i] < lo ? px[i] : lo;
-        hi = px[i] > hi ? px[i] : hi;
-        sum += px[i];
-      }
-      printf("  frame %d: %zu pixels, min 0x%04X, max 0x%04X, mean %.2f\n", n, count, lo, hi,
-             count ? sum / static_cast<double>(count) : 0.0);
+      const Frame_stats st = Statistics(std::vector<uint16_t>(px, px + bytes / 2));
+      printf("  frame %d: %zu pixels, min 0x%04X, max 0x%04X, mean %.2f\n", n, st.pixels, st.minimum, st.maximum,
+             st.mean);
       call_slot<int32_t>(o, kUnlock_frame_data);
     }
     call_slot<int32_t>(o, kStop_acquisition);

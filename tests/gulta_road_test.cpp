@@ -4,9 +4,6 @@
 // this test derives by walking the page words the head was sent.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "datacollect/kelda.h"
 #include "gulta/gulta.h"
 #include "head_fixture.h"
@@ -106,14 +103,6 @@ class GultaRoad : public HeadTest, public testing::WithParamInterface<Road_case>
  protected:
   GultaRoad() : HeadTest(sim::head_profiles::gulta()) {}
   Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
-  void Wait_for_frame() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((Call<int32_t>(kCheck_data) & kStatusNewFrame) == 0) {
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "no frame";
-      os::advance_clock(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  }
   std::vector<Access_rect_node> nodes_;
 };
 

@@ -104,27 +104,12 @@ void Set_half(O* o, int half, int16_t v) { std::memcpy(private_bytes(o) + 2 * ha
 
 // The bands of the regions, or the whole sensor when there are none.
 Superroi_node* Bands(O* o, int32_t* count) {
+  Scan_readout_block* rb = Readout_block(o);
+  rb->regions_flag = o->regions_by_x != nullptr ? 1 : 0;
+  rb->sensor_x_length = o->sensor_rows;
+  rb->sensor_y_length = o->sensor_columns;
   Superroi_node* first = nullptr;
-  *count = 0;
-  if (o->regions_by_x != nullptr) {
-    Readout_block(o)->regions_flag = 1;
-    return Build_superroi(o, &first, count) != 0 ? first : nullptr;
-  }
-  Superroi_node* band = New_superroi_node();
-  Superroi_node* span = band != nullptr ? New_superroi_node() : nullptr;
-  if (span == nullptr) {
-    Free_superroi(band);
-    return nullptr;
-  }
-  band->start = 1;
-  band->end = static_cast<int16_t>(o->sensor_rows);
-  band->group = 1;
-  span->start = 1;
-  span->end = static_cast<int16_t>(o->sensor_columns);
-  span->group = 1;
-  band->spans = span;
-  *count = 1;
-  return band;
+  return Build_superroi(o, &first, count) != 0 ? first : nullptr;
 }
 
 bool Whole_sensor_unbinned(const O* o, const Superroi_node* first) {
