@@ -282,4 +282,157 @@ TEST_F(NvramTables, GainsOffsetsBinaryFile) {
             (std::vector<uint8_t>{0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44}));
 }
 
+// ---- The page info table ---------------------------------------------------------------
+
+// A page info table image: the header words, then entries 1 and 4 valid.
+std::vector<uint8_t> Page_info_image(uint16_t major, uint16_t minor, uint16_t pages) {
+  std::vector<uint8_t> t(kNvramPageInfoBytes, 0xFF);
+  const uint16_t header[4] = {major, minor, pages, 16};
+  std::memcpy(t.data(), header, sizeof header);
+  Put_page_info_entry(t.data(), 1, {0x1234, 22, 0x3464, 0x6DAF});   // 03/04/2026 13:45:30
+  Put_page_info_entry(t.data(), 4, {0xBEEF, 600, 0x3421, 0x0001});  // 01/01/2026 00:00:02
+  return t;
+}
+
+std::string Header_lines(uint16_t major, uint16_t minor, uint16_t pages) {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "   Header:\n         Major Ver: 0x%04X\n         Minor Ver: 0x%04X\n        # of Pages: 0x%04X\n"
+                "         Page Size: 0x0010\n        Reserved-0: 0xFFFF\n        Reserved-1: 0xFFFF\n"
+                "        Reserved-2: 0xFFFF\n        Reserved-3: 0xFFFF\n\n",
+                major, minor, pages);
+  return text;
+}
+
+const char* const kNames[] = {"Legacy page", "Defect Map", "Intrpx Code", "Defaults", "DAC Table",
+                              "Camera Specific (Dasku:EM Calib Table)", "Page Info Table", "Camera ID",
+                              "TG Defaults", "TG Calib Table", "TG Function Specific (SubNS/RFM...)"};
+
+std::string Page_lines(int pages) {
+  std::string s;
+  for (int i = 0; i < pages; ++i) {
+    s += "\n  Page " + std::string(i < 10 ? " " : "") + std::to_string(i) + ": " + kNames[i];
+    if (i == 1)
+      s += "\n          CheckSum: 0x1234\n           BinSize: 0x0016 (22)\n"
+           "              Date: 0x3464 (03/04/2026)\n              Time: 0x6DAF (13:45:30)\n";
+    else if (i == 4)
+      s += "\n          CheckSum: 0xBEEF\n           BinSize: 0x0258 (600)\n"
+           "              Date: 0x3421 (01/01/2026)\n              Time: 0x0001 (00:00:02)\n";
+    else s += ": (N/A)\n";
+  }
+  return s;
+}
+
+TEST_F(NvramTables, PageInfoTableDump) {
+  struct Case {
+    const char* what;
+    uint16_t major, minor, pages;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"eleven pages", 1, 0, 11, Page_lines(11)},
+      {"a page count of 0 lists 8", 1, 0, 0, Page_lines(8)},
+      {"a negative page count lists 8", 1, 0, 0x8000, Page_lines(8)},
+      {"two pages", 1, 0, 2, Page_lines(2)},
+      {"more pages than entries stops at 11", 1, 0, 12, Page_lines(11)},
+      {"major 0xFFFF", 0xFFFF, 0, 11, "\n***** Page Info Table is EMPTY\n"},
+      {"minor 0xFFFF", 1, 0xFFFF, 11, "\n***** Page Info Table is EMPTY\n"},
+  };
+  Open_head(32, 98);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    flash().load(kNvramPageInfoAddress, Page_info_image(c.major, c.minor, c.pages));
+    FILE* f = Open_app_file("dump.txt", "w");
+    Dump_page_info_table(o, f, 20);
+    std::fclose(f);
+    EXPECT_EQ(Host_file("dump.txt"), "\n\n" + Rule('=', 20) + "\nDump Page Info Table in NVRAM\n" + Rule('=', 20) +
+                                         "\n\n" + Header_lines(c.major, c.minor, c.pages) + c.body + "\n" +
+                                         Rule('=', 20) + "\n");
+  }
+}
+
+TEST_F(NvramTables, PageInfoReport) {
+  Open_head(32, 98);
+  flash().load(kNvramPageInfoAddress, Page_info_image(1, 0, 2));
+  Run(1, {{185, 9}, {184, -3}});
+  EXPECT_EQ(Cells()[4], 0);
+  EXPECT_EQ(Cells()[3], -3);
+  const std::string report = Host_file("@@PageInfoTable.txt");
+  EXPECT_EQ(report.rfind(Rule('=', 60) + "\nFile Name: @@PageInfoTable.txt\n  Created: Thu Jan  1 ", 0), 0u) << report;
+  const std::string tail = "   System: Gulta\n   Sensor: ";
+  ASSERT_NE(report.find(tail), std::string::npos);
+  const std::string dump = "\n\n" + Rule('=', 60) + "\nDump Page Info Table in NVRAM\n" + Rule('=', 60) + "\n\n" +
+                           Header_lines(1, 0, 2) + Page_lines(2) + "\n" + Rule('=', 60) + "\n";
+  ASSERT_GE(report.size(), dump.size());
+  EXPECT_EQ(report.substr(report.size() - dump.size()), dump);
+  EXPECT_NE(report.find("[98:0x0062]\n" + Rule('=', 60) + "\n\n\n"), std::string::npos);
+  // 184 = -99 erases the page info page: a fresh table of entry 6 only.
+  Set(184, -99);
+  const auto t = Nvram(kNvramPageInfoAddress, kNvramPageInfoBytes);
+  EXPECT_FALSE(Is_page_info_entry_valid(Get_page_info_entry(t.data(), 1)));
+}
+
+// ---- Bounds of the read-backs ---------------------------------------------------------------
+
+TEST_F(NvramTables, ReadBackSizesFromNvramCountsAreBounded) {
+  Open_head(32, 98);
+  // A DAC header whose counts give far more than a page (a 16-bit sum would wrap).
+  Load_nvram(kDacAddress, {1, 0, 32, 98, 0xFFFF, 0xFFFF, 1, 1, 1, 1, 1, 1});
+  Run(1, {{181, -3}});
+  EXPECT_FALSE(Host_file_exists("@@RB_GainsOffsets.txt"));
+  EXPECT_FALSE(Host_file_exists("@@RB_GainsOffsets_Bad.txt"));
+  // One entry more than the page holds.
+  Load_nvram(kDacAddress, {1, 0, 32, 98, 0x7FFA, 1, 0, 0, 0, 0, 0, 0});
+  Run(1, {{181, -3}});
+  EXPECT_FALSE(Host_file_exists("@@RB_GainsOffsets.txt"));
+  // Defaults of 0x7FFB words: 0x10000 bytes, 0 in 16 bits.
+  Load_nvram(kDefaultsAddress, {2, 1, 32, 98, 0x7FFB});
+  Run(1, {{182, -3}});
+  EXPECT_FALSE(Host_file_exists("@@RB_Dflts.txt"));
+  EXPECT_FALSE(Host_file_exists("@@RB_Bad_Dflts.txt"));
+  // Defaults of 16378 words: 32766 bytes are read and dumped.
+  Load_nvram(kDefaultsAddress, {2, 1, 32, 98, 16378});
+  Run(1, {{182, -3}});
+  EXPECT_NE(Host_file("@@RB_Dflts.txt").find("Ttl Bytes: 32766 (0x00007FFE)"), std::string::npos);
+  // A defect map whose entries run past 32767 bytes: refused, nothing listed.
+  Load_nvram(kDefectAddress, {1, 2, 32, 98, 0x5A5A, 0x5A5A, 0x2000, 0, 0, 0, 0, 0});
+  Run(1, {{183, -3}});
+  EXPECT_EQ(Cells()[4], 1);
+  EXPECT_FALSE(Host_file_exists("@@RB_DefectMap.txt"));
+  // The high count word counts 256: 256 points are listed, no more.
+  Load_nvram(kDefectAddress, {1, 2, 32, 98, 0x5A5A, 0x5A5A, 0, 1, 0, 0, 0, 0});
+  Run(1, {{183, -3}});
+  EXPECT_EQ(Cells()[4], 0);
+  EXPECT_NE(Host_file("@@RB_DefectMap.txt").find("***** POINT Defects   :    256\n"), std::string::npos);
+  // A negative count is a bad header.
+  Load_nvram(kDefectAddress, {1, 2, 32, 98, 0x5A5A, 0x5A5A, 0, 0x8000, 0, 0, 0, 0});
+  Run(1, {{183, -3}});
+  EXPECT_EQ(Cells()[4], 109);
+}
+
+// ---- The dispatcher ------------------------------------------------------------------------------
+
+TEST_F(NvramTables, ToolCodesReachTheirHandlersOnly) {
+  Open_head(32, 98);
+  // Code 52 keeps its cells until its tables are there.
+  Run(52, {{181, 3}, {185, 4}});
+  EXPECT_EQ(Cells(), (std::vector<int32_t>{3, 0, 0, 0, 4}));
+  EXPECT_EQ(Get(181), 3);
+  // Without a diagnostic block the tools answer 4 and do nothing.
+  Diag_block* block = Get_diag_block(o);
+  Diag_block kept = *block;
+  Destroy_diag_block(o);
+  EXPECT_EQ(Set_diag_nvram_tools(o, 181, 5), 4);
+  int32_t v = 77;
+  EXPECT_EQ(Get_diag_nvram_tools(o, 181, &v), 4);
+  EXPECT_EQ(v, 77);
+  EXPECT_EQ(Cells()[0], 3);
+  Create_diag_block(o);
+  *Get_diag_block(o) = kept;
+  // Another current code: 1, nothing done.
+  Get_diag_block(o)->code = 70;
+  EXPECT_EQ(Set_diag_nvram_tools(o, 181, 5), 1);
+  EXPECT_EQ(Cells()[0], 3);
+}
+
 }  // namespace
