@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/controller_object.h"
@@ -26,24 +27,10 @@ constexpr int32_t kReadbackIndex = 99;
 constexpr int32_t kNeltoRows = 24;
 constexpr int32_t kNeltoColumns = 16;
 
-struct Listing_files {
-  int32_t index;
-  const char* gains;
-  const char* defaults;
-  const char* defects;
-};
-constexpr Listing_files kListingFiles[] = {
-    {1, "dk2_hwconfig.txt", "dk2_defaults.txt", "dk2_DefectMap.txt"},
-    {2, "gv10p_hwconfig.txt", "gv10p_defaults.txt", "gv10p_DefectMap.txt"},
-    {3, "yarvane3_gainsoffsets.txt", "yarvane3_defaults.txt", "yarvane3_DefectMap.txt"},
-    {4, "zor_v_gainsoffsets.txt", "zor_v_defaults.txt", "zor_v_DefectMap.txt"},
-    {5, "gulta_hwconfig.txt", "gulta_defaults.txt", "gulta_DefectMap.txt"},
-    {6, "zor1d_gainsoffsets.txt", "zor1d_defaults.txt", "zor1d_DefectMap.txt"},
-    {7, "skvln_gainsoffsets.txt", "skvln_defaults.txt", "skvln_DefectMap.txt"},
-    {8, "dasku_hs_hwconfig.txt", "dasku_hs_defaults.txt", "dasku_hs_DefectMap.txt"},
-    {9, "zor_v_gainsoffsets.txt", "zor_v_defaults.txt", "zor_v_DefectMap.txt"},
-    {kReadbackIndex, "@@RB_GainsOffsets.txt", "@@RB_Dflts.txt", "@@RB_DefectMap.txt"},
-};
+// Selectors 2 to 4 name the source file by index: the file of a product
+// type, or the read-back listing for 99.
+constexpr int32_t kTypeOfIndex[] = {28, 30, 29, 31, 32, 33, 34, 35, 36};  // indexes 1..9
+constexpr const char* kReadbackFiles[] = {"@@RB_GainsOffsets.txt", "@@RB_Dflts.txt", "@@RB_DefectMap.txt"};
 
 // Selectors 5 to 7: the read-back listing (cell 184 = 99) or the source file.
 struct Readback_or_source {
@@ -102,14 +89,16 @@ int32_t List_tg_table(const char* file, bool option_board, const char* title) {
 }  // namespace
 
 const char* Get_listing_source_file_name(int32_t kind, int32_t index, int32_t* error) {
-  if (kind < 2 || kind > 4) {
-    if (error != nullptr) *error = kToolInvalidKind;
+  const auto fail = [&](int32_t e) -> const char* {
+    if (error != nullptr) *error = e;
     return nullptr;
-  }
-  for (const Listing_files& l : kListingFiles)
-    if (l.index == index) return kind == 2 ? l.gains : kind == 3 ? l.defaults : l.defects;
-  if (error != nullptr) *error = kToolUnknownSystem;
-  return nullptr;
+  };
+  if (kind < 2 || kind > 4) return fail(kToolInvalidKind);
+  if (index == kReadbackIndex) return kReadbackFiles[kind - 2];
+  constexpr int32_t kIndexes = static_cast<int32_t>(std::size(kTypeOfIndex));
+  if (index < 1 || index > kIndexes) return fail(kToolUnknownSystem);
+  // Listing kinds 2 to 4 are the source kinds 1 to 3.
+  return Get_table_source_file_name(kTypeOfIndex[index - 1], kind - 1);
 }
 
 int32_t Read_table_text_lines(const char* file_name, int32_t* system_type, int32_t* target_ccd, int32_t* major,

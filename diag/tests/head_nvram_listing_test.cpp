@@ -142,8 +142,17 @@ TEST_F(NvramListing, ResultsWithoutListing) {
   int32_t error = 0;
   EXPECT_EQ(Get_listing_source_file_name(5, 1, &error), nullptr);
   EXPECT_EQ(error, 43);
-  EXPECT_STREQ(Get_listing_source_file_name(4, 9, &error), "zor_v_DefectMap.txt");
-  EXPECT_STREQ(Get_listing_source_file_name(2, 99, &error), "@@RB_GainsOffsets.txt");
+  struct Name {
+    int32_t kind, index;
+    const char* file;
+  };
+  const Name names[] = {{2, 1, "dk2_hwconfig.txt"},         {2, 2, "gv10p_hwconfig.txt"},
+                        {2, 3, "yarvane3_gainsoffsets.txt"}, {3, 4, "zor_v_defaults.txt"},
+                        {3, 5, "gulta_defaults.txt"},        {4, 6, "zor1d_DefectMap.txt"},
+                        {2, 7, "skvln_gainsoffsets.txt"},    {3, 8, "dasku_hs_defaults.txt"},
+                        {4, 9, "zor_v_DefectMap.txt"},       {2, 99, "@@RB_GainsOffsets.txt"},
+                        {3, 99, "@@RB_Dflts.txt"},           {4, 99, "@@RB_DefectMap.txt"}};
+  for (const Name& n : names) EXPECT_STREQ(Get_listing_source_file_name(n.kind, n.index, &error), n.file);
 }
 
 TEST_F(NvramListing, TableHeaderLines) {
