@@ -8,6 +8,7 @@
 #include "diag/diag_heads.h"
 #include "diag/nvram_tools.h"
 #include "diag/report_files.h"
+#include "diag/timing_logs.h"
 #include "heads/nvram_access.h"
 #include "heads/nvram_store.h"
 #include "nvram_tools_common.h"

@@ -10,6 +10,7 @@
 #include "core/controller_object.h"
 #include "diag/nvram_tools.h"
 #include "diag/report_files.h"
+#include "diag/timing_logs.h"
 #include "heads/nvram_access.h"
 #include "heads/nvram_protocol.h"
 #include "heads/nvram_store.h"

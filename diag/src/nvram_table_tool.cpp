@@ -8,7 +8,7 @@
 
 #include "core/controller_object.h"
 #include "diag/diag_heads.h"
-#include "diag/diag_nvram_log.h"
+#include "diag/timing_logs.h"
 #include "diag/nvram_tools.h"
 #include "diag/report_files.h"
 #include "heads/heads.h"
@@ -103,7 +103,7 @@ int32_t Write_dac_table_to_nvram(O* o, bool dump) {
   const char* file = Get_table_source_file_name(o->controller_type, kTableSourceGainsOffsets);
   Source_write w = Write_source_table(o, &Read_godac_table, file, kNvramTableDacOffsets, true);
   if (w.bytes == 0) return w.result;
-  if (w.result == kToolOk) Log_dac_table_access_time(o, file, w.bytes);
+  if (w.result == kToolOk) Log_dac_table_write_time(o, w.bytes);
   if (dump) {
     int32_t major = 0, minor = 0;
     Intrapixel_code_version(o, &major, &minor);

@@ -3,6 +3,7 @@
 // report; the switches and the cells; the faults of the read-backs.
 #include <algorithm>
 
+#include "diag/timing_logs.h"
 #include "nvram_tools_fixture.h"
 
 namespace {
@@ -76,6 +77,20 @@ TEST_F(NvramTables, EachTableIsWrittenReadBackAndListed) {
     EXPECT_NE(rb.find("[ Entry  0 ] 0001, 0002"), std::string::npos) << rb;
     EXPECT_FALSE(Host_file_exists("@@RB_Bad.txt"));
   }
+}
+
+TEST_F(NvramTables, DacTableWriteIsTimedInTheDacTimeLog) {
+  Open_head(32, 98);
+  Copy_fixture("gulta_hwconfig.txt");
+  P()->dac_table_bits = kDacTimeTableWrite;
+  Run(1, {{181, -1}});
+  EXPECT_EQ(Cells()[4], 0);
+  Close_dac_time_log();
+  const std::string log = Host_file(kDacTimeLogFile);
+  EXPECT_NE(log.find("Write DAC Table into NVRAM: \n"), std::string::npos) << log;
+  // The write as the slot does it: the page erase and a program page, then
+  // the page info table recorded (read, erase, program).
+  EXPECT_NE(log.find("1203.000"), std::string::npos) << log;
 }
 
 TEST_F(NvramTables, DefaultsAndDefectMapAreWrittenAndReadBack) {
