@@ -2,6 +2,7 @@
 // = -90, parameter 185 = the switches): write, read and erase times of page
 // 6 with either access method, single size or a ramp of sizes, into
 // "@@NVRAM_AccessTime.txt".
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,7 +46,9 @@ struct Sums {
 template <typename Fn>
 void Run_step(O* o, Step* s, Fn access) {
   s->ok = Timed(o, access) != 0;
-  s->ms = s->ok ? Get_diag_elapsed_ms(o) : 0;
+  // The stamps count whole milliseconds: the difference is kept free of
+  // the rounding noise of its seconds-and-fractions arithmetic.
+  s->ms = s->ok ? std::round(Get_diag_elapsed_ms(o) * 1000.0) / 1000.0 : 0;
 }
 
 void Blanks(FILE* f, int n) { std::fprintf(f, "%*s", n, ""); }
