@@ -19,13 +19,6 @@ Words Nelto_words() {
   return w;
 }
 
-std::string Clock_text(uint32_t ms) {
-  const uint32_t s = ms / 1000;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", s / 3600 % 24, s / 60 % 60, s % 60);
-  return text;
-}
-
 class NvramListing : public NvramToolsTest {
  protected:
   void SetUp() override {

@@ -152,3 +152,11 @@ class NvramToolsTest : public DiagHeadTest {
 
 // A rule of n characters.
 inline std::string Rule(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+// "HH:MM:SS" of a virtual-clock tick count.
+inline std::string Clock_text(uint32_t ms) {
+  const uint32_t s = ms / 1000;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", s / 3600 % 24, s / 60 % 60, s % 60);
+  return text;
+}
