@@ -4,6 +4,7 @@
 
 #include "core/controller_object.h"
 #include "diag/diag_heads.h"
+#include "diag/diag_intrapixel.h"
 #include "heads/heads.h"
 
 namespace {
@@ -39,6 +40,7 @@ int32_t Get_diag_family(O* o, int32_t code, int32_t* value) {
 // The code table; the tools of the other codes add their rows here.
 const Diag_code_row kCodes[] = {
     {kDiagMarkerCode, kDiagMarkerCode, Set_diag_log_marker, nullptr},
+    {kDiagIntrapixelCode, kDiagIntrapixelCode, Set_diag_intrapixel, Get_diag_intrapixel},
     {70, 70, Set_diag_option_flag, Get_diag_option_flag},
     {301, 301, Set_diag_family, Get_diag_family},
     {350, 353, Set_diag_family, Get_diag_family},
