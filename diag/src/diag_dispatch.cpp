@@ -7,6 +7,7 @@
 #include "diag/log_flags.h"
 #include "diag/register_config.h"
 #include "diag/timing_logs.h"
+#include "diag/diag_intrapixel.h"
 #include "heads/heads.h"
 
 namespace {
@@ -47,6 +48,7 @@ const Diag_code_row kCodes[] = {
     {36, 39, Set_diag_log_flags, Get_diag_log_flags},
     {80, 80, Set_diag_dac_time_log, Get_diag_dac_time_log},
     {2000, 2002, Set_diag_register_access, Get_diag_register_access},
+    {kDiagIntrapixelCode, kDiagIntrapixelCode, Set_diag_intrapixel, Get_diag_intrapixel},
     {70, 70, Set_diag_option_flag, Get_diag_option_flag},
     {301, 301, Set_diag_family, Get_diag_family},
     {350, 353, Set_diag_family, Get_diag_family},
