@@ -420,6 +420,13 @@ void Build_ft_shift_block(O* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, bo
   if (vw != nullptr) *vw += v;
 }
 
+void scan_page::Keep_kinetics_end(O* o, Scan_cursor vc, int32_t words) {
+  Scan_page_settings* s = Scan_settings(o);
+  s->kinetics_words = words;
+  // The word after the piece (32-bit addresses); 0 in the counting pass.
+  s->kinetics_end = vc != nullptr ? static_cast<int32_t>(reinterpret_cast<uintptr_t>(*vc)) : 0;
+}
+
 int32_t Build_kinetics_shifts(O* o, Scan_cursor vc, uint16_t pattern, uint16_t exposure_word) {
   const int32_t w = o->kinetics_window_size;
   if (w <= 0) return 0;
@@ -445,9 +452,7 @@ int32_t Build_kinetics_shifts(O* o, Scan_cursor vc, uint16_t pattern, uint16_t e
     }
   }
   if (rest > 0) words += shifts(rest);
-  Scan_page_settings* ws = Scan_settings(o);
-  ws->kinetics_words = words;
-  ws->kinetics_end = vc != nullptr && *vc != nullptr ? 1 : 0;
+  Keep_kinetics_end(o, vc, words);
   return words;
 }
 

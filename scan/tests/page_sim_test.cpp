@@ -187,6 +187,49 @@ TEST_F(PageSimTest, CleanPagesMakeTheirShifts) {
   }
 }
 
+// PBC on the clean pages: the frame line in front of the pre-clean and clean
+// pages (scheme 2); on an idle type the pre-clean discard lines carry the PBC
+// pixels (schemes 1 and 3) and keep their length; no page gives a frame.
+TEST_F(PageSimTest, CleanPagesWithPbc) {
+  Open_small_sensor();
+  test_family::Row idle_row(32);
+  Scan_readout_block* rb = Readout_block(o);
+  rb->clean_line_count = 12;
+  rb->clean_y_length = 29;
+  Camera_private_block* p = P();
+  p->pbc_counts[0] = 2;
+  p->pbc_counts[1] = 1;
+  p->pbc_counts[2] = 3;
+  Scan_settings(o)->pbc_usage = 1;
+  Scan_settings(o)->idle_count = 1;
+  struct Case {
+    int32_t type, kind, scheme;
+    uint32_t bias, extra_pixels;  // bias pixels; pixels beyond 29 per discard line
+  } cases[] = {
+      {27, kScanPreClean, 2, 3, 29 + 3 + 3},  // one frame line over the register and the PBC skips
+      {27, kScanClean, 2, 3, 29 + 3 + 3},
+      {27, kScanClean, 1, 0, 0},               // scheme 1 only on the idle types' pre-clean page
+      {32, kScanPreClean, 1, 3, 0},
+      {32, kScanPreClean, 3, 3, 3},            // the overscan takes the PBC skips too
+      {32, kScanClean, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " kind " << c.kind << " scheme " << c.scheme);
+    o->controller_type = c.type;
+    p->pbc_mode = c.scheme;
+    const sim::ScanRun run = Download_and_run(c.kind, false);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.row_shifts, 12u);
+    EXPECT_TRUE(run.lines.empty());
+    const uint32_t frame_lines = c.scheme == 2 ? 1 : 0;
+    const uint32_t discard_lines = run.h_en_count - frame_lines;
+    EXPECT_EQ(run.bias_pixels, c.bias * (c.scheme == 2 ? 1 : discard_lines));
+    EXPECT_EQ(run.pixel_shifts, 29 * discard_lines + (c.scheme == 2 ? c.extra_pixels : c.extra_pixels * discard_lines));
+    EXPECT_NEAR(P()->scan_times[c.kind - 1], run.time_us * 0.001, 1e-9);
+  }
+  o->controller_type = kFirstHeadType;
+}
+
 TEST_F(PageSimTest, AStartRunsTheReadoutPage) {
   Open_small_sensor();
   regions.add(5, 8, 1, 4, 9, 1);

@@ -92,6 +92,15 @@ TEST_F(PageTest, KineticsAndFrameTransferPieces) {
   EXPECT_EQ(plain.back(), kVsI);
   o->sensor_rows = 40;
   EXPECT_EQ(S()->kinetics_words, static_cast<int32_t>(plain.size()));
+  Words at(plain.size());
+  uint16_t* end = at.data();
+  Scan_cursor cur = &end;
+  o->sensor_rows = 33;
+  Build_kinetics_shifts(o, cur, kVsI, kSwScanExp);
+  o->sensor_rows = 40;
+  EXPECT_EQ(S()->kinetics_end, static_cast<int32_t>(Address_of(at.data() + at.size())));
+  Build_kinetics_shifts(o, nullptr, kVsI, kSwScanExp);
+  EXPECT_EQ(S()->kinetics_end, 0);
   o->kinetics_window_size = 0;
   EXPECT_TRUE(Two_passes([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); }).empty());
 

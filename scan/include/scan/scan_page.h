@@ -58,7 +58,7 @@ struct Scan_page_settings {
   int32_t binned_lines_seen;    // 201
   int32_t binned_pixels_seen;   // 202
   int32_t exec_time_listing;    // 203
-  int32_t kinetics_end;         // 204
+  int32_t kinetics_end;         // 204: the vertical word after the kinetics piece (0 counting)
   int32_t kinetics_words;       // 205
   int32_t cont_clean_pixels;    // 206
   int32_t expo_clean_pixels;    // 207
