@@ -148,6 +148,9 @@ struct Head_family_row {
   // *line_number is the H_EN numbering the vertical listing carries.
   void (*print_scan_word)(Controller_object*, bool horizontal, uint16_t word, char* line, int32_t size,
                           int32_t flags[3], int32_t* line_number);
+  // The 8-bit option flag of the family's CSC record that diagnostic code
+  // 2002 switches (null: the family has none).
+  uint8_t* (*csc_option_flag)(Controller_object*);
 };
 
 // The row of a type code, or null outside 27..36. Rows are filled by the
