@@ -22,6 +22,17 @@ struct ReadoutCase {
   bool loops = true;
 };
 
+// PBC usage on with a scheme and the PBC, END_PBC and PBC-skip counts.
+std::function<void(Controller_object*)> Pbc(int32_t scheme, int32_t pbc, int32_t end_pbc, int32_t skips) {
+  return [=](Controller_object* o) {
+    private_block(o)->pbc_mode = scheme;
+    Scan_settings(o)->pbc_usage = 1;
+    private_block(o)->pbc_counts[0] = pbc;
+    private_block(o)->pbc_counts[1] = end_pbc;
+    private_block(o)->pbc_counts[2] = skips;
+  };
+}
+
 void Em_register_of_two_lines(Controller_object* o) {
   o->sensor_type = 135;
   o->col_postdummy = 200;
@@ -312,31 +323,9 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
       {"EM port, bands with gaps and binning", {{1, 4, 2, 1, 8, 1}, {6, 6, 1, 3, 9, 1}, {7, 12, 3, 2, 7, 1},
                                                 {30, 40, 1, 1, 24, 1}},
        Style::Walk, [](Controller_object* o) { Scan_settings(o)->readout_mode = 5; }, 1, 0},
-      {"PBC line scheme", {{5, 12, 1, 4, 9, 1}, {20, 23, 2, 10, 21, 3}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 1;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 1;  // PBC
-         private_block(o)->pbc_counts[1] = 1;  // END_PBC
-       },
-       0, 2},
-      {"PBC overscan scheme, binned", {{5, 12, 1, 4, 9, 2}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 3;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 1;
-         private_block(o)->pbc_counts[1] = 1;
-       },
-       0, 4},
-      {"PBC frame line", {{5, 12, 1, 4, 9, 1}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 2;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 3;
-         private_block(o)->pbc_counts[1] = 1;
-         private_block(o)->pbc_counts[2] = 2;
-       },
-       0, 0},
+      {"PBC line scheme", {{5, 12, 1, 4, 9, 1}, {20, 23, 2, 10, 21, 3}}, Style::Walk, Pbc(1, 1, 1, 0), 0, 2},
+      {"PBC overscan scheme, binned", {{5, 12, 1, 4, 9, 2}}, Style::Walk, Pbc(3, 1, 1, 0), 0, 4},
+      {"PBC frame line", {{5, 12, 1, 4, 9, 1}}, Style::Walk, Pbc(2, 3, 1, 2), 0, 0},
   };
   Open_small_sensor();
   for (const Case& c : cases) {
@@ -369,11 +358,7 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
   regions = {};
   regions.add(5, 12, 1, 4, 9, 1);
   regions.attach(o);
-  P()->pbc_mode = 2;
-  Scan_settings(o)->pbc_usage = 1;
-  P()->pbc_counts[0] = 3;
-  P()->pbc_counts[1] = 1;
-  P()->pbc_counts[2] = 2;
+  Pbc(2, 3, 1, 2)(o);
   const sim::ScanRun framed = Download_and_run(kScanReadout, false);
   ASSERT_TRUE(framed.ok) << framed.error;
   EXPECT_EQ(framed.bias_pixels, 4u);
