@@ -22,6 +22,17 @@ struct ReadoutCase {
   bool loops = true;
 };
 
+// PBC usage on with a scheme and the PBC, END_PBC and PBC-skip counts.
+std::function<void(Controller_object*)> Pbc(int32_t scheme, int32_t pbc, int32_t end_pbc, int32_t skips) {
+  return [=](Controller_object* o) {
+    private_block(o)->pbc_mode = scheme;
+    Scan_settings(o)->pbc_usage = 1;
+    private_block(o)->pbc_counts[0] = pbc;
+    private_block(o)->pbc_counts[1] = end_pbc;
+    private_block(o)->pbc_counts[2] = skips;
+  };
+}
+
 void Em_register_of_two_lines(Controller_object* o) {
   o->sensor_type = 135;
   o->col_postdummy = 200;
@@ -187,6 +198,49 @@ TEST_F(PageSimTest, CleanPagesMakeTheirShifts) {
   }
 }
 
+// PBC on the clean pages: the frame line in front of the pre-clean and clean
+// pages (scheme 2); on an idle type the pre-clean discard lines carry the PBC
+// pixels (schemes 1 and 3) and keep their length; no page gives a frame.
+TEST_F(PageSimTest, CleanPagesWithPbc) {
+  Open_small_sensor();
+  test_family::Row idle_row(32);
+  Scan_readout_block* rb = Readout_block(o);
+  rb->clean_line_count = 12;
+  rb->clean_y_length = 29;
+  Camera_private_block* p = P();
+  p->pbc_counts[0] = 2;
+  p->pbc_counts[1] = 1;
+  p->pbc_counts[2] = 3;
+  Scan_settings(o)->pbc_usage = 1;
+  Scan_settings(o)->idle_count = 1;
+  struct Case {
+    int32_t type, kind, scheme;
+    uint32_t bias, extra_pixels;  // bias pixels; pixels beyond 29 per discard line
+  } cases[] = {
+      {27, kScanPreClean, 2, 3, 29 + 3 + 3},  // one frame line over the register and the PBC skips
+      {27, kScanClean, 2, 3, 29 + 3 + 3},
+      {27, kScanClean, 1, 0, 0},               // scheme 1 only on the idle types' pre-clean page
+      {32, kScanPreClean, 1, 3, 0},
+      {32, kScanPreClean, 3, 3, 3},            // the overscan takes the PBC skips too
+      {32, kScanClean, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " kind " << c.kind << " scheme " << c.scheme);
+    o->controller_type = c.type;
+    p->pbc_mode = c.scheme;
+    const sim::ScanRun run = Download_and_run(c.kind, false);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.row_shifts, 12u);
+    EXPECT_TRUE(run.lines.empty());
+    const uint32_t frame_lines = c.scheme == 2 ? 1 : 0;
+    const uint32_t discard_lines = run.h_en_count - frame_lines;
+    EXPECT_EQ(run.bias_pixels, c.bias * (c.scheme == 2 ? 1 : discard_lines));
+    EXPECT_EQ(run.pixel_shifts, 29 * discard_lines + (c.scheme == 2 ? c.extra_pixels : c.extra_pixels * discard_lines));
+    EXPECT_NEAR(P()->scan_times[c.kind - 1], run.time_us * 0.001, 1e-9);
+  }
+  o->controller_type = kFirstHeadType;
+}
+
 TEST_F(PageSimTest, AStartRunsTheReadoutPage) {
   Open_small_sensor();
   regions.add(5, 8, 1, 4, 9, 1);
@@ -269,31 +323,9 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
       {"EM port, bands with gaps and binning", {{1, 4, 2, 1, 8, 1}, {6, 6, 1, 3, 9, 1}, {7, 12, 3, 2, 7, 1},
                                                 {30, 40, 1, 1, 24, 1}},
        Style::Walk, [](Controller_object* o) { Scan_settings(o)->readout_mode = 5; }, 1, 0},
-      {"PBC line scheme", {{5, 12, 1, 4, 9, 1}, {20, 23, 2, 10, 21, 3}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 1;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 1;  // PBC
-         private_block(o)->pbc_counts[1] = 1;  // END_PBC
-       },
-       0, 2},
-      {"PBC overscan scheme, binned", {{5, 12, 1, 4, 9, 2}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 3;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 1;
-         private_block(o)->pbc_counts[1] = 1;
-       },
-       0, 4},
-      {"PBC frame line", {{5, 12, 1, 4, 9, 1}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 2;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 3;
-         private_block(o)->pbc_counts[1] = 1;
-         private_block(o)->pbc_counts[2] = 2;
-       },
-       0, 0},
+      {"PBC line scheme", {{5, 12, 1, 4, 9, 1}, {20, 23, 2, 10, 21, 3}}, Style::Walk, Pbc(1, 1, 1, 0), 0, 2},
+      {"PBC overscan scheme, binned", {{5, 12, 1, 4, 9, 2}}, Style::Walk, Pbc(3, 1, 1, 0), 0, 4},
+      {"PBC frame line", {{5, 12, 1, 4, 9, 1}}, Style::Walk, Pbc(2, 3, 1, 2), 0, 0},
   };
   Open_small_sensor();
   for (const Case& c : cases) {
@@ -326,11 +358,7 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
   regions = {};
   regions.add(5, 12, 1, 4, 9, 1);
   regions.attach(o);
-  P()->pbc_mode = 2;
-  Scan_settings(o)->pbc_usage = 1;
-  P()->pbc_counts[0] = 3;
-  P()->pbc_counts[1] = 1;
-  P()->pbc_counts[2] = 2;
+  Pbc(2, 3, 1, 2)(o);
   const sim::ScanRun framed = Download_and_run(kScanReadout, false);
   ASSERT_TRUE(framed.ok) << framed.error;
   EXPECT_EQ(framed.bias_pixels, 4u);

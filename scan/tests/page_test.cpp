@@ -92,6 +92,15 @@ TEST_F(PageTest, KineticsAndFrameTransferPieces) {
   EXPECT_EQ(plain.back(), kVsI);
   o->sensor_rows = 40;
   EXPECT_EQ(S()->kinetics_words, static_cast<int32_t>(plain.size()));
+  Words at(plain.size());
+  uint16_t* end = at.data();
+  Scan_cursor cur = &end;
+  o->sensor_rows = 33;
+  Build_kinetics_shifts(o, cur, kVsI, kSwScanExp);
+  o->sensor_rows = 40;
+  EXPECT_EQ(S()->kinetics_end, static_cast<int32_t>(Address_of(at.data() + at.size())));
+  Build_kinetics_shifts(o, nullptr, kVsI, kSwScanExp);
+  EXPECT_EQ(S()->kinetics_end, 0);
   o->kinetics_window_size = 0;
   EXPECT_TRUE(Two_passes([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); }).empty());
 
@@ -343,6 +352,122 @@ TEST_F(PageTest, CountingAndWordPassesAgree) {
   }
   o->regions_by_x = nullptr;
   EXPECT_EQ(Build_scan_page(o, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// Every builder and piece over a table of settings: both passes give the
+// same counts for both programs, and the word pass writes exactly them.
+TEST_F(PageTest, EveryBuilderCountsWhatItWrites) {
+  struct Setting {
+    const char* name;
+    int32_t type, kind, chunk, pbc_scheme, min_bin, readout_mode, shift_mode;
+    bool loops, bin_in_lines, dg;
+  } settings[] = {
+      {"plain", 27, kScanReadout, 0, 0, 1, 0, 0, true, false, false},
+      {"chunked, no loops", 27, kScanReadout, 8, 0, 1, 0, 0, false, false, false},
+      {"idle type, pre-clean, PBC line", 32, kScanPreClean, 4, 1, 2, 0, 0, true, true, false},
+      {"idle type, pre-clean, PBC overscan", 30, kScanPreClean, 0, 3, 3, 0, 0, true, false, false},
+      {"PBC frame, binned in lines", 27, kScanClean, 8, 2, 4, 0, 2, true, true, false},
+      {"EM port extra rows", 27, kScanReadout, 8, 0, 1, 5, 0, true, false, false},
+      {"_DG shifts", 28, kScanReadout, 0, 0, 1, 0, 0, true, false, true},
+  };
+  Superroi_node band{}, span{}, band2{}, span2{};
+  band.start = 3, band.end = 14, band.group = 2, band.spans = &span, band.next_band = &band2;
+  span.start = 2, span.end = 21, span.group = 3;
+  band2.start = 20, band2.end = 31, band2.group = 1, band2.spans = &span2;
+  span2.start = 5, span2.end = 9, span2.group = 1;
+  using Both = std::function<void(Scan_cursor, Scan_cursor, int32_t*, int32_t*)>;
+  auto h_only = [](std::function<int32_t(Scan_cursor)> f) -> Both {
+    return [f](Scan_cursor hc, Scan_cursor, int32_t* hw, int32_t*) { *hw += f(hc); };
+  };
+  auto v_only = [](std::function<int32_t(Scan_cursor)> f) -> Both {
+    return [f](Scan_cursor, Scan_cursor vc, int32_t*, int32_t* vw) { *vw += f(vc); };
+  };
+  int32_t out = 0;
+  Superroi_scan_result walk{};
+  const std::pair<const char*, Both> builders[] = {
+      {"pixel run", h_only([&](Scan_cursor c) { return Build_pixel_run(o, c, 37, 1, kHzNormal, true, true); })},
+      {"binned run", h_only([&](Scan_cursor c) { return Build_pixel_run(o, c, 37, 4, kHzSkip, true, true); })},
+      {"pixel groups", h_only([&](Scan_cursor c) { return Build_pixel_groups(c, 7, 6, 3, 4, 5); })},
+      {"skip line", h_only([&](Scan_cursor c) { return Build_skip_line(o, c, 29, 2, true); })},
+      {"line start", h_only([&](Scan_cursor c) { return Build_line_start(o, c, 29, 1, true); })},
+      {"row shift block", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_row_shift_block(o, hc, vc, 3, 23, 29, 1, hw, vw);
+       }},
+      {"ROI line", h_only([&](Scan_cursor c) { return Build_roi_line_program(o, c, &band, &out); })},
+      {"span line", h_only([&](Scan_cursor c) { return Build_span_line_program(o, c, &band, &out, 3, 4); })},
+      {"band", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_band_scan(o, hc, vc, &band, 1, hw, vw, &out, &out, 1, 1);
+       }},
+      {"region walk", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_superroi_scan(o, hc, vc, &band, 1, &walk);
+         *hw += walk.h_words;
+         *vw += walk.v_words;
+       }},
+      {"looped band", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_looped_band_scan(o, hc, vc, &band, 2, hw, vw, &out, &out);
+       }},
+      {"pipeline band", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_pipeline_band_scan(o, hc, vc, &band2, 1, hw, vw, &out, &out);
+       }},
+      {"PBC block", h_only([&](Scan_cursor c) { return Build_pbc_block(o, c, 9, true); })},
+      {"PBC groups", h_only([&](Scan_cursor c) { return Build_pbc_group_block(o, c, true); })},
+      {"PBC overscan", h_only([&](Scan_cursor c) { return Build_pbc_overscan_run(o, c, 31, true); })},
+      {"PBC frame line", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_pbc_frame_line(o, hc, hw, vc, vw);
+       }},
+      {"frame transfer", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_ft_shift_block(o, hc, vc, 3, true, 3, 24, 15, hw, vw);
+       }},
+      {"kinetics", v_only([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); })},
+      {"spectra kinetics",
+       v_only([&](Scan_cursor c) { return Build_spectra_kinetics_shifts(o, c, &band, 1, kVsIS, kSwSyncExp, kVsEndDg); })},
+      {"Kupfel", v_only([&](Scan_cursor c) { return Build_Kupfel_scan(o, c, 4, 4, 3, kVsI, kSwScanExp); })},
+      {"shift run", v_only([&](Scan_cursor c) { return Build_shift_run(o, c, kVtDummy, kVsS, 9); })},
+  };
+  Camera_private_block* p = P();
+  p->pbc_counts[0] = 3;
+  p->pbc_counts[1] = 2;
+  p->pbc_counts[2] = 2;
+  o->kinetics_window_size = 7;
+  o->sensor_type = 135;
+  Intrapixel_times(o)[3] = 1.6;
+  Intrapixel_times(o)[24] = 0.4;
+  Intrapixel_times(o)[15] = 0.5;
+  for (const Setting& st : settings) {
+    SCOPED_TRACE(st.name);
+    o->controller_type = st.type;
+    Set_scan_kind(o, static_cast<uint8_t>(st.kind));
+    test_family::Loops_allowed() = st.loops;
+    *S() = Scan_page_settings{};
+    S()->loop_chunk = st.chunk;
+    S()->pbc_usage = st.pbc_scheme != 0;
+    p->pbc_mode = st.pbc_scheme;
+    S()->pbc_min_col_bin = st.min_bin;
+    S()->readout_mode = st.readout_mode;
+    S()->band_shift_mode = st.shift_mode;
+    S()->row_bin_in_lines = st.bin_in_lines;
+    S()->dg_flags[0] = S()->dg_flags[1] = st.dg;
+    S()->idle_count = 2;
+    S()->storage_rows = 40;
+    S()->early_lines = 1;
+    S()->extra_rows = 3;
+    for (const auto& [name, build] : builders) {
+      SCOPED_TRACE(name);
+      int32_t hn = 0, vn = 0;
+      build(nullptr, nullptr, &hn, &vn);
+      Words h(static_cast<size_t>(hn) + 1, 0xDEAD), v(static_cast<size_t>(vn) + 1, 0xDEAD);
+      uint16_t *hp = h.data(), *vp = v.data();
+      int32_t hn2 = 0, vn2 = 0;
+      build(&hp, &vp, &hn2, &vn2);
+      EXPECT_EQ(hn2, hn);
+      EXPECT_EQ(vn2, vn);
+      EXPECT_EQ(hp - h.data(), hn);
+      EXPECT_EQ(vp - v.data(), vn);
+      EXPECT_EQ(h.back(), 0xDEAD);
+      EXPECT_EQ(v.back(), 0xDEAD);
+    }
+  }
+  o->controller_type = kFirstHeadType;
 }
 
 TEST_F(PageTest, ContinuousCleanSearchIsBounded) {

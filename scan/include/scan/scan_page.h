@@ -58,7 +58,7 @@ struct Scan_page_settings {
   int32_t binned_lines_seen;    // 201
   int32_t binned_pixels_seen;   // 202
   int32_t exec_time_listing;    // 203
-  int32_t kinetics_end;         // 204
+  int32_t kinetics_end;         // 204: the vertical word after the kinetics piece (0 counting)
   int32_t kinetics_words;       // 205
   int32_t cont_clean_pixels;    // 206
   int32_t expo_clean_pixels;    // 207
@@ -189,7 +189,7 @@ int32_t Build_Kupfel_frame(Controller_object* o, Scan_cursor vc, int32_t rows, i
                            uint16_t exposure_word);
 // Nothing unless rows > 0, accumulations > 0 and frames >= 2.
 int32_t Build_Kupfel_scan(Controller_object* o, Scan_cursor vc, int32_t rows, int32_t accumulations, int32_t frames,
-                          uint16_t pattern, uint16_t exposure_word);
+                          uint16_t pattern, uint16_t exposure_word, uint16_t return_pattern = kVsReturn);
 int32_t Check_custom_ft_readout(Controller_object* o);
 int32_t Build_cont_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Build_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
