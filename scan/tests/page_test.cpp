@@ -234,6 +234,36 @@ TEST_F(PageTest, LoopCostsOfTheEstimate) {
   for (const Case& c : cases) EXPECT_NEAR(Compute_scan_page_time(o, nullptr, 0, c.v.data(), 4), c.us * 0.001, 1e-12);
 }
 
+TEST_F(PageTest, LineWalkRules) {
+  Build_intrapixel_times(o, nullptr);  // rate 12: HZ_DUMMY 0.25, pixels 0.5, EOL 1.6, H_B_CLR 1.2
+  struct Case {
+    const char* name;
+    Words h;
+    double us;
+    int32_t next;  // the position after the line
+  } cases[] = {
+      {"plain line", {2, 2, 0x8000}, 0.5 + 0.5 + 1.6, 3},
+      // The loop words cost more than HZ_DUMMY: mark 0.2, first 0.4, one intermediate 0.2, last 0.3.
+      {"loop of three", {M, 2, X, 3, 0x8000}, 0.25 + 3 * 0.5 + (0.4 + 0.25 + 0.3) + 1.6, 5},
+      // Loops nest in a hand-written line; pixel selectors cost more than every pass.
+      {"nested loops", {M | 2, 1, M | 1, X | 1, 2, X | 2, 3, 0x8000}, 0.5 + 3 * (0.5 + 0.5 + 2 * 0.5) + 3 * 0.5 + 1.6, 8},
+      // After the busy clear nothing counts; the loop end's count word is still skipped.
+      {"busy clear", {2, 0x4000 | 1, 2, M | 2, X | 2, 0x8000, 0x8000, 2, 0x8000}, 0.5 + 1.2, 7},
+      {"EOL inside a loop", {M, 2, 0x8000}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t at = 0;
+    const double t = Compute_line_time(o, c.h.data(), static_cast<int32_t>(c.h.size()), &at);
+    if (c.us < 0) {
+      EXPECT_EQ(t, -1.0);
+      continue;
+    }
+    EXPECT_NEAR(t, c.us, 1e-12);
+    EXPECT_EQ(at, c.next);
+  }
+}
+
 TEST_F(PageTest, MalformedPagesTimeAsMinusOne) {
   Build_intrapixel_times(o, nullptr);
   Set_scan_kind(o, kScanPreClean);
