@@ -69,7 +69,9 @@ struct Scan_page_settings {
   int32_t user_roi_flag;        // 212
   int32_t readout_words[2];     // 213, 214: the two private readout-time words (x 1000 us)
   int32_t chip_overhead;        // 215: chip overhead time (us; type 34)
-  int32_t spare[8];             // 216..223
+  double last_line_time;        // 216-217: time of the last line after the frame (ms; the family's, 0 without)
+  double vshift_overhead;       // 218-219: vertical-shift overhead (ms; the family's, 0 without)
+  int32_t spare[4];             // 220..223
 };
 static_assert(sizeof(Scan_page_settings) == 32 * 4, "words 192..223");
 constexpr int kPScanSettings = 192;
