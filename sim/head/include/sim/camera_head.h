@@ -87,6 +87,10 @@ class CameraHead : public GigeHead {
   void set_scan_tables(ScanTables tables);
   ScanRun run_readout_page() const;
   ScanRun last_scan() const;
+  // With this on, the frames sent after a start are the conversions of the
+  // readout page it ran, line after line (none when the page gave no
+  // frame); off (the default), GigeHead's pattern.
+  void send_scan_frames(bool on);
   // Every value register 48 took, in order.
   std::vector<uint16_t> guard_states() const;
   // The exposure the head decoded from registers 50/52, in seconds.
@@ -120,6 +124,7 @@ class CameraHead : public GigeHead {
   std::vector<uint16_t> guard_;
   ScanTables scan_tables_ = Generic_scan_tables();
   ScanRun last_scan_;
+  bool scan_frames_ = false;
   uint32_t mantissa_ = 0, exposure_word_ = 0;
   uint32_t measured_ = kAmbientCounts;
   uint32_t measured_tick_ = 0;
