@@ -100,23 +100,26 @@ void Dump_listing(O* o, FILE* f, bool horizontal, const uint16_t* w, int32_t n) 
   Write_rule_line(f, '-', kRuleWidth, 0, 0, 1);
   std::fprintf(f, "%s\n", title);
   Write_rule_line(f, '-', kRuleWidth, 0, 0, 1);
+  int32_t line_number = 0;  // the printers' H_EN numbering
   for (int32_t i = 0; i < n && w != nullptr; ++i) {
     char line[160];
     std::snprintf(line, sizeof line, " %04d   0x%04X: ", i + 1, w[i]);
-    if (w[i] & kSwJmpMark) std::fprintf(f, "\n");
-    Print_scan_word(o, horizontal, w[i], line, sizeof line);
+    int32_t flags[3] = {};
+    Print_scan_word(o, horizontal, w[i], line, sizeof line, flags, &line_number);
     if (timed) {
       Pad_with_blanks(line, kTitleWidth, sizeof line);
       char t[32];
       std::snprintf(t, sizeof t, " %9.4f", Get_scan_word_time(o, horizontal, w[i]));
       Append(line, sizeof line, t);
     }
+    if (flags[0] != 0) std::fprintf(f, "\n");
     std::fprintf(f, "%s\n", line);
-    if ((w[i] & kSwJmpExec) && i + 1 < n) {
+    if (flags[2] != 0 && i + 1 < n) {  // the count word of a loop end
       ++i;
       std::snprintf(line, sizeof line, " %04d   0x%04X: ", i + 1, w[i]);
-      std::fprintf(f, "%s               %d\n\n", line, w[i]);
+      std::fprintf(f, "%s               %d\n", line, w[i]);
     }
+    if (flags[1] != 0) std::fprintf(f, "\n");
   }
 }
 
@@ -297,14 +300,25 @@ const char* Scan_report_name(int32_t kind, bool read_back) {
   return kind >= 1 && kind <= 5 ? kReportNames[read_back ? 1 : 0][kind - 1] : nullptr;
 }
 
-void Print_scan_word(O*, bool horizontal, uint16_t word, char* line, int32_t size) {
-  const char* m = Mnemonic(horizontal, word);
-  if (m == nullptr) {
-    Append(line, size, " **UNHANDLED**");
-    return;
+void Print_scan_word(O* o, bool horizontal, uint16_t word, char* line, int32_t size, int32_t flags[3],
+                     int32_t* line_number) {
+  int32_t own_flags[3] = {};
+  int32_t own_number = 0;
+  if (flags == nullptr) flags = own_flags;
+  if (line_number == nullptr) line_number = &own_number;
+  flags[0] = flags[1] = flags[2] = 0;
+  const size_t before = std::strlen(line);
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->print_scan_word != nullptr) {
+    row->print_scan_word(o, horizontal, word, line, size, flags, line_number);
+  } else if (const char* m = Mnemonic(horizontal, word)) {
+    Append(line, size, m);
+    Flag_text(horizontal, word, line, size);
+    // Loops are set off by blank lines; a loop end's next word is its count.
+    if (word & kSwJmpMark) flags[0] = 1;
+    if (word & kSwJmpExec) flags[1] = flags[2] = 1;
   }
-  Append(line, size, m);
-  Flag_text(horizontal, word, line, size);
+  if (std::strlen(line) == before) Append(line, size, " **UNHANDLED**");
 }
 
 void Dump_scan_page(O* o, int32_t read_back, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn) {

@@ -508,6 +508,38 @@ TEST_F(PageTest, ListingOfASmallPage) {
       << Host_file("@@SCC_ContClean.txt");
 }
 
+namespace printer {
+// A family printer: selector 0x42 is "FAM_LOOP", a loop end whose next word
+// is its count, set off by a blank line before; its H_EN lines are numbered.
+void Print(Controller_object*, bool horizontal, uint16_t word, char* line, int32_t size, int32_t flags[3],
+           int32_t* line_number) {
+  const size_t n = std::strlen(line);
+  if ((word & 0xFF) == 0x42) {
+    std::snprintf(line + n, static_cast<size_t>(size) - n, "FAM_LOOP");
+    flags[0] = flags[2] = 1;
+  } else if (!horizontal && word == 0x80) {
+    std::snprintf(line + n, static_cast<size_t>(size) - n, "H_EN #%d", ++*line_number);
+  }
+}
+}  // namespace printer
+
+TEST_F(PageTest, TheFamilyPrinterListsItsWords) {
+  Head_family(27)->print_scan_word = &printer::Print;
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanExpoClean);
+  const Words v{0x80, 0x42, 7, 0x80, 0x8000};
+  Dump_scan_page(o, 0, nullptr, 0, v.data(), 5);
+  const std::string text = Host_file("@@SCC_ExpoClean.txt");
+  EXPECT_NE(text.find(" 0001   0x0080: H_EN #1\n"
+                      "\n"
+                      " 0002   0x0042: FAM_LOOP\n"
+                      " 0003   0x0007:                7\n"
+                      " 0004   0x0080: H_EN #2\n"
+                      " 0005   0x8000:  **UNHANDLED**\n"),
+            std::string::npos)
+      << text;
+}
+
 // The sections of a readout page's listing after the sensor-mode block,
 // text for text.
 TEST_F(PageTest, ListingSectionsOfAReadoutPage) {
