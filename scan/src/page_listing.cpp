@@ -123,6 +123,19 @@ void Dump_listing(O* o, FILE* f, bool horizontal, const uint16_t* w, int32_t n) 
   }
 }
 
+// The regions as the user gave them, in the order given: pixels (X) over
+// the node's y range, rows (Y) over its x range, as the bands read them.
+void Dump_user_rois(O* o, FILE* f) {
+  std::fprintf(f, "              User Defined ROIs\n");
+  int32_t number = 0;
+  for (const auto* n = static_cast<const Access_rect_node*>(o->first_region); n != nullptr; n = n->newer) {
+    const int32_t px_bin = std::max<int32_t>(n->group_y, 1), row_bin = std::max<int32_t>(n->group_x, 1);
+    std::fprintf(f, "ROI %-2d  X:  %5d - %5d   %3d\n", ++number, n->y_start, n->y_end, px_bin);
+    std::fprintf(f, "        Y:  %5d - %5d   %3d    %5d x %-5d\n", n->x_start, n->x_end, row_bin,
+                 (n->y_end - n->y_start + 1) / px_bin, (n->x_end - n->x_start + 1) / row_bin);
+  }
+}
+
 void Dump_roi_section(O* o, FILE* f, int32_t kind) {
   const Scan_readout_block* rb = Readout_block(o);
   const Scan_page_settings* s = Scan_settings(o);
@@ -146,6 +159,7 @@ void Dump_roi_section(O* o, FILE* f, int32_t kind) {
         Free_superroi(first);
       }
       wrb->regions_flag = saved;
+      if (s->user_roi_flag != 0) Dump_user_rois(o, f);
     } else {
       std::fprintf(f, "Pixels(H):      1 - %5d     1\n", o->sensor_columns);
       std::fprintf(f, "  Rows(V):      1 - %5d     1    %5d x %-5d (FULL)\n", o->sensor_rows, o->sensor_columns,

@@ -607,6 +607,38 @@ TEST_F(PageTest, ListingSectionsOfAReadoutPage) {
   o->regions_by_x = nullptr;
 }
 
+TEST_F(PageTest, UserDefinedRoisInTheOrderGiven) {
+  test_family::Regions regions;
+  regions.add(20, 23, 2, 10, 21, 3);
+  regions.add(5, 12, 1, 4, 9, 1);
+  regions.nodes[0].newer = &regions.nodes[1];  // given in this order
+  o->first_region = &regions.nodes[0];
+  // The walk by first row: the second region first.
+  regions.nodes[1].x_next = &regions.nodes[0];
+  o->regions_by_x = &regions.nodes[1];
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanReadout);
+  S()->user_roi_flag = 1;
+  const Words v{0x8000};
+  Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
+  o->regions_by_x = nullptr;
+  o->first_region = nullptr;
+  const std::string text = Host_file("@@SCC_Normal.txt");
+  EXPECT_NE(text.find(" ROIs    :  Start -   End   Bin       ROI Size \n"
+                      "Pixels(H):      4 -     9     1\n"
+                      "  Rows(V):      5 -    12     1        6 x 8    \n"
+                      "Pixels(H):     10 -    21     3\n"
+                      "  Rows(V):     20 -    23     2        4 x 2    \n"
+                      "              User Defined ROIs\n"
+                      "ROI 1   X:     10 -    21     3\n"
+                      "        Y:     20 -    23     2        4 x 2    \n"
+                      "ROI 2   X:      4 -     9     1\n"
+                      "        Y:      5 -    12     1        6 x 8    \n"
+                      "RdOt Time:"),
+            std::string::npos)
+      << text;
+}
+
 // The overhead beside the readout time: the first positive of the last-line
 // time, the vertical-shift overhead and the chip overhead (type 34), which the
 // readout time already holds.
