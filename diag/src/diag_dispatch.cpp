@@ -8,6 +8,7 @@
 #include "diag/nvram_tools.h"
 #include "diag/register_config.h"
 #include "diag/timing_logs.h"
+#include "diag/diag_intrapixel.h"
 #include "heads/heads.h"
 
 namespace {
@@ -50,6 +51,7 @@ const Diag_code_row kCodes[] = {
     {50, 52, Set_diag_nvram_tools, Get_diag_nvram_tools},
     {80, 80, Set_diag_dac_time_log, Get_diag_dac_time_log},
     {2000, 2002, Set_diag_register_access, Get_diag_register_access},
+    {kDiagIntrapixelCode, kDiagIntrapixelCode, Set_diag_intrapixel, Get_diag_intrapixel},
     {70, 70, Set_diag_option_flag, Get_diag_option_flag},
     {301, 301, Set_diag_family, Get_diag_family},
     {350, 353, Set_diag_family, Get_diag_family},
