@@ -2,6 +2,7 @@
 // frames of the pixels the decoded mask reads.
 #include "sim/kx120_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,7 +156,8 @@ bool Kx120Controller::decode(const std::vector<uint32_t>& s) {
     lead = true;
   }
   size_t need = at + row_bytes + (rows_ == 2 ? 4 + row_bytes : 0) + (variant_ == Variant::T1 ? 1 : 0);
-  if (variant_ == Variant::KX121) need = kKx121StreamBytes + 1;
+  // The KX121 pads to 4097 bytes from the leading 0 (a longer mask is not padded).
+  if (variant_ == Variant::KX121) need = std::max<size_t>(need, kKx121StreamBytes + 1);
   if (s.size() != need) {
     mask_error = "stream of " + std::to_string(s.size()) + " bytes, framing wants " + std::to_string(need);
     return false;

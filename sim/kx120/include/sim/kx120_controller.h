@@ -12,7 +12,8 @@
 //     0x80 (T1) or at the read of register 6 (T2, KX121). The stream is
 //     decoded with the variant's framing (T1: pixels 2..pixels-1, a 0, the
 //     four zeros and the second row of a dual array, 0x80; T2: a leading 0
-//     first; KX121: a leading 1 and 0, zeros up to 4097 bytes from the 0);
+//     first; KX121: a leading 1 and 0, zeros up to 4097 bytes from the 0 when
+//     the mask is shorter);
 //     any other stream is refused (`mask_error`) and no frame is made.
 //   - 10: complement of the clean scans (`cleanscans`); 12 written 0
 //     starts; a read of 14 resets (stops); 16 the auxiliary port.
