@@ -2,6 +2,7 @@
 #include "kx120_common.h"
 
 #include "core/lifecycle.h"
+#include "port/dorvik.h"
 
 namespace kx12 {
 
@@ -32,6 +33,17 @@ void Set_interface_words(O* o, int32_t pattern_length) {
   set_word(o, kWDmaChannel3, 6);
   set_word(o, kWDmaWordA, 0);
   set_word(o, kWDmaWordB, 1);
+}
+
+void Reinit_port(O* o, bool when_flagged) {
+  if (when_flagged && !Has_status_bits(o, kObjStatusPortReinit)) return;
+  Dorvik_Initialize(static_cast<Physical_port*>(o->port));
+  Clear_status_bits(o, kObjStatusPortReinit);
+}
+
+int32_t Attach_port(O* o, int32_t address) {
+  Attach_port_Register(o, address, 0);
+  return 1;
 }
 
 double Exposure_seconds(O* o) {

@@ -21,6 +21,11 @@ void Reset_interface(O* o);
 // the pattern-space length, and the further words (two zero words, a word
 // 6, a zero word, a word 1).
 void Set_interface_words(O* o, int32_t pattern_length);
+// The port initialised again (Dorvik_Initialize), status bit 0x100 cleared;
+// with `when_flagged` only while the bit is set.
+void Reinit_port(O* o, bool when_flagged = false);
+// Attach through port parameter 30 (the port's answer kept); 1.
+int32_t Attach_port(O* o, int32_t address);
 // The exposure in seconds: slot 102 with the unit 3 for the call.
 double Exposure_seconds(O* o);
 

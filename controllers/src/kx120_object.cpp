@@ -12,14 +12,12 @@
 #include "core/memory.h"
 #include "datacollect/kelda.h"
 #include "kx120_common.h"
-#include "port/dorvik.h"
 
 namespace {
 
 using O = Controller_object;
 using P = Kx120_private_block;
 
-Physical_port* Port_of(O* o) { return static_cast<Physical_port*>(o->port); }
 Datacollect_object* Datacollect_of(O* o) { return static_cast<Datacollect_object*>(o->datacollect); }
 const Kx120_type& Type_of(O* o) {
   const Kx120_type* t = Kx120_type_of(o->controller_type);
@@ -265,14 +263,10 @@ int32_t Get_mode_register_value_KX120(O* o) {
 }
 
 // ---- Port, speed, sizes, auxiliary port -------------------------------------------------------
-int32_t Attach_port_KX120(O* o, int32_t address) {
-  Attach_port_Register(o, address, 0);
-  return 1;
-}
+int32_t Attach_port_KX120(O* o, int32_t address) { return kx12::Attach_port(o, address); }
 
 int32_t Check_controller_KX120(O* o) {
-  Dorvik_Initialize(Port_of(o));
-  Clear_status_bits(o, kObjStatusPortReinit);
+  kx12::Reinit_port(o);
   return 1;
 }
 
@@ -353,10 +347,7 @@ int32_t Load_readout_mask_KX120(O* o) {
 
 int32_t Program_controller_KX120(O* o) {
   Reset_interface_KX120(o);
-  if (Has_status_bits(o, kObjStatusPortReinit)) {
-    Dorvik_Initialize(Port_of(o));
-    Clear_status_bits(o, kObjStatusPortReinit);
-  }
+  kx12::Reinit_port(o, true);
   Load_readout_mask_KX120(o);
   if (o->interface_type == 11 || o->interface_type == 20) {
     // The card moves 32-bit words: a frame of an odd number of 16-bit

@@ -9,14 +9,12 @@
 #include "core/lifecycle.h"
 #include "datacollect/kelda.h"
 #include "kx120_common.h"
-#include "port/dorvik.h"
 
 namespace {
 
 using O = Controller_object;
 using P = Kx130_private_block;
 
-Physical_port* Port_of(O* o) { return static_cast<Physical_port*>(o->port); }
 
 constexpr int32_t kRegSelect = 4, kRegData = 6, kRegVersion = 10, kRegStart = 12, kRegReset = 14, kRegAux = 16;
 constexpr int32_t kSelectControl = 0x18, kSelectHorizontal = 8, kSelectStatus = 0;
@@ -284,10 +282,7 @@ int32_t Set_Exposure_Online_KX130(O* o, double time, int32_t unit) {
 // ---- Port, version, registers ------------------------------------------------------------------
 void Reset_interface_KX130(O* o) { kx12::Reset_interface(o); }
 
-int32_t Attach_port_KX130(O* o, int32_t address) {
-  Attach_port_Register(o, address, 0);
-  return 1;
-}
+int32_t Attach_port_KX130(O* o, int32_t address) { return kx12::Attach_port(o, address); }
 
 int32_t Read_version_KX130(O* o) {
   Write_8(o, kRegSelect, kSelectControl);
@@ -306,15 +301,13 @@ int32_t Probe_controller_KX130(O* o) {
 }
 
 int32_t Check_controller_KX130(O* o) {
-  Dorvik_Initialize(Port_of(o));
-  Clear_status_bits(o, kObjStatusPortReinit);
+  kx12::Reinit_port(o);
   Read_version_KX130(o);
   return 1;
 }
 
 int32_t Get_controller_version_KX130(O* o) {
-  Dorvik_Initialize(Port_of(o));
-  Clear_status_bits(o, kObjStatusPortReinit);
+  kx12::Reinit_port(o);
   return Read_version_KX130(o);
 }
 
@@ -405,10 +398,7 @@ int32_t Stop_controller_KX130(O* o) {
 
 int32_t Program_controller_KX130(O* o) {
   const int32_t loaded = Load_pixel_control_KX130(o);
-  if (Has_status_bits(o, kObjStatusPortReinit)) {
-    Dorvik_Initialize(Port_of(o));
-    Clear_status_bits(o, kObjStatusPortReinit);
-  }
+  kx12::Reinit_port(o, true);
   Reset_interface_KX130(o);
   if (const auto* r = static_cast<const Access_rect_node*>(o->current_region)) {
     o->image_height = r->x_end - r->x_start + 1;

@@ -9,7 +9,6 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "kx120_common.h"
-#include "port/dorvik.h"
 
 void* (*Kx130_record_allocator)(size_t bytes) = &Alloc_memory;
 
@@ -285,10 +284,7 @@ int32_t Load_pixel_control_KX130(O* o) {
   Write_register(o, kRegSelect, 0x18);
   Write_register(o, kRegData, 1);
   Wait_ms_by_tick_count(kSettleMs);
-  if (Has_status_bits(o, kObjStatusPortReinit)) {
-    Dorvik_Initialize(static_cast<Physical_port*>(o->port));
-    Clear_status_bits(o, kObjStatusPortReinit);
-  }
+  kx12::Reinit_port(o, true);
   Reset_interface_KX130(o);
   Read_register(o, kRegReset);
   Read_register(o, kRegSelect);

@@ -6,47 +6,13 @@
 // ("W 4=0x18", "R 14").
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "controllers/register_controller.h"
+#include "register_tap.h"
 #include "core/errors.h"
 #include "core/manager.h"
 #include "platform/os.h"
 #include "sim/pci_card.h"
 
-using Lines = std::vector<std::string>;
-
-inline std::string W(int32_t reg, int32_t value) {
-  char t[32];
-  std::snprintf(t, sizeof t, "W %d=0x%x", reg, static_cast<unsigned>(value));
-  return t;
-}
-inline std::string R(int32_t reg) { return "R " + std::to_string(reg); }
-
-struct Kx12_tap {
-  static Lines& lines() {
-    static Lines l;
-    return l;
-  }
-  static std::vector<int32_t>& messages() {
-    static std::vector<int32_t> m;
-    return m;
-  }
-  static int32_t Write(Controller_object* o, int32_t reg, int32_t value) {
-    lines().push_back(W(reg, value));
-    return Write_port_register_Register(o, reg, value);
-  }
-  static int32_t Read(Controller_object* o, int32_t reg) {
-    lines().push_back(R(reg));
-    return Read_port_register_Register(o, reg);
-  }
-  static int32_t On_message(int32_t, int32_t number) {
-    messages().push_back(number);
-    return 1;
-  }
-};
+using Kx12_tap = Register_tap;
 
 class Kx12Test : public ::testing::Test {
  protected:
@@ -69,8 +35,7 @@ class Kx12Test : public ::testing::Test {
     sys.card(0).attach(link);
     o = create(type);
     EXPECT_NE(o, nullptr);
-    set_slot(o, kWrite_port_register, &Kx12_tap::Write);
-    set_slot(o, kRead_port_register, &Kx12_tap::Read);
+    Kx12_tap::Insert(o);
     call_slot<int32_t>(o, kSet_interface_type, int32_t{11}, uint32_t{0});
     call_slot<int32_t>(o, kAttach_port, int32_t{1});
     Kx12_tap::lines().clear();
