@@ -184,4 +184,15 @@ TEST_F(KX120Road, BadReceivedCountReplyStaysInBounds) {
   }
 }
 
+// A pixel size the controller does not send (1 byte) leaves the locked
+// frame shorter than the rebuilt one: nothing is read or written past it.
+TEST_F(KX120Road, OneBytePixelsStayInBounds) {
+  Road_case c{"", 8, Variant::KX121, 1004, 4, 1, {{101, 900}}};
+  Start(c);
+  ctl_->pixel_bytes = 2;
+  Open(c);
+  auto frames = Acquire(1, 1025u * 2u);
+  ASSERT_EQ(frames.size(), 1u);
+}
+
 }  // namespace

@@ -401,8 +401,9 @@ int32_t Post_process_frame_KX120(O* o) {
   if (p->expansion == nullptr) return 0;
   const int32_t b = o->bytes_per_pixel == 4 ? 4 : 2;
   const Kx120_counts c{p->received, p->read, p->skipped};
-  Expand_frame_data_KX120(p->mask, Pixels(o), Rows(o), c, b, p->locked_frame,
-                          static_cast<size_t>(std::max(p->locked_pixels, 0)) * static_cast<size_t>(b), p->expansion,
+  const size_t frame_bytes = std::min<size_t>(static_cast<size_t>(std::max(p->locked_pixels, 0)) * static_cast<size_t>(b),
+                                              p->locked_bytes);
+  Expand_frame_data_KX120(p->mask, Pixels(o), Rows(o), c, b, p->locked_frame, frame_bytes, p->expansion,
                           p->expansion_bytes);
   p->expanded = 1;
   return 1;
@@ -414,6 +415,7 @@ int32_t Lock_frame_data_KX120(O* o, void** address, int32_t* size) {
   if (size != nullptr) *size = 0;
   p->locked_frame = nullptr;
   p->locked_pixels = 0;
+  p->locked_bytes = 0;
   p->expanded = 0;
   Datacollect_object* d = Datacollect_of(o);
   if (d == nullptr) return 0;
@@ -426,6 +428,7 @@ int32_t Lock_frame_data_KX120(O* o, void** address, int32_t* size) {
   const int32_t b = o->bytes_per_pixel > 0 ? o->bytes_per_pixel : 2;
   p->locked_frame = static_cast<uint8_t*>(frame);
   p->locked_pixels = static_cast<int32_t>(bytes / static_cast<uint32_t>(b));
+  p->locked_bytes = bytes;
   Post_process_frame_KX120(o);
   if (address != nullptr) *address = frame;
   if (size != nullptr) *size = static_cast<int32_t>(bytes);

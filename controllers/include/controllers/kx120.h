@@ -127,6 +127,7 @@ struct Kx120_private_block {
   uint32_t expansion_bytes;
   uint8_t* locked_frame;          // the frame slot 393 locked, or null
   int32_t locked_pixels;          // its pixel count (bytes per frame / bytes per pixel)
+  uint32_t locked_bytes;          // its bytes per frame
   int32_t expanded;               // the expansion buffer holds the rebuilt frame
 };
 static_assert(offsetof(Kx120_private_block, mask) == 0, "the mask opens the block");
