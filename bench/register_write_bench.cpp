@@ -76,13 +76,15 @@ Bench_head& Head() {
 // The head's access log would grow without end; it is emptied between blocks.
 void Trim_log(Bench_head& h) { h.head->registers().log().clear(); }
 
-void BM_RegisterWriteWithDiagnostics(benchmark::State& state) {
+// Blocks of writes of the trigger register through `write`.
+template <typename Write>
+void Write_blocks(benchmark::State& state, Write write) {
   Bench_head& h = Head();
   if (!h.ok) return state.SkipWithError("no head");
   uint32_t v = 0;
   for (auto _ : state) {
     for (int i = 0; i < kBlock; ++i)
-      if (Write_camera_register(kTriggerRegister, ++v & 0xFF, h.port()) != 1) state.SkipWithError("write failed");
+      if (!write(h.port(), ++v & 0xFF)) state.SkipWithError("write failed");
     state.PauseTiming();
     Trim_log(h);
     state.ResumeTiming();
@@ -90,18 +92,12 @@ void BM_RegisterWriteWithDiagnostics(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
+void BM_RegisterWriteWithDiagnostics(benchmark::State& state) {
+  Write_blocks(state, [](Physical_port* p, uint32_t v) { return Write_camera_register(kTriggerRegister, v, p) == 1; });
+}
+
 void BM_RegisterWriteBare(benchmark::State& state) {
-  Bench_head& h = Head();
-  if (!h.ok) return state.SkipWithError("no head");
-  uint32_t v = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBlock; ++i)
-      if (Dorvik_Output(h.port(), kTriggerRegister, ++v & 0xFF) == 0) state.SkipWithError("write failed");
-    state.PauseTiming();
-    Trim_log(h);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kBlock);
+  Write_blocks(state, [](Physical_port* p, uint32_t v) { return Dorvik_Output(p, kTriggerRegister, v) != 0; });
 }
 
 void BM_RegisterWriteBesideBare(benchmark::State& state) {
