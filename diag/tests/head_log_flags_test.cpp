@@ -13,6 +13,15 @@ namespace {
 
 std::vector<std::string> g_calls;
 
+// The numbers of vertical and horizontal words a scan-page report lists.
+std::string Listed(const std::string& report) {
+  const std::regex count(R"(Num of Instructions = (\d+))");
+  std::string out;
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), count); it != std::sregex_iterator(); ++it)
+    out += (out.empty() ? "" : " ") + (*it)[1].str();
+  return out;
+}
+
 class LogFlagsTest : public DiagHeadTest {
  protected:
   void SetUp() override {
@@ -130,18 +139,19 @@ TEST_F(LogFlagsTest, ReadBackWritesTheReportCutAtItsEndsOrWhole) {
   const std::string name = Scan_report_name(2, true);
   ASSERT_EQ(Read_back(2, 7, 7, 1), 0);
   std::string report = Host_file(name);
-  EXPECT_NE(report.find("Vert Size:    5\nHorz Size:    5\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("Vert SCC:  Num of Instructions = 5\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Vert Size:    7 (EOF at:    5)\nHorz Size:    7 (EOL at:    5)\n"), std::string::npos) << report;
+  EXPECT_EQ(Listed(report), "5 5");
   EXPECT_EQ(Get_scan_kind(o), 1) << "the kind is restored";
   ASSERT_EQ(Read_back(2, 7, 7, 0), 0);
   report = Host_file(name);
   EXPECT_NE(report.find("Vert Size:    7\nHorz Size:    7\n"), std::string::npos) << report;
+  EXPECT_EQ(Listed(report), "7 7");
   EXPECT_NE(report.find(" 0007   0x0009: "), std::string::npos) << report;
   // No line word: the horizontal list keeps its first word.
   Load_scan_ram(3, {5, 0x8000, 6}, {2, 0x8000, 2});
   ASSERT_EQ(Read_back(3, 3, 3, 1), 0);
   report = Host_file(Scan_report_name(3, true));
-  EXPECT_NE(report.find("Vert Size:    2\nHorz Size:    1\n"), std::string::npos) << report;
+  EXPECT_EQ(Listed(report), "2 1");
   // A kind outside 2 to 5 reads the readout page.
   Load_scan_ram(1, {1, 0x8000}, {128, 0x8000});
   ASSERT_EQ(Read_back(9, 2, 2, 1), 0);
@@ -155,7 +165,8 @@ TEST_F(LogFlagsTest, ReadBackWithTooFewEndWordsStopsAtTheHorizontalCount) {
   Load_scan_ram(2, {1, 0x8000, 2, 0x8000, 5, 6, 0x8000}, {128, 128, 128, 0x8000});
   ASSERT_EQ(Read_back(2, 4, 6, 1), 0);
   const std::string report = Host_file(Scan_report_name(2, true));
-  EXPECT_NE(report.find("Vert Size:    4\nHorz Size:    6\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Vert Size:    4\nHorz Size:    6"), std::string::npos) << report;
+  EXPECT_EQ(Listed(report), "4 4") << "the listing ends at the last end word read";
 }
 
 TEST_F(LogFlagsTest, ReadBackFailuresLeaveTheirResult) {
