@@ -233,6 +233,7 @@ int32_t Load_scan_program_FV131(Controller_object* o);
 constexpr int kWFv131ProgramSet = 7462;     // the object's own set of clean programs (or 0)
 constexpr int32_t kFv131LeadingProgramAddress = 0x7E00;
 constexpr int32_t kFv131LeadingProgramBytes = 511;
+constexpr int32_t kFv131LoopFactorMinimum = 10;  // the smallest block of the loop-factor readout
 // Slot 319: register 2 = address, then the bytes; true when at most 32768.
 int32_t Download_scan_program_FV131(Controller_object* o, uint8_t* bytes, int32_t count, const int32_t* ignored,
                                     int32_t address);

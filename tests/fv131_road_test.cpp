@@ -1,0 +1,161 @@
+// The host's road on the FV131 (type 5), through the exports and the method
+// slots only: the manager, the object from the factory on the PCI interface
+// (11), attach, check, sensor, speed, exposure, Initialize (which programs),
+// start, frames in the host's buffer, stop, destroy. The simulated FV131
+// runs the scan program it was sent: every frame the host reads must be the
+// frame that program makes, of the size the size words gave the data
+// collection, and its pixels must come from the sensor places the readout
+// asks for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/controller_object.h"
+#include "core/exports.h"
+#include "platform/os.h"
+#include "controllers/fv131.h"
+#include "sim/fv131_controller.h"
+#include "sim/pci_card.h"
+#include "pci_road.h"
+
+namespace {
+
+constexpr int32_t kChip = 50;
+
+class Fv131Road : public PciRoadTest {
+ protected:
+  Fv131Road() : PciRoadTest(8192) {}
+  sim::ControllerLink* Controller_link() override { return &ctl; }
+  void Open(int32_t version = 5) {
+    o = Create_controller_export(5);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->controller_type, 5);
+    ASSERT_EQ(Call<int32_t>(kSet_interface_type, int32_t{11}, uint32_t{0}), 1);
+    ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{1}), 1);
+    ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
+    ASSERT_EQ(Call<int32_t>(kSet_controller_version, version), 1);
+    ASSERT_EQ(Call<int32_t>(kSet_sensor_type, kChip), 1);
+    ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{13}), 1);
+    ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 0.02), 1);  // seconds
+  }
+  // Initialize (programs), start, take `count` frames as the clock runs,
+  // stop. Each frame read is the simulator's last frame; returns them.
+  std::vector<std::vector<uint16_t>> Acquire(int count) {
+    std::vector<std::vector<uint16_t>> out;
+    EXPECT_EQ(Call<int32_t>(kInitialize), 1) << o->status;
+    EXPECT_NE(o->status & static_cast<int32_t>(kObjStatusProgrammed), 0) << "programmed";
+    const auto columns = static_cast<uint32_t>(Call<int32_t>(kGet_image_size_x));
+    const auto rows = static_cast<uint32_t>(Call<int32_t>(kGet_image_size_y));
+    const uint32_t pixels = columns * rows;
+    EXPECT_EQ(static_cast<uint32_t>(o->image_width) * static_cast<uint32_t>(o->image_height), pixels);
+    EXPECT_EQ(Call<int32_t>(kStart_acquisition), 1);
+    EXPECT_TRUE(ctl.running()) << "the start's writes started the controller";
+    for (int i = 0; i < count; ++i) {
+      const uint32_t before = ctl.frames;
+      for (int step = 0; step < 1000 && ctl.frames == before; ++step) os::advance_clock(1);
+      EXPECT_EQ(ctl.frames, before + 1) << ctl.last_frame.error;
+      EXPECT_EQ(ctl.last_frame.pixels.size(), pixels) << "the program's frame is the size words' frame";
+      EXPECT_NE(Call<int32_t>(kCheck_data) & static_cast<int32_t>(kObjStatusNewFrame), 0);
+      std::vector<uint16_t> frame(pixels, 0xDEAD);
+      EXPECT_EQ(Call<void*>(kRead_frame, static_cast<void*>(frame.data())), frame.data());
+      EXPECT_EQ(frame, ctl.last_frame.pixels) << "frame " << i;
+      out.push_back(frame);
+    }
+    EXPECT_EQ(Call<int32_t>(kStop_acquisition), 1);
+    EXPECT_FALSE(ctl.running()) << "the stop's writes stopped the controller";
+    const uint32_t sent = ctl.frames;
+    os::advance_clock(500);
+    EXPECT_EQ(ctl.frames, sent);
+    return out;
+  }
+
+  sim::Fv131Controller ctl{sys, 0};
+};
+
+// The frame the regions ask for, in sensor order: each pixel carries the
+// line and pixel shifts up to its row and column (pre-dummies included).
+std::vector<uint16_t> Expected(const Controller_object* o, const std::vector<Road_region>& list) {
+  std::vector<bool> row(static_cast<size_t>(o->sensor_rows) + 1, list.empty());
+  std::vector<bool> column(static_cast<size_t>(o->sensor_columns) + 1, list.empty());
+  for (const Road_region& r : list) {
+    for (int32_t y = r.r1; y <= r.r2; ++y) row[static_cast<size_t>(y)] = true;
+    for (int32_t x = r.c1; x <= r.c2; ++x) column[static_cast<size_t>(x)] = true;
+  }
+  std::vector<uint16_t> frame;
+  for (int32_t y = 1; y <= o->sensor_rows; ++y)
+    for (int32_t x = 1; x <= o->sensor_columns; ++x)
+      if (row[static_cast<size_t>(y)] && column[static_cast<size_t>(x)])
+        frame.push_back(sim::Scan_pixel_value(static_cast<uint32_t>(o->row_predummy + y),
+                                              static_cast<uint32_t>(o->col_predummy + x)));
+  return frame;
+}
+
+// Versions 4 and 5, the whole sensor and a region: the frames are the
+// program's, and the program reads what the host asked for.
+TEST_F(Fv131Road, FramesAreTheProgramsReadout) {
+  const struct {
+    int32_t version;
+    std::vector<Road_region> regions;
+  } cases[] = {{5, {}}, {4, {}}, {5, {{101, 21, 300, 120}}}, {4, {{3, 5, 130, 9}}}};
+  for (const auto& c : cases) {
+    std::fill(ctl.scan_memory.begin(), ctl.scan_memory.end(), uint8_t{0});
+    Open(c.version);
+    if (!c.regions.empty()) Set_regions(c.regions);
+    const std::vector<std::vector<uint16_t>> frames = Acquire(2);
+    const std::vector<uint16_t> expected = Expected(o, c.regions);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], expected) << "version " << c.version << ", " << c.regions.size() << " regions";
+    EXPECT_EQ(frames[1], expected);
+    EXPECT_EQ(ctl.program_start(), 0u);
+    EXPECT_EQ(ctl.refused_scan_bytes, 0u);
+    EXPECT_EQ(ctl.scan_memory[0x7E00] != 0, c.version >= 5) << "the leading program on version 5 only";
+    EXPECT_EQ(Call<int32_t>(kDestroy), 1);
+    o = nullptr;
+  }
+}
+
+// A writer and a simulator that disagree fail: a program byte changed in
+// the simulator's memory changes the frame the host reads.
+TEST_F(Fv131Road, AChangedProgramGivesAnotherFrame) {
+  Open();
+  EXPECT_EQ(Call<int32_t>(kInitialize), 1);
+  const std::vector<uint16_t> expected = Expected(o, {});
+  const sim::ScanFrame good = ctl.execute();
+  ASSERT_TRUE(good.ok) << good.error;
+  EXPECT_EQ(good.pixels, expected);
+  // The program opens with a line shift (PxEOL); without it every line
+  // carries another line count.
+  ASSERT_EQ(ctl.scan_memory[0], 0x50);
+  ctl.scan_memory[0] = 0x40;
+  const sim::ScanFrame changed = ctl.execute();
+  EXPECT_EQ(changed.pixels.size(), expected.size());
+  EXPECT_NE(changed.pixels, expected);
+}
+
+// The head EEPROM on the object's own port after attach: slot 395 reads
+// page 1 ("ZZ") over the bit-driven bus; a page without its marker answers
+// 0 with status 64; kind 1 writes and reads it through slots 397 and 398.
+TEST_F(Fv131Road, Page1ThroughTheBus) {
+  Open();
+  int32_t error = -1;
+  EXPECT_EQ(Call<int32_t>(kRead_nvram_info, &error), 1);
+  EXPECT_EQ(error, 0);
+  ASSERT_FALSE(ctl.transfers.empty());
+  EXPECT_EQ(ctl.transfers.front().select, sim::Fv131Controller::kEepromSelect);
+  EXPECT_EQ(ctl.transfers.front().written.front() & 0xF0, 0xA0);
+
+  const uint8_t bytes[3] = {'Q', 'Q', 7};
+  EXPECT_NE(Call<int32_t>(kWrite_nvram, int32_t{1}, int32_t{0}, const_cast<uint8_t*>(bytes), int32_t{3}), 0);
+  uint8_t back[3] = {};
+  EXPECT_NE(Call<int32_t>(kRead_nvram, int32_t{1}, int32_t{0}, back, int32_t{3}), 0);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(bytes, bytes + 3));
+  EXPECT_EQ(Call<int32_t>(kRead_nvram_info, &error), 0);
+  EXPECT_EQ(error, 64) << "no marker";
+  // Version 4 has no head EEPROM route.
+  ASSERT_EQ(Call<int32_t>(kSet_controller_version, int32_t{4}), 1);
+  EXPECT_EQ(Call<int32_t>(kRead_nvram, int32_t{1}, int32_t{0}, back, int32_t{3}), 0);
+}
+
+}  // namespace
