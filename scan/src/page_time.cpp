@@ -157,9 +157,11 @@ struct Walker {
 double Get_intrapixel_time(O* o, bool horizontal, uint16_t value) {
   const int32_t slot = Slot_of(horizontal, value);
   if (slot >= 0) return Slot(o, slot);
-  // Parts the generic map does not know belong to the family tables, which
-  // have none until the families come.
-  return 0.0;
+  // Parts the generic map does not know belong to the family; a part it has
+  // no time for (-1) costs nothing.
+  const Head_family_row* row = Head_family_of(o);
+  if (row == nullptr || row->get_intrapixel_time == nullptr) return 0.0;
+  return std::max(0.0, row->get_intrapixel_time(o, horizontal, value));
 }
 
 double Get_scan_word_time(O* o, bool horizontal, uint16_t word) {
@@ -188,7 +190,9 @@ void Build_intrapixel_times(O* o, const void* record) {
     t[26] = 1.2;
     t[27] = 1.6;
   }
-  // The families fill their own slots from their intrapixel data; none yet.
+  // The family fills its own slots from its intrapixel data.
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->build_intrapixel_times != nullptr) row->build_intrapixel_times(o, record);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // pixel by pixel against its regions, and the estimate against the head's
 // executed time.
 #include <cmath>
+#include <functional>
 
 #include "head_fixture.h"
 #include "test_family.h"
@@ -21,10 +22,16 @@ struct ReadoutCase {
   bool loops = true;
 };
 
+void Em_register_of_two_lines(Controller_object* o) {
+  o->sensor_type = 135;
+  o->col_postdummy = 200;
+}
+
 class PageSimTest : public HeadTest {
  protected:
   test_family::Row row;
   test_family::Regions regions;
+  uint32_t lag = 0;  // lines of the head's output pipeline
 
   void Open_small_sensor() {
     Open();
@@ -47,8 +54,8 @@ class PageSimTest : public HeadTest {
     EXPECT_EQ(Build_and_download_scan_program(o, h_limit, v_limit), 1);
     int32_t hp = 0, vp = 0;
     Get_scan_ram_pages(o, &hp, &vp);
-    head->set_scan_tables(test_family::Tables_with_times(o, ft));
-    return sim::Run_scan_page(test_family::Tables_with_times(o, ft), head->scan_page(true, vp),
+    head->set_scan_tables(test_family::Tables_with_times(o, ft, lag));
+    return sim::Run_scan_page(test_family::Tables_with_times(o, ft, lag), head->scan_page(true, vp),
                               head->scan_page(false, hp));
   }
 };
@@ -232,6 +239,182 @@ TEST_F(PageSimTest, AManualPageRunsOnTheHead) {
   const sim::ScanRun run = Download_and_run(kScanReadout, false);
   ASSERT_TRUE(run.ok) << run.error;
   EXPECT_EQ(run.lines, (std::vector<std::vector<uint16_t>>{{0x0302, 0x0303}}));
+}
+
+// The other band programs, PBC schemes and the EM port's extra rows, run by
+// the head: the frames are the regions' pixels (PBC pixels are converted for
+// the head's bias correction and do not reach the frame), and the estimate
+// is the executed time.
+TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
+  using Style = test_family::Readout_style;
+  struct Case {
+    const char* name;
+    std::vector<Region> regions;
+    Style style;
+    std::function<void(Controller_object*)> setup;
+    uint32_t lag;
+    uint32_t bias_per_line;  // PBC pixels of every read line
+  } cases[] = {
+      {"looped band", {{6, 17, 1, 2, 20, 1}}, Style::Looped, nullptr, 0, 0},
+      {"looped band, binned, extra rows", {{6, 17, 3, 2, 19, 2}, {30, 33, 1, 1, 8, 1}}, Style::Looped,
+       [](Controller_object* o) { Scan_settings(o)->extra_rows = 5; }, 0, 0},
+      // An EM register of 568 pixels (12 pre-dummies) over lines of 227: two lines.
+      {"pipeline of 2 lines", {{6, 17, 1, 2, 20, 1}}, Style::Pipeline, Em_register_of_two_lines, 2, 0},
+      {"pipeline longer than the band", {{6, 6, 1, 2, 20, 1}, {12, 21, 5, 4, 9, 1}}, Style::Pipeline,
+       Em_register_of_two_lines, 2, 0},
+      {"span lines", {{8, 15, 1, 2, 5, 1}, {8, 15, 1, 12, 20, 1}, {22, 22, 1, 7, 7, 1}}, Style::SpanLines, nullptr, 0,
+       0},
+      {"EM port, one band", {{5, 12, 1, 4, 9, 1}}, Style::Walk,
+       [](Controller_object* o) { Scan_settings(o)->readout_mode = 5; }, 1, 0},
+      {"EM port, bands with gaps and binning", {{1, 4, 2, 1, 8, 1}, {6, 6, 1, 3, 9, 1}, {7, 12, 3, 2, 7, 1},
+                                                {30, 40, 1, 1, 24, 1}},
+       Style::Walk, [](Controller_object* o) { Scan_settings(o)->readout_mode = 5; }, 1, 0},
+      {"PBC line scheme", {{5, 12, 1, 4, 9, 1}, {20, 23, 2, 10, 21, 3}}, Style::Walk,
+       [](Controller_object* o) {
+         private_block(o)->pbc_mode = 1;
+         Scan_settings(o)->pbc_usage = 1;
+         private_block(o)->pbc_counts[0] = 1;  // PBC
+         private_block(o)->pbc_counts[1] = 1;  // END_PBC
+       },
+       0, 2},
+      {"PBC overscan scheme, binned", {{5, 12, 1, 4, 9, 2}}, Style::Walk,
+       [](Controller_object* o) {
+         private_block(o)->pbc_mode = 3;
+         Scan_settings(o)->pbc_usage = 1;
+         private_block(o)->pbc_counts[0] = 1;
+         private_block(o)->pbc_counts[1] = 1;
+       },
+       0, 4},
+      {"PBC frame line", {{5, 12, 1, 4, 9, 1}}, Style::Walk,
+       [](Controller_object* o) {
+         private_block(o)->pbc_mode = 2;
+         Scan_settings(o)->pbc_usage = 1;
+         private_block(o)->pbc_counts[0] = 3;
+         private_block(o)->pbc_counts[1] = 1;
+         private_block(o)->pbc_counts[2] = 2;
+       },
+       0, 0},
+  };
+  Open_small_sensor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    regions = {};
+    for (const Region& r : c.regions) regions.add(r.row0, r.row1, r.row_bin, r.col0, r.col1, r.col_bin);
+    regions.attach(o);
+    test_family::Style() = c.style;
+    if (c.setup) c.setup(o);
+    lag = c.lag;
+    const sim::ScanRun run = Download_and_run(kScanReadout, false);
+    ASSERT_TRUE(run.ok) << run.error;
+    std::vector<std::vector<uint16_t>> expected = Expected(c.regions, o->sensor_rows, o->sensor_columns, o->col_predummy);
+    ASSERT_EQ(run.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.lines[i], expected[i]) << "line " << i;
+    EXPECT_EQ(static_cast<int32_t>(run.lines.size()), o->image_height);
+    if (c.bias_per_line != 0) {
+      EXPECT_EQ(run.bias_pixels, c.bias_per_line * run.lines.size());
+    }
+    EXPECT_NEAR(P()->scan_times[0], run.time_us * 0.001, 1e-9);
+    // Back to the plain set-up.
+    *Scan_settings(o) = Scan_page_settings{};
+    P()->pbc_mode = 0;
+    for (int32_t& n : P()->pbc_counts) n = 0;
+    o->sensor_type = 0;
+    o->col_postdummy = 2;
+  }
+  // The frame line's PBC pixels are shifted once, before the first row.
+  lag = 0;
+  regions = {};
+  regions.add(5, 12, 1, 4, 9, 1);
+  regions.attach(o);
+  P()->pbc_mode = 2;
+  Scan_settings(o)->pbc_usage = 1;
+  P()->pbc_counts[0] = 3;
+  P()->pbc_counts[1] = 1;
+  P()->pbc_counts[2] = 2;
+  const sim::ScanRun framed = Download_and_run(kScanReadout, false);
+  ASSERT_TRUE(framed.ok) << framed.error;
+  EXPECT_EQ(framed.bias_pixels, 4u);
+  // Every line 29 pixels; the frame line 29 + 2 PBC skips + the 4 PBC pixels.
+  EXPECT_EQ(framed.pixel_shifts, 29u * (framed.h_en_count - 1) + 31u + 4u);
+}
+
+// The EM port's extra rows without the head's pipeline: every band gives
+// one line more than its rows, the row after it (or its last row again).
+TEST_F(PageSimTest, EmPortExtraLineNeedsThePipeline) {
+  Open_small_sensor();
+  regions.add(5, 8, 1, 4, 9, 1);
+  regions.attach(o);
+  Scan_settings(o)->readout_mode = 5;
+  const sim::ScanRun run = Download_and_run(kScanReadout, false);
+  ASSERT_TRUE(run.ok) << run.error;
+  // Row 5 goes with the skip line; rows 6 to 8 and the extra row 9 are read.
+  ASSERT_EQ(run.lines.size(), 4u);
+  EXPECT_EQ(run.lines.front()[0] >> 8, 6);
+  EXPECT_EQ(run.lines.back()[0] >> 8, 9);
+  EXPECT_EQ(run.row_shifts, 9u);
+}
+
+// A family routine costs the family's time in the head and in the estimate.
+TEST_F(PageSimTest, FamilyRoutineTimeInHeadAndEstimate) {
+  Open_small_sensor();
+  const double record = 3.25;
+  Build_intrapixel_times(o, &record);
+  const std::vector<uint16_t> v{0x0801, 0x80, 0x0401, 4, 0x8000};
+  const std::vector<uint16_t> h{test_family::kFamilyRoutine, 0x0800 | test_family::kFamilyRoutine, 2, 0x0402, 5,
+                                0x8000};
+  const sim::ScanRun run = sim::Run_scan_page(test_family::Tables_with_times(o, false), v, h);
+  ASSERT_TRUE(run.ok) << run.error;
+  Set_scan_kind(o, kScanPreClean);
+  EXPECT_NEAR(Compute_scan_page_time(o, h.data(), 6, v.data(), 5), run.time_us * 0.001, 1e-12);
+  EXPECT_GT(run.time_us, 4 * 2 * 3.25);
+}
+
+// Loop-heavy vertical lead-ins: the head makes the shifts and exposure marks
+// the pieces promise, in the estimated time.
+TEST_F(PageSimTest, KineticsLeadInsRunInTheEstimatedTime) {
+  Open_small_sensor();
+  o->kinetics_window_size = 4;  // 40 rows: ten frames
+  regions.add(5, 8, 1, 4, 9, 1);  // the window starts at row 5
+  regions.attach(o);
+  test_family::Band_list bands(o);
+  struct Case {
+    const char* name;
+    std::function<int32_t(Scan_cursor)> build;
+    uint32_t row_shifts, image_shifts, returns, exposures;
+  } cases[] = {
+      // Nine frames shifted; the last stays for the readout.
+      {"kinetics", [&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); }, 36, 36, 0, 9},
+      {"spectra kinetics, rows before the window",
+       [&](Scan_cursor c) { return Build_spectra_kinetics_shifts(o, c, bands.first, 1, kVsIS, kSwScanExp, kVsEndDg); },
+       10 * 8, 10 * 8, 0, 9},
+      {"spectra kinetics, window only",
+       [&](Scan_cursor c) { return Build_spectra_kinetics_shifts(o, c, bands.first, 0, kVsI, kSwSyncExp); }, 40, 40, 0,
+       9},
+      {"Kupfel, looped accumulations",
+       [&](Scan_cursor c) { return Build_Kupfel_scan(o, c, 3, 5, 4, kVsI, kSwScanExp); }, 5 * 9, 5 * 9, 4 * 9, 5 * 3 + 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = c.build(nullptr);
+    std::vector<uint16_t> v(static_cast<size_t>(n) + 1);
+    uint16_t* p = v.data();
+    ASSERT_EQ(c.build(&p), n);
+    v[static_cast<size_t>(n)] = kSwEnd;
+    const sim::ScanRun run = sim::Run_scan_page(test_family::Tables_with_times(o, false), v, {});
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.row_shifts, c.row_shifts);
+    EXPECT_EQ(run.image_shifts, c.image_shifts);
+    EXPECT_EQ(run.return_shifts, c.returns);
+    Set_scan_kind(o, kScanPreClean);
+    EXPECT_NEAR(Compute_scan_page_time(o, nullptr, 0, v.data(), n + 1), run.time_us * 0.001, 1e-9);
+    // Exposure marks executed: the estimate's share of them.
+    size_t marks = 0;
+    const sim::ScanTables t = test_family::Tables_with_times(o, false);
+    sim::ScanTables counting = t;
+    for (auto& [key, time] : counting.times) time = key.second == kSwScanExp || key.second == kSwSyncExp ? 1.0 : 0.0;
+    marks = static_cast<size_t>(std::lround(sim::Run_scan_page(counting, v, {}).time_us));
+    EXPECT_EQ(marks, c.exposures);
+  }
 }
 
 TEST(ScanSequencer, MalformedPagesGiveNoFrame) {

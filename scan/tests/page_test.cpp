@@ -1,6 +1,7 @@
 // Emitters, builders, the readout-time estimate, the listings and the
 // hand-written pages of the camera heads' scan pages.
 #include <cmath>
+#include <functional>
 
 #include "head_fixture.h"
 #include "test_family.h"
@@ -122,6 +123,176 @@ TEST_F(PageTest, KineticsAndFrameTransferPieces) {
     return v;
   });
   EXPECT_EQ(ft, (Words{M | kVsI, X | kVsI, 39, 0x4000}));
+}
+
+// PBC pieces, span lines, looped bands and spectra kinetics, word by word.
+TEST_F(PageTest, WorkedPbcAndBandPieces) {
+  Camera_private_block* p = P();
+  struct Case {
+    const char* name;
+    int32_t pbc, end_pbc, skips, min_bin;
+    std::function<int32_t(Scan_cursor)> build;
+    Words words;
+  } cases[] = {
+      {"PBC groups of 2, the last an END_PBC group", 3, 1, 0, 2,
+       [&](Scan_cursor c) { return Build_pbc_group_block(o, c, false); }, {19, 21, 19, 23}},
+      {"groups of one pixel are plain words", 3, 1, 0, 1,
+       [&](Scan_cursor c) { return Build_pbc_group_block(o, c, true); }, {6, 6, 6, 7, 0x8000}},
+      {"a remainder of 4 as a loop", 9, 0, 0, 5, [&](Scan_cursor c) { return Build_pbc_group_block(o, c, false); },
+       {M | 19, X | 20, 2, 21, 19, 20, 20, 20, 21}},
+      {"no PBC pixels", 0, 0, 0, 3, [&](Scan_cursor c) { return Build_pbc_group_block(o, c, false); }, {}},
+      {"block: skips, then one PBC and two END_PBC", 1, 2, 0, 1,
+       [&](Scan_cursor c) { return Build_pbc_block(o, c, 5, false); }, {1, 1, 1, 1, 1, 6, 7, 7}},
+      {"overscan: skipped groups, then PBC groups", 1, 1, 0, 2,
+       [&](Scan_cursor c) { return Build_pbc_overscan_run(o, c, 10, true); },
+       {3, M | 17, 3, X | 17, 2, 19, 21, 19, 23, 0x8000}},
+  };
+  Scan_page_settings* st = S();
+  st->pbc_usage = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->pbc_counts[0] = c.pbc;
+    p->pbc_counts[1] = c.end_pbc;
+    p->pbc_counts[2] = c.skips;
+    st->pbc_min_col_bin = c.min_bin;
+    EXPECT_EQ(Two_passes(c.build), c.words);
+  }
+  // Without PBC usage the overscan is skipped with the rest of the line.
+  st->pbc_usage = 0;
+  st->pbc_min_col_bin = 1;
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Build_pbc_overscan_run(o, c, 5, false); }), (Words{1, 1, 1, 1, 1}));
+
+  // The frame line: only in scheme 2 with PBC usage on; the whole register
+  // and the PBC skips, then the PBC pixels.
+  p->pbc_counts[0] = 1;
+  p->pbc_counts[1] = 0;
+  p->pbc_counts[2] = 1;
+  st->pbc_min_col_bin = 0;
+  int32_t hw = 0, vw = 0;
+  p->pbc_mode = 2;
+  EXPECT_EQ(Build_pbc_frame_line(o, nullptr, &hw, nullptr, &vw), 0);
+  EXPECT_EQ(hw + vw, 0);
+  st->pbc_usage = 1;
+  Words h(40, 0xDEAD), v(4, 0xDEAD);
+  uint16_t *hp = h.data(), *vp = v.data();
+  ASSERT_EQ(Build_pbc_frame_line(o, &hp, &hw, &vp, &vw), 1);
+  EXPECT_EQ(st->pbc_min_col_bin, 1);
+  EXPECT_EQ(vw, 1);
+  EXPECT_EQ(v[0], kSwHEn);
+  ASSERT_EQ(hw, 30 + 2);
+  EXPECT_EQ(Words(h.begin(), h.begin() + 30), Words(30, kHzSkip));
+  EXPECT_EQ(h[30], kHzNrmlPbc);
+  EXPECT_EQ(h[31], kSwEnd);
+  p->pbc_mode = 0;
+  st->pbc_usage = 0;
+
+  // One band of two spans read with span lines: first pixel 3, closing 4.
+  Superroi_node band{}, span1{}, span2{};
+  band.start = 1;
+  band.end = 8;
+  band.group = 2;
+  band.spans = &span1;
+  span1.start = 2;
+  span1.end = 7;
+  span1.group = 1;
+  span1.spans = &span2;
+  span2.start = 10;
+  span2.end = 10;
+  int32_t width = 0;
+  // 4 skips, 3 + 4 NORMAL (one loop) + 4, 2 skips, the one-pixel span, the rest (24 + 2 - 10) and EOL.
+  Words span_line{1, 1, 1, 1, 3, M | 2, X | 2, 3, 4, 1, 1, 3};
+  span_line.insert(span_line.end(), 16, kHzSkip);
+  span_line.push_back(kSwEnd);
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Build_span_line_program(o, c, &band, &width, 3, 4); }), span_line);
+  EXPECT_EQ(width, 7);
+  // The band as one loop of four binned rows (shift mode 2: a row and a skip line first).
+  test_family::Loops_allowed() = true;
+  span1.spans = nullptr;
+  for (int32_t mode : {0, 2}) {
+    st->band_shift_mode = mode;
+    const Words looped = Two_passes([&](Scan_cursor c) {
+      int32_t hw2 = 0, vw2 = 0, line = 0, rows = 0;
+      Build_looped_band_scan(o, nullptr, c, &band, 1, &hw2, &vw2, &line, &rows);
+      EXPECT_EQ(rows, 4);
+      EXPECT_EQ(line, 6);
+      return vw2;
+    });
+    if (mode == 0) EXPECT_EQ(looped, (Words{M, 1, 1, 0x80, X, 4}));
+    else EXPECT_EQ(looped, (Words{M, 1, 0x80, 1, 1, 0x80, X, 4}));
+  }
+  st->band_shift_mode = 0;
+
+  // Spectra kinetics: two frames of a window of 20 rows (no frame loop),
+  // the rows before the window only in mode 1.
+  o->kinetics_window_size = 20;
+  band.start = 3;
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Build_spectra_kinetics_shifts(o, c, &band, 0, kVsI, kSwScanExp); }),
+            (Words{kVsSetup, 0, 0, M | 1, X | 1, 19, 0x1000, 0, 0, M | 1, X | 1, 19}));
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) {
+              return Build_spectra_kinetics_shifts(o, c, &band, 1, kVsI, kSwScanExp, kVsEndDg);
+            }).size(),
+            1u + 2 * (1 + 2 + 1 + 3) + 1 + 1);
+  o->kinetics_window_size = 0;
+  EXPECT_TRUE(Two_passes([&](Scan_cursor c) { return Build_spectra_kinetics_shifts(o, c, &band, 1, kVsI, 0x1000); })
+                  .empty());
+}
+
+TEST_F(PageTest, PipelineLinesOfTheEmRegister) {
+  struct Case {
+    int32_t chip;
+    uint16_t length, predummy;
+    int32_t lines;  // over lines of 29 pixels
+  } cases[] = {{135, 568, 12, 19}, {176, 1088, 16, 36}, {161, 1664, 16, 56}, {98, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    uint16_t length = 0, predummy = 0;
+    EXPECT_EQ(Get_chip_readout_length(c.chip, &length, &predummy), c.lines != 0);
+    EXPECT_EQ(length, c.length);
+    EXPECT_EQ(predummy, c.predummy);
+    o->sensor_type = c.chip;
+    EXPECT_EQ(Get_pipeline_lines(o), c.lines);
+  }
+  o->sensor_columns = o->col_predummy = o->col_postdummy = 0;  // no line: no pipeline, no division
+  o->sensor_type = 135;
+  EXPECT_EQ(Get_pipeline_lines(o), 0);
+}
+
+// Family hooks of the family row: type 29's emitters and time, the family's
+// time slots.
+TEST_F(PageTest, FamilyHooksOfTheScanPages) {
+  Head_family_row* r = Head_family(27);
+  static int32_t shifts_seen = 0;
+  shifts_seen = 0;
+  r->emit_vertical_shifts = [](Controller_object*, uint16_t** c, int32_t n, uint16_t p, bool, bool h_en) {
+    shifts_seen += n;
+    return Emit_scan_word(c, static_cast<uint16_t>(0x40 | p)) + (h_en ? Emit_scan_word(c, 0x81) : 0);
+  };
+  r->emit_h_en = [](Controller_object*, uint16_t** c) { return Emit_scan_word(c, 0x81); };
+  r->get_vertical_time = [](Controller_object*, int32_t rows, int32_t bin, int32_t) { return rows * 0.5 / bin; };
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Emit_vertical_shifts(o, c, 7, kVsI, true, true); }),
+            (Words{0x41, 0x81}));
+  EXPECT_EQ(shifts_seen, 14);  // both passes
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Emit_h_en(o, c); }), (Words{0x81}));
+  EXPECT_DOUBLE_EQ(Get_vertical_time(o, 10, 2, 0), 2.5);
+  r->emit_vertical_shifts = nullptr;
+  r->emit_h_en = nullptr;
+  r->get_vertical_time = nullptr;
+  EXPECT_EQ(Two_passes([&](Scan_cursor c) { return Emit_vertical_shifts(o, c, 2, kVsI, true, true); }),
+            (Words{1, 1, 0x80}));
+  EXPECT_DOUBLE_EQ(Get_vertical_time(o, 10, 2, 0), 0.0);
+
+  // Default times, then the family's slots (the test family: horizontal 0x30).
+  Build_intrapixel_times(o, nullptr);
+  EXPECT_DOUBLE_EQ(Get_intrapixel_time(o, true, 0x30), 0.75);
+  const double record = 2.5;
+  Build_intrapixel_times(o, &record);
+  EXPECT_DOUBLE_EQ(Get_intrapixel_time(o, true, 0x30), 2.5);
+  EXPECT_DOUBLE_EQ(Get_intrapixel_time(o, true, 99), 0.0);  // the family has none (-1): no time
+  EXPECT_DOUBLE_EQ(Get_scan_word_time(o, true, 0x4030), 2.5);
+  // A line with the family's routine costs its time.
+  const Words h{0x30, 2, 0x8000};
+  int32_t at = 0;
+  EXPECT_DOUBLE_EQ(Compute_line_time(o, h.data(), 3, &at), 2.5 + Intrapixel_times(o)[16] + Intrapixel_times(o)[27]);
 }
 
 // Every builder of a page: the counting pass counts what the word pass writes.
