@@ -9,6 +9,7 @@
 #include "controllers/register_controller.h"
 #include "core/generic.h"
 #include "core/manager.h"
+#include "kx133/kx133_program.h"
 #include "scan/program_set.h"
 #include "scan/scan_time.h"
 #include "scan/superroi.h"
@@ -37,21 +38,9 @@ int32_t Recompute_readout_code(O* o) {
   return kDone;
 }
 
-// The loop-factor entries of the chip (items 7, 4 and 9, blocks of at least 10).
-std::vector<Loop_factor_record> Loop_entries(O* o) {
-  std::vector<Loop_factor_record> records;
-  const int32_t rows = Get_chip_info_item(o->sensor_type, o->sensorMode, 7);
-  const int32_t pre = Get_chip_info_item(o->sensor_type, o->sensorMode, 4);
-  const int32_t transfer = Get_chip_info_item(o->sensor_type, o->sensorMode, 9);
-  int32_t count = 0;
-  if (Find_loop_factors(rows, pre, transfer, kFv131LoopFactorMinimum, nullptr, &count) == 0 || count <= 0)
-    return records;
-  records.resize(static_cast<size_t>(count));
-  int32_t filled = count;
-  Find_loop_factors(rows, pre, transfer, kFv131LoopFactorMinimum, records.data(), &filled);
-  records.resize(static_cast<size_t>(filled > 0 && filled <= count ? filled : 0));
-  return records;
-}
+// The loop-factor entries of the chip (items 7, 4 and 9, blocks of at
+// least 10), as the KX133 family's kinetics readout finds them.
+std::vector<Loop_factor_record> Loop_entries(O* o) { return Kinetics_loop_factors_KX133(o); }
 
 // The items of parameter 94: run code 3 offers only code 7.
 std::vector<int32_t> Control_code_items(O* o) {
@@ -229,17 +218,10 @@ const Long_row* Find_long(int32_t code) {
 }
 
 // ---- Descriptions -------------------------------------------------------------------------------
-int32_t Fill(Parameter_info* i, int32_t count, int32_t type, double minimum, double maximum, double def,
-             double current, double step, int32_t access) {
-  *i = Parameter_info{count, type, minimum, maximum, def, current, step, access};
-  return 1;
-}
-// An enumeration: kind = items, minimum 0, maximum = kind.
+// Enumerations of this family: the maximum is the item count.
 int32_t Enum(Parameter_info* i, int32_t items, double def, double current, int32_t access = kAccessReadWrite) {
-  return Fill(i, items, kValueTypeEnum, 0, items, def, current, 0, access);
+  return Describe_enum(i, items, def, current, items, access);
 }
-int32_t Flag(Parameter_info* i, double current) { return Fill(i, 1, kValueTypeBool, 0, 0, 0, current, 0, kAccessReadWrite); }
-int32_t Command(Parameter_info* i) { return Fill(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, 3); }
 int32_t Long_value(O* o, int32_t code) {
   int32_t v = 0;
   const Long_row* r = Find_long(code);
@@ -255,27 +237,27 @@ int32_t Describe(O* o, int32_t code, Parameter_info* i) {
       if (o->param24_30[0] == 1 || o->param24_30[0] == 2)
         return Enum(i, 1, o->param24_30[0], o->param24_30[0], kAccessReadOnly);
       return 0;
-    case 60: return Fill(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, Long_value(o, 60), 1, kAccessReadWrite);
-    case 61: return Fill(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, Long_value(o, 61), 1, kAccessReadWrite);
+    case 60: return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, Long_value(o, 60), 1, kAccessReadWrite);
+    case 61: return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, Long_value(o, 61), 1, kAccessReadWrite);
     case 66: return Version5(o) ? Enum(i, 7, 0, p->mode_field) : 0;
     case 85: return Enum(i, o->controller_version >= 3 ? 2 : 1, 1, o->sensorMode);
     case 86: return Enum(i, 3, 4, o->shutter_type);
-    case 87: return Flag(i, o->custom_geometry);
-    case 89: return Fill(i, 1, kValueTypeLong, 1, 6, 4, o->controller_version, 1, kAccessReadWrite);
-    case 93: return Fill(i, 1, kValueTypeEnum, 0, 1, 1, 1, 0, kAccessReadOnly);
+    case 87: return Describe_flag(i, o->custom_geometry);
+    case 89: return Describe_info(i, 1, kValueTypeLong, 1, 6, 4, o->controller_version, 1, kAccessReadWrite);
+    case 93: return Describe_info(i, 1, kValueTypeEnum, 0, 1, 1, 1, 0, kAccessReadOnly);
     case 94: return Enum(i, o->run_code == 3 ? 1 : 6, 7, Slot(o, 261));
     case 95: return Enum(i, 2, o->controller_speed, o->controller_speed);
     case 96: return Enum(i, 2, 8, o->run_code == 3 ? 8 : 9);
-    case 97: return Fill(i, 1, kValueTypeLong, 0, 7, 1, o->cleanscans, 1, kAccessReadWrite);
-    case 98: return Fill(i, 1, kValueTypeLong, 1, o->sensor_columns, o->sensor_columns, Slot(o, 36), 1, kAccessReadWrite);
+    case 97: return Describe_info(i, 1, kValueTypeLong, 0, 7, 1, o->cleanscans, 1, kAccessReadWrite);
+    case 98: return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, o->sensor_columns, Slot(o, 36), 1, kAccessReadWrite);
     case 99: return Enum(i, Interface_item_count(3, 4), 11, o->interface_type);
     case 104:
-    case 105: return Command(i);
+    case 105: return Describe_command(i);
     case 106: return Enum(i, 2, 3, Slot(o, 271));
     case 107: return Enum(i, 3, 1, o->timing_mode);
-    case 108: return Flag(i, get_word(o, kWFv131ControlFlag01));
+    case 108: return Describe_flag(i, get_word(o, kWFv131ControlFlag01));
     case 109:
-    case 267: return Version5(o) ? Command(i) : 0;
+    case 267: return Version5(o) ? Describe_command(i) : 0;
     case 110: return Enum(i, 13, 10, p->scaling_type);
     case 113: return Version5(o) ? Enum(i, 9, 5, p->timing_preset_index, 3) : 0;
     case 114:
@@ -283,41 +265,41 @@ int32_t Describe(O* o, int32_t code, Parameter_info* i) {
       if (!Version5(o)) return 0;
       int32_t mode = 0, y = 0, x = 0;
       Select_scan_programs(o, &mode, &y, &x);
-      return (code == 114 ? (mode == 2 || mode == 3) : mode == 3) ? Command(i) : 0;
+      return (code == 114 ? (mode == 2 || mode == 3) : mode == 3) ? Describe_command(i) : 0;
     }
     case 116:
-    case 117: return Version5(o) ? Command(i) : 0;
-    case 119: return get_word(o, kWReadoutKind) == 3 ? Flag(i, get_word(o, kWReadoutFlagB)) : 0;
-    case 121: return get_word(o, kWReadoutKind) == 3 ? Flag(i, get_word(o, kWReadoutFlagA)) : 0;
-    case 540: return Version5(o) ? Flag(i, get_word(o, kWReadoutFlagA)) : 0;
+    case 117: return Version5(o) ? Describe_command(i) : 0;
+    case 119: return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, get_word(o, kWReadoutFlagB)) : 0;
+    case 121: return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, get_word(o, kWReadoutFlagA)) : 0;
+    case 540: return Version5(o) ? Describe_flag(i, get_word(o, kWReadoutFlagA)) : 0;
     case 122: {
       const int32_t items = o->interface_type == 20 ? 2 : 3;
-      return Fill(i, items, kValueTypeEnum, 0, 2, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
+      return Describe_info(i, items, kValueTypeEnum, 0, 2, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
     }
     case 125: return Enum(i, 4, 0, o->slot272_word);
     case 127:
-      return Fill(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, 0.5,
+      return Describe_info(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, 0.5,
                   call_slot<double>(o, kGet_exposuretime) * (o->expoTUnit == 3 ? 1.0 : 0.001),
                   Version5(o) ? 0.000001 : 0.001, kAccessReadWrite);
-    case 166: return Fill(i, 1, kValueTypeLong, 0, 254, 0, Slot(o, 249), 1, kAccessReadWrite);
+    case 166: return Describe_info(i, 1, kValueTypeLong, 0, 254, 0, Slot(o, 249), 1, kAccessReadWrite);
     case 169: return Version5(o) ? Enum(i, 3, 2, p->timing_preset_type) : 0;
     case 170: return Version5(o) ? Enum(i, 3, 1, p->timing_preset_speed) : 0;
     case 171: return Version5(o) ? Enum(i, 9, 5, p->timing_preset_index) : 0;
     case 179:
       if (o->interface_type == 15) return 0;
-      return Fill(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, o->readout_time, o->readout_time,
+      return Describe_info(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, o->readout_time, o->readout_time,
                   0.001, kAccessReadOnly);
-    case 254: return High_speed(o) ? Flag(i, o->readout_scheme == 4 ? 1 : 0) : 0;
+    case 254: return High_speed(o) ? Describe_flag(i, o->readout_scheme == 4 ? 1 : 0) : 0;
     case 255: {
       if (!High_speed(o) || !Scheme4(o)) return 0;
       const std::vector<Loop_factor_record> e = Loop_entries(o);
       if (e.empty()) return 0;
-      return Fill(i, static_cast<int32_t>(e.size()), kValueTypeEnum, e.front().block, e.back().block, e.front().block,
+      return Describe_info(i, static_cast<int32_t>(e.size()), kValueTypeEnum, e.front().block, e.back().block, e.front().block,
                   p->subarray_width, 0, kAccessReadWrite);
     }
     case 256:
       return High_speed(o) && Scheme4(o)
-                 ? Fill(i, 1, kValueTypeLong, 1, o->sensor_rows, o->sensor_rows, p->subarray_height, 1, kAccessReadWrite)
+                 ? Describe_info(i, 1, kValueTypeLong, 1, o->sensor_rows, o->sensor_rows, p->subarray_height, 1, kAccessReadWrite)
                  : 0;
     case 258: return Enum(i, 4, 0, o->readout_scheme);
     case 277: return Version5(o) ? Enum(i, 3, 0, o->datacollect_mode) : 0;
@@ -325,14 +307,14 @@ int32_t Describe(O* o, int32_t code, Parameter_info* i) {
     case 329: {
       double v = 1.0;
       if (call_slot<int32_t>(o, kGetDoubleParam, int32_t{329}, &v) == 0 || v < 0) v = 1.0;
-      return Fill(i, 1, kValueTypeDouble, 0, 10000, 1, v, 0.001, kAccessReadOnly);
+      return Describe_info(i, 1, kValueTypeDouble, 0, 10000, 1, v, 0.001, kAccessReadOnly);
     }
     case 512: {
       const int32_t items = static_cast<int32_t>(Control_code_items(o).size());
-      return Fill(i, 1, kValueTypeLong, 1, items, items == 6 ? 5 : 1, Long_value(o, 512), 1, kAccessReadWrite);
+      return Describe_info(i, 1, kValueTypeLong, 1, items, items == 6 ? 5 : 1, Long_value(o, 512), 1, kAccessReadWrite);
     }
-    case 519: return Fill(i, 1, kValueTypeLong, 0, 30, 8, Long_value(o, 519), 2, kAccessReadWrite);
-    case 536: return Fill(i, 1, kValueTypeCount, 0, 2147483647.0, 0, Long_value(o, 536), 1, kAccessReadWrite);
+    case 519: return Describe_info(i, 1, kValueTypeLong, 0, 30, 8, Long_value(o, 519), 2, kAccessReadWrite);
+    case 536: return Describe_info(i, 1, kValueTypeCount, 0, 2147483647.0, 0, Long_value(o, 536), 1, kAccessReadWrite);
     default: return 0;
   }
 }

@@ -82,23 +82,15 @@ void Fill_request_fields(O* o) {
 // decomposition at the choice.
 uint8_t Loop_factor_window(O* o) {
   const Fv131_private_block* p = Fv131_private(o);
-  const int32_t rows = Get_chip_info_item(o->sensor_type, o->sensorMode, 7);
-  const int32_t pre = Get_chip_info_item(o->sensor_type, o->sensorMode, 4);
-  const int32_t transfer = Get_chip_info_item(o->sensor_type, o->sensorMode, 9);
-  int32_t count = 0;
-  if (Find_loop_factors(rows, pre, transfer, kFv131LoopFactorMinimum, nullptr, &count) == 0 || count <= 0) return 0;
+  const std::vector<Loop_factor_record> records = Kinetics_loop_factors_KX133(o);
   const int16_t choice = static_cast<int16_t>(p->loop_factor_choice);
-  if (choice < 0 || choice >= count) return 0;
-  std::vector<Loop_factor_record> records(static_cast<size_t>(count));
-  int32_t filled = count;
-  Find_loop_factors(rows, pre, transfer, kFv131LoopFactorMinimum, records.data(), &filled);
-  if (choice >= filled) return 0;
+  if (choice < 0 || static_cast<size_t>(choice) >= records.size()) return 0;
   const Loop_factor_record& r = records[static_cast<size_t>(choice)];
   Scan_readout_block* rb = Readout_block(o);
   rb->kinds67_x_length = r.block;
   rb->kinds67_shift_count = r.lead;
   rb->kinds67_y_length = static_cast<int16_t>(p->subarray_height);
-  return r.variant == 1 && transfer > 0 ? 7 : 6;
+  return r.variant == 1 && Get_chip_info_item(o->sensor_type, o->sensorMode, 9) > 0 ? 7 : 6;
 }
 
 // The writer's program of a kind into buffer; its length, or -1 when it

@@ -235,7 +235,6 @@ constexpr int kWFv131ProgramSet = 7462;     // the object's own set of clean pro
 constexpr int kWFv131Param536 = 7463;       // the readout-block word of parameter 536
 constexpr int32_t kFv131LeadingProgramAddress = 0x7E00;
 constexpr int32_t kFv131LeadingProgramBytes = 511;
-constexpr int32_t kFv131LoopFactorMinimum = 10;  // the smallest block of the loop-factor readout
 // Slot 319: register 2 = address, then the bytes; true when at most 32768.
 int32_t Download_scan_program_FV131(Controller_object* o, uint8_t* bytes, int32_t count, const int32_t* ignored,
                                     int32_t address);
