@@ -14,6 +14,7 @@
 
 #include "core/controller_object.h"
 #include "core/exports.h"
+#include "core/generic.h"
 #include "platform/os.h"
 #include "controllers/fv131.h"
 #include "sim/fv131_controller.h"
@@ -134,6 +135,38 @@ TEST_F(Fv131Road, AChangedProgramGivesAnotherFrame) {
   EXPECT_NE(changed.pixels, expected);
 }
 
+// Scheme 2 on version 5: the clean programs on their pages of the scan
+// memory, read in two halves (register 26). Each preset puts its page in
+// register 4, and the frame its program makes is the frame its size words
+// give the data collection.
+TEST_F(Fv131Road, PresetsFromTheProgramSet) {
+  Open();
+  ctl.sensor = {static_cast<uint32_t>(o->row_predummy + o->sensor_rows + o->row_postdummy),
+                static_cast<uint32_t>(o->col_predummy + o->sensor_columns + o->col_postdummy)};
+  ASSERT_EQ(Call<int32_t>(kSet_readout_scheme, int32_t{2}), 1);
+  ASSERT_EQ(Call<int32_t>(kInitialize), 1);
+  EXPECT_TRUE(ctl.two_half_readout());
+  for (int32_t i = 0; i < 31; ++i) {
+    ASSERT_EQ(Call<int32_t>(kSet_readout_preset, i), 1) << i;
+    EXPECT_EQ(ctl.program_start(), static_cast<uint32_t>(Fv131_private(o)->register4_value) << 8) << i;
+    const sim::ScanFrame f = ctl.execute();
+    ASSERT_TRUE(f.ok) << i << ": " << f.error;
+    EXPECT_EQ(f.pixels.size(), static_cast<size_t>(o->image_width) * static_cast<size_t>(o->image_height)) << i;
+  }
+  EXPECT_EQ(Call<int32_t>(kSet_readout_preset, int32_t{31}), 0);
+  // Programming keeps the active preset: frames of preset 12 on the clock.
+  ASSERT_EQ(Call<int32_t>(kSet_readout_preset, int32_t{12}), 1);
+  const uint32_t start = ctl.program_start();
+  const std::vector<std::vector<uint16_t>> frames = Acquire(2);
+  EXPECT_EQ(ctl.program_start(), start);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], frames[1]);
+  // The full-frame program (30) of the set reads the whole sensor.
+  ASSERT_EQ(Call<int32_t>(kSet_readout_preset, int32_t{30}), 1);
+  const sim::ScanFrame whole = ctl.execute();
+  EXPECT_EQ(whole.pixels, Expected(o, {}));
+}
+
 // The head EEPROM on the object's own port after attach: slot 395 reads
 // page 1 ("ZZ") over the bit-driven bus; a page without its marker answers
 // 0 with status 64; kind 1 writes and reads it through slots 397 and 398.
@@ -156,6 +189,33 @@ TEST_F(Fv131Road, Page1ThroughTheBus) {
   // Version 4 has no head EEPROM route.
   ASSERT_EQ(Call<int32_t>(kSet_controller_version, int32_t{4}), 1);
   EXPECT_EQ(Call<int32_t>(kRead_nvram, int32_t{1}, int32_t{0}, back, int32_t{3}), 0);
+}
+
+// The loop-factor readout (scheme 4) driven by parameters only: sensor mode
+// 2 on a chip that passes the high-speed-position test, parameter 254 on,
+// a loop-factor choice (257) and a sub-array height (256). The frame is the
+// chosen block of lines, each of the sub-array's pixels.
+TEST_F(Fv131Road, LoopFactorReadoutByParameters) {
+  Open();
+  ASSERT_EQ(Call<int32_t>(kSet_sensor_type, int32_t{74}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_ContSetup_sensorMode, int32_t{2}), 1);
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{254}, int32_t{1}), 1);
+  ASSERT_EQ(o->readout_scheme, 4);
+  Parameter_info info{};
+  ASSERT_NE(Call<int32_t>(kIsAvail, int32_t{255}, &info), 0);
+  const int32_t choice = info.count - 1;
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{257}, choice), 1);
+  int32_t width = 0;
+  ASSERT_EQ(Call<int32_t>(kGetLongParam, int32_t{255}, &width), 1);
+  int32_t item = 0;
+  ASSERT_EQ(Call<int32_t>(kGetEnumParam, int32_t{255}, choice, &item), 1);
+  EXPECT_EQ(width, item) << "the width is the chosen entry's factor";
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{256}, int32_t{24}), 1);
+  const std::vector<std::vector<uint16_t>> frames = Acquire(2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].size(), static_cast<size_t>(width) * 24u);
+  EXPECT_EQ(ctl.last_frame.line_lengths.size(), static_cast<size_t>(width));
+  EXPECT_EQ(ctl.last_frame.line_lengths.front(), 24u);
 }
 
 }  // namespace

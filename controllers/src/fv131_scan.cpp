@@ -26,6 +26,7 @@ Physical_port* Port_of(O* o) { return static_cast<Physical_port*>(o->port); }
 
 constexpr int32_t kScanBytes = 32768;
 constexpr int32_t kPageBytes = 256;
+constexpr int32_t kTwoHalfLimit = 1600;
 constexpr uint8_t kKindMain = 1, kKindLeading = 2, kKindLeadingFlagA = 3;
 static_assert(sizeof(void*) == 4, "the program set's handle is one object word");
 
@@ -164,6 +165,8 @@ int32_t Build_clean_programs_FV131(O* o) {
   std::memset(set, 0, sizeof *set);
   Fill_request_fields(o);
   const int32_t built = Build_scan_program_set(o, set, nullptr, kPageBytes, 0);
+  // The set reads a chip of at most 1600 rows and columns in two halves.
+  set_word(o, kWHalfChip, o->sensor_rows <= kTwoHalfLimit && o->sensor_columns <= kTwoHalfLimit ? 2 : 0);
   Write_scan_address_FV131(0, Port_of(o));
   Fv131_private(o)->active_preset_value = 0;
   return built;

@@ -151,10 +151,16 @@ void Fv131Controller::take_control(uint32_t word) {
   }
 }
 
-ScanFrame Fv131Controller::execute() const {
+ScanMode Fv131Controller::scan_mode() const {
   ScanMode mode;
   mode.op_times_us = op_times_us;
-  return Execute_scan_program(scan_memory, program_start(), kScanMaxOperations, mode);
+  mode.dual = two_half_readout();
+  mode.sensor = sensor;
+  return mode;
+}
+
+ScanFrame Fv131Controller::execute() const {
+  return Execute_scan_program(scan_memory, program_start(), kScanMaxOperations, scan_mode());
 }
 
 double Fv131Controller::cycle_ms() const {
@@ -177,9 +183,7 @@ void Fv131Controller::stop() {
 }
 
 bool Fv131Controller::deliver() {
-  ScanMode mode;
-  mode.op_times_us = op_times_us;
-  const int groups = Deliver_scan_frame(system_, card_, scan_memory, program_start(), mode, &last_frame);
+  const int groups = Deliver_scan_frame(system_, card_, scan_memory, program_start(), scan_mode(), &last_frame);
   if (groups < 0) {
     ++failed_frames;
     return false;

@@ -12,6 +12,8 @@
 //     counted);
 //   - registers 8 (exponent, 0x80: microseconds) and 6 (mantissa) the
 //     exposure, 4 the program start (the page << 8 of the readout preset);
+//   - register 26 bit 0x40: the two-half readout (the engine's dual
+//     readout over `sensor`, the geometry of the head's chip);
 //   - registers 38/40 the head's bit-driven bus (sim::HeadBus) with the head
 //     EEPROM on select 28, device 0xA0, holding NVRAM page 1 ("ZZ") at 0.
 // Start and stop (valid for every version and for the family's start, start
@@ -82,6 +84,10 @@ class Fv131Controller : public ControllerLink, public HeadBus {
   uint32_t lut_position = 0;
   uint32_t refused_lut_bytes = 0;
   uint32_t program_start() const { return last[4]; }
+  // The head's chip as the two-half readout needs it (all lines, the
+  // clocks of a line).
+  ScanSensor sensor;
+  bool two_half_readout() const { return (last[26] & 0x40u) != 0; }
 
   // ---- Running -----------------------------------------------------------------------------
   bool armed() const { return armed_; }
@@ -108,6 +114,7 @@ class Fv131Controller : public ControllerLink, public HeadBus {
   void stop();
   void on_clock(uint32_t now);
   bool deliver();
+  ScanMode scan_mode() const;
 
   SimPciSystem& system_;
   int card_;
