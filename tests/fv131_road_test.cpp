@@ -191,6 +191,40 @@ TEST_F(Fv131Road, Page1ThroughTheBus) {
   EXPECT_EQ(Call<int32_t>(kRead_nvram, int32_t{1}, int32_t{0}, back, int32_t{3}), 0);
 }
 
+// The start and stop of every version, free running and with a
+// register-24 count (one exposure below version 3, where a count is 1): the
+// simulated controller runs as the writes tell it, the frames it delivers
+// are the program's, and it is idle after the stop.
+TEST_F(Fv131Road, StartAndStopOnEveryVersion) {
+  const struct {
+    int32_t version, count;
+    uint32_t frames;  // delivered before the controller stops by itself (0: free running)
+  } cases[] = {{5, 0, 0}, {4, 0, 0}, {2, 0, 0}, {5, 2, 2}, {4, 3, 3}, {2, 5, 1}};
+  for (const auto& c : cases) {
+    Open(c.version);
+    ASSERT_EQ(Call<int32_t>(248, c.count), 1);
+    ASSERT_EQ(Call<int32_t>(kInitialize), 1);
+    const uint32_t first = ctl.frames, starts = ctl.starts;
+    ASSERT_EQ(Call<int32_t>(kStart_acquisition), 1);
+    EXPECT_EQ(ctl.starts, starts + 1) << c.version << "/" << c.count;
+    EXPECT_TRUE(ctl.running());
+    os::advance_clock(2000);
+    const uint32_t taken = ctl.frames - first;
+    if (c.frames == 0) {
+      EXPECT_TRUE(ctl.running()) << c.version;
+      EXPECT_GT(taken, 2u);
+    } else {
+      EXPECT_FALSE(ctl.running()) << c.version << "/" << c.count;
+      EXPECT_EQ(taken, c.frames) << c.version << "/" << c.count;
+    }
+    EXPECT_EQ(ctl.last_frame.pixels, Expected(o, {}));
+    EXPECT_EQ(Call<int32_t>(kStop_acquisition), 1);
+    EXPECT_FALSE(ctl.running()) << c.version << "/" << c.count;
+    EXPECT_EQ(Call<int32_t>(kDestroy), 1);
+    o = nullptr;
+  }
+}
+
 // The loop-factor readout (scheme 4) driven by parameters only: sensor mode
 // 2 on a chip that passes the high-speed-position test, parameter 254 on,
 // a loop-factor choice (257) and a sub-array height (256). The frame is the

@@ -71,6 +71,7 @@ void Fv131Controller::write_register(uint32_t reg, uint32_t value, uint32_t widt
   if (reg > kLastRegister) {
     armed_ = false;
     zeroings_ = 0;
+    just_started_ = single_pending_ = false;
     if (reg == kBusSelect) bus_select(value);
     else if (reg == kBusLines) bus_lines(value);
     else others_.write(reg, value, width);
@@ -84,7 +85,11 @@ void Fv131Controller::write_register(uint32_t reg, uint32_t value, uint32_t widt
     return;
   }
   zeroings_ = 0;
+  const bool single = single_pending_;
+  just_started_ = single_pending_ = false;
   if (reg == kRegControl) {
+    const Fv131ControlWord c = Fv131ControlWord::decode(value);
+    if (single && running_ && c.bit40 && !c.flag08 && counted_left_ == 0) counted_left_ = 1;
     take_control(value);
     return;
   }
@@ -115,6 +120,7 @@ void Fv131Controller::special_output(uint32_t selector, uint32_t value) {
   if (selector != 0) return;
   armed_ = false;
   zeroings_ = 0;
+  just_started_ = single_pending_ = false;
   if (scan_address < kScanMemoryBytes) scan_memory[scan_address++] = static_cast<uint8_t>(value);
   else ++refused_scan_bytes;
 }
@@ -127,8 +133,11 @@ void Fv131Controller::take_exposure_write(uint32_t reg, uint32_t value) {
   }
   if (value == 0 && exponent_zero_) {
     if (++zeroings_ >= 2 && running_) stop();
+    single_pending_ = just_started_ && running_;
+    just_started_ = false;
   } else {
     zeroings_ = 0;
+    just_started_ = false;
   }
   exponent_zero_ = false;
 }
@@ -175,6 +184,8 @@ void Fv131Controller::start() {
   const Fv131ModeWord m = mode();
   counted_left_ = m.flag40 ? last[kRegCount] : 0;
   next_due_ms_ = static_cast<double>(os::tick_count()) + cycle_ms();
+  just_started_ = true;
+  single_pending_ = false;
 }
 
 void Fv131Controller::stop() {

@@ -66,6 +66,15 @@ TEST_F(SimFv131, CountedModeDeliversItsFramesAndStops) {
   os::advance_clock(10);
   EXPECT_FALSE(ctl.running()) << "two cycles, then it stops by itself";
   EXPECT_EQ(ctl.frames, 0u) << "the card's DMA is off: nothing delivered";
+  // The start run of the versions without the counted mode: one exposure.
+  Send({{24, 0}, {14, 0}, {12, 0}, {0, 0x401}, {8, 0}, {6, 10}, {0, 0x670}, {8, 0}, {6, 0}, {0, 0x670}});
+  ASSERT_TRUE(ctl.running());
+  os::advance_clock(15);
+  EXPECT_FALSE(ctl.running());
+  // The start, then an online change to 0 ms, keeps running.
+  Send({{0, 0x401}, {8, 0}, {6, 10}, {0, 0x678}, {8, 0}, {6, 0}, {0, 0x678}});
+  os::advance_clock(50);
+  EXPECT_TRUE(ctl.running());
 }
 
 TEST_F(SimFv131, ScanBytesAtTheAddressRefusedBeyondTheMemory) {

@@ -23,7 +23,10 @@
 // While running, a control word with 0x40 and 0x08 takes the exposure then
 // in 6/8 (the online change); two zeroings of 6/8 in a row stop it, and so
 // does register 24 written with 0 in the counted mode. With mode-word bit
-// 0x40 and register 24 at n >= 1 a start delivers n frames and stops.
+// 0x40 and register 24 at n >= 1 a start delivers n frames and stops; a
+// zeroing of 6/8 right after a start followed by a control word with 0x40
+// but without 0x08 makes the run a single exposure (the start run of the
+// versions without the counted mode).
 // While running it executes the program at the start address with the
 // shared scan engine and delivers one frame per exposure plus program time
 // on the virtual clock through the card's DMA (while the DMA is on).
@@ -126,6 +129,8 @@ class Fv131Controller : public ControllerLink, public HeadBus {
   uint32_t counted_left_ = 0;  // frames left in the counted mode (0: free running)
   int zeroings_ = 0;           // zeroings of 6/8 in a row
   bool exponent_zero_ = false; // register 8 was just written with 0
+  bool just_started_ = false;  // no write but 6/8 since the start
+  bool single_pending_ = false; // a zeroing right after the start
 };
 
 }  // namespace sim
