@@ -167,6 +167,46 @@ TEST_F(Fv131Road, PresetsFromTheProgramSet) {
   EXPECT_EQ(whole.pixels, Expected(o, {}));
 }
 
+// The road driven by parameters only: speed and converter, readout type
+// and flags, cleans, shutter compensation, then a timing preset of the
+// clean-program set; the frames are the programs' and the simulator's
+// registers hold what the parameters asked for.
+TEST_F(Fv131Road, DrivenByParameters) {
+  Open();
+  ctl.sensor = {static_cast<uint32_t>(o->row_predummy + o->sensor_rows + o->row_postdummy),
+                static_cast<uint32_t>(o->col_predummy + o->sensor_columns + o->col_postdummy)};
+  auto set = [&](int32_t code, int32_t value) { return Call<int32_t>(kSetLongParam, code, value); };
+  ASSERT_EQ(set(95, 11), 1);
+  ASSERT_EQ(set(96, 8), 1);
+  EXPECT_EQ(o->controller_speed, 13);
+  ASSERT_EQ(set(122, 3), 1);
+  ASSERT_EQ(set(121, 1), 1);
+  ASSERT_EQ(set(119, 1), 1);
+  ASSERT_EQ(set(97, 3), 1);
+  ASSERT_EQ(set(519, 10), 1);
+  std::vector<std::vector<uint16_t>> frames = Acquire(2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], Expected(o, {}));
+  EXPECT_EQ(ctl.last[12], 3u) << "clean scans";
+  EXPECT_EQ(ctl.last[10], 5u) << "10 ms in 2 ms steps";
+  // Readout code 29 (type 3 with both flags) in the mode word: 0x1018.
+  bool mode29 = false;
+  for (const auto& [reg, value] : ctl.writes)
+    if (reg == 14 && (value & 0x1018u) == 0x1018u) mode29 = true;
+  EXPECT_TRUE(mode29);
+
+  ASSERT_EQ(set(258, 2), 1);
+  ASSERT_EQ(Call<int32_t>(kInitialize), 1);
+  ASSERT_EQ(set(169, 2), 2) << "speed and index not yet set";
+  ASSERT_EQ(set(170, 2), 2);
+  ASSERT_EQ(set(171, 4), 1);
+  EXPECT_EQ(o->readout_preset, 12);
+  frames = Acquire(2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(ctl.program_start(), static_cast<uint32_t>(Fv131_private(o)->register4_value) << 8);
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
 // The head EEPROM on the object's own port after attach: slot 395 reads
 // page 1 ("ZZ") over the bit-driven bus; a page without its marker answers
 // 0 with status 64; kind 1 writes and reads it through slots 397 and 398.

@@ -48,15 +48,21 @@ std::vector<int32_t> Control_code_items(O* o) {
   return {3, 4, 5, 6, 7, 8};
 }
 
-int32_t Timing_preset(O* o) {
+// The timing preset of the stored type, speed and index with one of them
+// replaced (a negative value keeps the stored one); the block keeps the
+// three only when the combination is valid.
+int32_t Timing_preset(O* o, int32_t type, int32_t speed, int32_t index) {
   const P* p = Block(o);
   double exposure = 0;
   int32_t program = 0;
-  return call_slot<int32_t>(o, 396, p->timing_preset_type, o->exposuretime_setting, p->timing_preset_speed,
-                            p->timing_preset_index, &exposure, &program) != 0
+  return call_slot<int32_t>(o, 396, type < 0 ? p->timing_preset_type : type, o->exposuretime_setting,
+                            speed < 0 ? p->timing_preset_speed : speed, index < 0 ? p->timing_preset_index : index,
+                            &exposure, &program) != 0
              ? kDone
              : kOutOfRange;
 }
+// Parameters 169-171 keep the value whether or not the preset is valid.
+int32_t Stored_timing_preset(O* o) { return Timing_preset(o, -1, -1, -1); }
 
 // ---- 32-bit parameters ------------------------------------------------------------------------
 struct Long_row {
@@ -129,11 +135,11 @@ const Long_row kLongRows[] = {
        if (Slot(o, kSet_scaling_type, v) == 0) return kOutOfRange;
        return call_slot<int32_t>(o, kLoad_lut, static_cast<const uint8_t*>(nullptr)), kDone;
      }, nullptr},
-    {113, SET { return Block(o)->timing_preset_index = v, Timing_preset(o); }, nullptr},
-    {114, SET { return Block(o)->timing_preset_speed = v, Timing_preset(o); }, nullptr},
-    {115, SET { return Block(o)->timing_preset_speed = v, Timing_preset(o); }, nullptr},
-    {116, SET { return Block(o)->timing_preset_type = v, Timing_preset(o); }, nullptr},
-    {117, SET { return Block(o)->timing_preset_type = v, Timing_preset(o); }, nullptr},
+    {113, SET { return Timing_preset(o, -1, -1, v); }, nullptr},
+    {114, SET { return Timing_preset(o, -1, v, -1); }, nullptr},
+    {115, SET { return Timing_preset(o, -1, v, -1); }, nullptr},
+    {116, SET { return Timing_preset(o, v, -1, -1); }, nullptr},
+    {117, SET { return Timing_preset(o, v, -1, -1); }, nullptr},
     {119, SET { return set_word(o, kWReadoutFlagB, v != 0 ? 1 : 0), Recompute_readout_code(o); },
      GET { return *out = get_word(o, kWReadoutFlagB), kDone; }},
     {121, SET { return set_word(o, kWReadoutFlagA, Version5(o) && v != 0 ? 1 : 0), Recompute_readout_code(o); },
@@ -147,11 +153,11 @@ const Long_row kLongRows[] = {
      }, GET { return *out = get_word(o, kWReadoutKind), kDone; }},
     {125, SET { return o->slot272_word = v, kDone; }, GET { return *out = o->slot272_word, kDone; }},
     {166, SET { return Slot(o, 248, v), kDone; }, GET { return *out = Slot(o, 249), kDone; }},
-    {169, SET { return Block(o)->timing_preset_type = v, Timing_preset(o); },
+    {169, SET { return Block(o)->timing_preset_type = v, Stored_timing_preset(o); },
      GET { return *out = Block(o)->timing_preset_type, kDone; }},
-    {170, SET { return Block(o)->timing_preset_speed = v, Timing_preset(o); },
+    {170, SET { return Block(o)->timing_preset_speed = v, Stored_timing_preset(o); },
      GET { return *out = Block(o)->timing_preset_speed, kDone; }},
-    {171, SET { return Block(o)->timing_preset_index = v, Timing_preset(o); },
+    {171, SET { return Block(o)->timing_preset_index = v, Stored_timing_preset(o); },
      GET { return *out = Block(o)->timing_preset_index, kDone; }},
     {197, SET { return Write_register_4_FV131(v, Port_of(o)) ? kDone : kOutOfRange; }, nullptr},
     {234, SET {
@@ -279,7 +285,7 @@ int32_t Describe(O* o, int32_t code, Parameter_info* i) {
     case 125: return Enum(i, 4, 0, o->slot272_word);
     case 127:
       return Describe_info(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, 0.5,
-                  call_slot<double>(o, kGet_exposuretime) * (o->expoTUnit == 3 ? 1.0 : 0.001),
+                  p->exposure_programmed / 1000.0,
                   Version5(o) ? 0.000001 : 0.001, kAccessReadWrite);
     case 166: return Describe_info(i, 1, kValueTypeLong, 0, 254, 0, Slot(o, 249), 1, kAccessReadWrite);
     case 169: return Version5(o) ? Enum(i, 3, 2, p->timing_preset_type) : 0;

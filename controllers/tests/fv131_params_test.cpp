@@ -12,7 +12,9 @@
 #include "core/generic.h"
 #include "core/manager.h"
 #include "fv131_fixture.h"
+#include "platform/device.h"
 #include "platform/os.h"
+#include "scan/scan_time.h"
 #include "sim/pci_card.h"
 
 namespace {
@@ -23,6 +25,7 @@ class Fv131Params : public ::testing::Test {
  protected:
   void SetUp() override {
     os::use_virtual_clock(true, 0);
+    ASSERT_EQ(Bind_chip_database(), 1);
     sys.set_buffer_pages(1024);
     sys.card(0).attach(&ctl);
     o = Create_controller_by_type(kControllerTypeFV131);
@@ -183,6 +186,193 @@ TEST_F(Fv131Params, DoubleParameters) {
   v = 0;
   call_slot<int32_t>(o, kGetDoubleParam, int32_t{329}, &v);
   EXPECT_DOUBLE_EQ(v, -1.0);
+}
+
+// The geometry words 53-59: refused (3) while the override is off, stored
+// when it is on.
+TEST_F(Fv131Params, GeometryWordsNeedTheOverride) {
+  const int32_t codes[] = {53, 54, 55, 56, 57, 58, 59};
+  for (int32_t code : codes) {
+    const int32_t before = Get(code);
+    EXPECT_EQ(Set(code, 77), 3) << code;
+    EXPECT_EQ(Get(code), before) << code;
+  }
+  ASSERT_EQ(Set(87, 1), 1);
+  for (int32_t code : codes) {
+    EXPECT_EQ(Set(code, 77 + code), 1) << code;
+    EXPECT_EQ(Get(code), 77 + code) << code;
+  }
+}
+
+// Descriptions that depend on a condition: present (true) or absent.
+TEST_F(Fv131Params, DescriptionsByCondition) {
+  const struct {
+    const char* what;
+    int32_t version, readout_type, scheme, interface_type;
+    std::vector<std::pair<int32_t, bool>> present;
+  } cases[] = {
+      {"version 5", 5, 1, 0, 11, {{66, true}, {109, true}, {113, true}, {169, true}, {277, true}, {283, true},
+                                  {540, true}, {119, false}, {121, false}, {179, true}, {256, false}}},
+      {"version 4", 4, 1, 0, 11, {{66, false}, {109, false}, {113, false}, {116, false}, {169, false}, {277, false},
+                                  {283, false}, {540, false}, {267, false}}},
+      {"readout type 3", 5, 3, 0, 11, {{119, true}, {121, true}}},
+      {"interface 15", 5, 1, 0, 15, {{179, false}}},
+  };
+  for (const auto& c : cases) {
+    call_slot<int32_t>(o, kSet_controller_version, c.version);
+    set_word(o, kWReadoutKind, c.readout_type);
+    o->readout_scheme = c.scheme;
+    o->interface_type = c.interface_type;
+    for (const auto& [code, present] : c.present) {
+      Parameter_info i{};
+      EXPECT_EQ(call_slot<int32_t>(o, kGet_parameter_info, code, &i) != 0, present) << c.what << ": " << code;
+    }
+  }
+  Parameter_info i{};
+  o->interface_type = 20;
+  ASSERT_TRUE(Info(122, &i));
+  EXPECT_EQ(i.count, 2) << "two readout types on interface 20";
+  o->interface_type = 11;
+  const os::SystemVersion kept = os::system_version();
+  os::SystemVersion v;
+  v.platform = os::kPlatformNt;
+  os::set_system_version(v);
+  ASSERT_TRUE(Info(99, &i));
+  EXPECT_EQ(i.count, 3);
+  v.platform = os::kPlatformWin9x;
+  os::set_system_version(v);
+  ASSERT_TRUE(Info(99, &i));
+  EXPECT_EQ(i.count, 4);
+  os::set_system_version(kept);
+  std::vector<int32_t> items;
+  for (int32_t n = 0; n < 4; ++n) {
+    int32_t item = -1;
+    call_slot<int32_t>(o, kGetEnumParam, int32_t{99}, n, &item);
+    items.push_back(item);
+  }
+  EXPECT_EQ(items, (std::vector<int32_t>{15, 11, 20, 2}));
+  // Parameter 94 by run code.
+  ASSERT_EQ(Set(95, 11), 1);
+  ASSERT_TRUE(Info(94, &i));
+  EXPECT_EQ(i.count, 6);
+  EXPECT_DOUBLE_EQ(i.maximum, 6);
+  ASSERT_TRUE(Info(512, &i));
+  EXPECT_DOUBLE_EQ(i.default_value, 5);
+}
+
+// The loop-factor parameters 254-257 on a chip that passes the
+// high-speed-position test (74) and on one that does not (50).
+TEST_F(Fv131Params, LoopFactorParametersByChip) {
+  Parameter_info i{};
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, int32_t{50}), 1);
+  EXPECT_FALSE(Info(254, &i)) << "chip 50 fails the test";
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, int32_t{74}), 1);
+  ASSERT_TRUE(Info(254, &i));
+  EXPECT_EQ(i.value_type, kValueTypeBool);
+  EXPECT_FALSE(Info(255, &i)) << "scheme 0";
+  EXPECT_EQ(Set(254, 1), 1);
+  EXPECT_EQ(o->readout_scheme, 4);
+  EXPECT_EQ(Get(254), 1);
+  ASSERT_TRUE(Info(255, &i));
+  const int32_t entries = i.count;
+  ASSERT_GT(entries, 1);
+  int32_t first = 0, last = 0, item = 0;
+  ASSERT_EQ(call_slot<int32_t>(o, kGetEnumParam, int32_t{255}, int32_t{0}, &first), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kGetEnumParam, int32_t{255}, entries - 1, &last), 1);
+  EXPECT_DOUBLE_EQ(i.minimum, first);
+  EXPECT_DOUBLE_EQ(i.maximum, last);
+  item = -7;
+  EXPECT_EQ(call_slot<int32_t>(o, kGetEnumParam, int32_t{255}, entries, &item), 2);
+  EXPECT_EQ(item, -7) << "nothing written beyond the entries";
+  ASSERT_TRUE(Info(256, &i));
+  EXPECT_DOUBLE_EQ(i.maximum, o->sensor_rows);
+  // Sensor mode 1: the sub-array words are not this family's.
+  EXPECT_EQ(Set(255, 40), 0);
+  EXPECT_EQ(Set(257, 1), 0);
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_ContSetup_sensorMode, int32_t{2}), 1);
+  EXPECT_EQ(Set(256, 30), 1);
+  EXPECT_EQ(Get(256), 30);
+  EXPECT_EQ(Set(257, 1), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kGetEnumParam, int32_t{255}, int32_t{1}, &item), 1);
+  EXPECT_EQ(Get(255), item) << "the width is the chosen entry's factor";
+  // A choice at or beyond the entries changes neither the choice nor the width.
+  EXPECT_EQ(Set(257, entries), 2);
+  EXPECT_EQ(Set(257, -1), 2);
+  EXPECT_EQ(Get(257), 1);
+  EXPECT_EQ(Get(255), item);
+  EXPECT_EQ(Set(254, 0), 1);
+  EXPECT_EQ(o->readout_scheme, 0);
+}
+
+// Timing presets through 169-171 and 113-117: the preset's page goes to
+// register 4 and its exposure online (registers 8 and 6).
+TEST_F(Fv131Params, TimingPresetsReachRegister4AndTheExposure) {
+  o->sensor_columns = 64;
+  o->sensor_rows = 32;
+  o->readout_scheme = 2;
+  o->expoTUnit = 3;
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_exposuretime, 0.2), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  Written();
+  EXPECT_EQ(Set(169, 2), 2) << "speed and index still 0";
+  EXPECT_EQ(Set(170, 2), 2);
+  EXPECT_EQ(Set(171, 4), 1) << "type 2, speed 2, index 4: program 12";
+  EXPECT_EQ(Get(169), 2);
+  EXPECT_EQ(Get(171), 4);
+  Fv131_writes w = Written();
+  ASSERT_GE(w.size(), 3u);
+  EXPECT_EQ(w[0], (std::pair<uint32_t, uint32_t>{4, static_cast<uint32_t>(p()->register4_value) << 8}));
+  EXPECT_EQ(w[1].first, 8u);
+  EXPECT_EQ(w[2].first, 6u);
+  EXPECT_EQ(o->readout_preset, 12);
+  EXPECT_EQ(Set(113, 9), 1) << "index 9: program 8 + 9";
+  EXPECT_EQ(o->readout_preset, 17);
+  EXPECT_EQ(Set(116, 3), 1) << "type 3, speed 2, index 9: program 26";
+  EXPECT_EQ(o->readout_preset, 26);
+  EXPECT_EQ(Set(114, 4), 2) << "speed 4 is no preset";
+  EXPECT_EQ(p()->timing_preset_speed, 2) << "and is not kept";
+}
+
+TEST_F(Fv131Params, NvramInformationReadAgain) {
+  ctl.load_eeprom(28, 0xA0, sim::Kx133Controller::page1_of(sim::kx133_heads::standard()));
+  const size_t before = ctl.transfers.size();
+  EXPECT_EQ(Set(234, 0), 1);
+  EXPECT_GT(ctl.transfers.size(), before) << "page 1 read over the bus";
+  ctl.load_eeprom(28, 0xA0, std::vector<uint8_t>(16, 0xFF));
+  EXPECT_EQ(Set(234, 0), 2) << "no page";
+}
+
+// 43 and 329 on a chip with an ADC timing record (26) and one without (50);
+// 179 after programming is the program's estimated readout time.
+TEST_F(Fv131Params, AdcTimingAndReadoutTime) {
+  double v = 0, expected = 0;
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, int32_t{26}), 1);
+  ASSERT_EQ(Get_adc_timing_entry(26, o->controller_speed, &expected), 1);
+  EXPECT_EQ(call_slot<int32_t>(o, kGetDoubleParam, int32_t{43}, &v), 1);
+  EXPECT_DOUBLE_EQ(v, expected);
+  call_slot<int32_t>(o, 57, int32_t{3});
+  call_slot<int32_t>(o, 86, int32_t{5});
+  EXPECT_EQ(call_slot<int32_t>(o, kGetDoubleParam, int32_t{329}, &v), 1);
+  EXPECT_DOUBLE_EQ(v, expected * 3 * 5);
+  EXPECT_DOUBLE_EQ(call_slot<double>(o, 62), expected * 3 * 5) << "slot 62 reads parameter 329";
+  EXPECT_DOUBLE_EQ(call_slot<double>(o, 76), expected) << "slot 76 reads parameter 43";
+  Parameter_info i{};
+  ASSERT_TRUE(Info(329, &i));
+  EXPECT_DOUBLE_EQ(i.current, expected * 3 * 5);
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, int32_t{50}), 1);
+  v = 12.5;
+  call_slot<int32_t>(o, kGetDoubleParam, int32_t{329}, &v);
+  EXPECT_DOUBLE_EQ(v, -1.0) << "no record: -1.0, kept by the generic code";
+  ASSERT_TRUE(Info(329, &i));
+  EXPECT_DOUBLE_EQ(i.current, 1.0);
+
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_sensor_type, int32_t{26}), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kProgram_controller), 1);
+  EXPECT_GT(o->readout_time, 0.0);
+  EXPECT_EQ(call_slot<int32_t>(o, kGetDoubleParam, int32_t{179}, &v), 1);
+  EXPECT_DOUBLE_EQ(v, o->readout_time);
+  ASSERT_TRUE(Info(179, &i));
+  EXPECT_DOUBLE_EQ(i.current, o->readout_time);
 }
 
 }  // namespace
