@@ -292,4 +292,19 @@ TEST_F(Fv131Road, LoopFactorReadoutByParameters) {
   EXPECT_EQ(ctl.last_frame.line_lengths.front(), 24u);
 }
 
+// The loop-factor readout of a region: the data collection's frame (the
+// region inside the sub-array) is the frame the program makes.
+TEST_F(Fv131Road, LoopFactorReadoutOfARegion) {
+  Open();
+  ASSERT_EQ(Call<int32_t>(kSet_sensor_type, int32_t{74}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_ContSetup_sensorMode, int32_t{2}), 1);
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{254}, int32_t{1}), 1);
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{257}, int32_t{0}), 1);
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{256}, int32_t{40}), 1);
+  Set_regions({{3, 2, 20, 9}});
+  const std::vector<std::vector<uint16_t>> frames = Acquire(1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].size(), 18u * 8u) << "columns 3-20 of rows 2-9";
+}
+
 }  // namespace
