@@ -16,6 +16,7 @@
 int Run_kx133_demo();  // kx133_demo.cpp
 int Run_head_demo();   // head_demo.cpp
 int Run_kx138_demo();  // kx138_demo.cpp
+int Run_fv131_demo();  // fv131_demo.cpp
 int Run_halden_demo();  // halden_demo.cpp
 int Run_kx120_demo();  // kx120_demo.cpp
 
@@ -137,6 +138,7 @@ int main() {
   Run_kx138_demo();
   Run_halden_demo();
   Run_kx120_demo();
+  Run_fv131_demo();
   Destroy_controllermanager_export();
   printf("Done.\n");
   return 0;
