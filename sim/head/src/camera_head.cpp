@@ -13,6 +13,8 @@ constexpr uint32_t kRegVData = 32, kRegVAddress = 34, kRegHData = 36, kRegHAddre
 constexpr uint32_t kRegIpxData = 40, kRegIpxAddress = 42, kRegGuard = 48;
 constexpr uint32_t kRegMantissa = 50, kRegExposure = 52, kRegAdcRates = 66, kRegSetpoint = 72, kRegMeasured = 74;
 constexpr uint32_t kCounterUnlock = 0x8D00;
+constexpr uint32_t kRegPolled = 98, kRegDacFirst = 1540, kRegDacLast = 1548;
+constexpr uint8_t kItemSelect = 1, kItemWrite = 2, kItemRead = 3;
 
 std::vector<uint16_t> Read_from(const std::map<uint32_t, uint16_t>& ram, uint32_t address, size_t n) {
   std::vector<uint16_t> out(n, 0);
@@ -55,8 +57,11 @@ void CameraHead::power_up() {
   r.poke(kRegFpgaRevision, profile_.fpga_revision);
   r.poke(kRegAdcRates, profile_.adc_rates);
   r.poke(kRegSetpoint, kAmbientCounts);  // the cooler holds the ambient temperature until told otherwise
+  r.poke(kRegPolled, 0);
+  for (uint32_t reg = kRegDacFirst; reg <= kRegDacLast; reg += 2) r.poke(reg, 0);
   for (const auto& [reg, value] : profile_.extra_registers) r.poke(reg, value);
   std::lock_guard<std::mutex> g(lock_);
+  port_writes_.clear();
   configured_ = false;
   measured_ = kAmbientCounts;
   measured_tick_ = os::tick_count();
@@ -126,6 +131,13 @@ void CameraHead::install() {
       return it != (this->*p.ram).end() ? static_cast<uint32_t>(it->second) : 0u;
     });
   }
+  auto keep = [this](uint32_t reg, uint32_t v) {
+    registers().poke(reg, v);
+    std::lock_guard<std::mutex> g(lock_);
+    port_writes_[reg].push_back(static_cast<uint16_t>(v));
+  };
+  r.on_write(kRegPolled, keep);
+  for (uint32_t reg = kRegDacFirst; reg <= kRegDacLast; reg += 2) r.on_write(reg, keep);
   r.on_write(kRegGuard, [this](uint32_t reg, uint32_t v) {
     registers().poke(reg, v);
     std::lock_guard<std::mutex> g(lock_);
@@ -206,6 +218,60 @@ ScanRun CameraHead::run_readout_page() const {
 ScanRun CameraHead::last_scan() const {
   std::lock_guard<std::mutex> g(lock_);
   return last_scan_;
+}
+
+void CameraHead::refuse_write(uint32_t reg, uint32_t nth) {
+  std::lock_guard<std::mutex> g(lock_);
+  refusals_.push_back({reg, write_counts_[reg] + (nth == 0 ? 1 : nth)});
+}
+
+void CameraHead::clear_refusals() {
+  std::lock_guard<std::mutex> g(lock_);
+  refusals_.clear();
+}
+
+uint32_t CameraHead::write_count(uint32_t reg) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = write_counts_.find(reg);
+  return it != write_counts_.end() ? it->second : 0;
+}
+
+std::vector<uint16_t> CameraHead::port_writes(uint32_t reg) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = port_writes_.find(reg);
+  return it != port_writes_.end() ? it->second : std::vector<uint16_t>{};
+}
+
+bool CameraHead::serial_send(uint32_t port, const uint8_t* bytes, uint32_t length) {
+  if (port == kCommandPort && link_up() && bytes != nullptr) {
+    // Count the writes this command carries, register by register as the
+    // command channel moves on; a command holding a refused write is
+    // refused before any of it is carried out.
+    bool refused = false;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      uint32_t reg = 0;
+      for (uint32_t i = 0; i + 3 <= length; i += 3) {
+        const uint32_t value = bytes[i + 1] | (static_cast<uint32_t>(bytes[i + 2]) << 8);
+        if (bytes[i] == kItemSelect) {
+          reg = value;
+          continue;
+        }
+        if (bytes[i] == kItemWrite) {
+          const uint32_t n = ++write_counts_[reg];
+          for (auto it = refusals_.begin(); it != refusals_.end(); ++it)
+            if (it->reg == reg && it->at_count == n) {
+              refusals_.erase(it);
+              refused = true;
+              break;
+            }
+        }
+        if ((bytes[i] == kItemWrite || bytes[i] == kItemRead) && !fifo_register(reg)) reg += 2;
+      }
+    }
+    if (refused) return false;
+  }
+  return GigeHead::serial_send(port, bytes, length);
 }
 
 bool CameraHead::fifo_register(uint32_t reg) const {

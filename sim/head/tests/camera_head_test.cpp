@@ -113,4 +113,47 @@ TEST_F(CameraHeadTest, GuardStatesAreKept) {
   EXPECT_EQ(head.guard_states(), (std::vector<uint16_t>{2, 0, 1}));
 }
 
+// Fault injection for the diagnostics and family tests: one chosen write of
+// one register is refused, the whole command with it, and nothing else.
+TEST_F(CameraHeadTest, TheChosenWriteOfARegisterIsRefusedAndNothingElse) {
+  auto send = [&](uint32_t reg, uint16_t v) {
+    const uint8_t c[] = {1, static_cast<uint8_t>(reg), static_cast<uint8_t>(reg >> 8), 2, static_cast<uint8_t>(v),
+                         static_cast<uint8_t>(v >> 8)};
+    return head.serial_send(sim::GigeHead::kCommandPort, c, sizeof c);
+  };
+  head.refuse_write(0x14, 2);
+  head.refuse_write(0x56, 1);
+  EXPECT_TRUE(send(0x14, 1));
+  EXPECT_TRUE(send(0x16, 9));  // another register counts apart
+  EXPECT_FALSE(send(0x14, 2));
+  EXPECT_EQ(head.registers().peek(0x14), 1u);  // the refused value never arrived
+  EXPECT_TRUE(send(0x14, 3));                  // the rule is used up
+  EXPECT_EQ(head.registers().peek(0x14), 3u);
+  EXPECT_EQ(head.write_count(0x14), 3u);
+  EXPECT_EQ(Read(0x56)[0], 0);  // reads are never refused
+  // A block command that carries the refused write (0x56 after 0x54) is refused whole.
+  EXPECT_FALSE(head.serial_send(sim::GigeHead::kCommandPort,
+                                std::vector<uint8_t>{1, 0x54, 0, 2, 7, 0, 2, 8, 0}.data(), 9));
+  EXPECT_EQ(head.registers().peek(0x54), 0u);
+  head.refuse_write(0x14);
+  head.clear_refusals();
+  EXPECT_TRUE(send(0x14, 4));
+}
+
+TEST_F(CameraHeadTest, PolledRegister98AndTheDacRegistersAnswerAndKeepTheirWrites) {
+  EXPECT_EQ(Read(98)[0], 0);
+  EXPECT_EQ(Read(1540)[0], 0);
+  Write(98, {0x11});
+  Write(98, {0x22});
+  EXPECT_EQ(Read(98)[0], 0x22);
+  EXPECT_EQ(Read(98)[0], 0x22);  // polling changes nothing
+  Write(1546, {0x0ABC});
+  EXPECT_EQ(Read(1546)[0], 0x0ABC);
+  EXPECT_EQ(head.port_writes(98), (std::vector<uint16_t>{0x11, 0x22}));
+  EXPECT_EQ(head.port_writes(1546), (std::vector<uint16_t>{0x0ABC}));
+  head.power_up();
+  EXPECT_EQ(Read(1546)[0], 0);
+  EXPECT_TRUE(head.port_writes(98).empty());
+}
+
 }  // namespace

@@ -23,10 +23,15 @@
 //   72, 74      set point (12 bits back) and the measured temperature, which
 //               moves toward the set point on the virtual clock
 //   46, 54..62, 66, 70, 78, 80, 112, 1536, 1538 stored (66 from the profile)
+//   98          polled status and data port: reads answer the last value
+//               written (0 at power-up); every write is kept (port_writes)
+//   1540..1548  the DAC registers of the register-group listings: stored,
+//               0 at power-up, every write kept (port_writes)
 //   110, 2064..2070 the head's serial flash (NvramFlash), laid down from the
 //               profile's NVRAM image at creation and kept across power-ups
 // Every access is in registers().log(); faults() refuses or never answers
-// commands, set_link() drops the link.
+// commands, set_link() drops the link, refuse_write() refuses one chosen
+// write of one register.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -87,6 +92,19 @@ class CameraHead : public GigeHead {
   void set_scan_tables(ScanTables tables);
   ScanRun run_readout_page() const;
   ScanRun last_scan() const;
+  // The nth write of `reg` from now on (1 = the next one) is refused: the
+  // command that carries it is refused whole and changes nothing. Rules
+  // for several registers, or several writes of one, stand side by side.
+  void refuse_write(uint32_t reg, uint32_t nth = 1);
+  void clear_refusals();
+  // Writes of `reg` seen since the head was made (refused ones included).
+  uint32_t write_count(uint32_t reg) const;
+  // Every value written to register 98 or 1540..1548 since power-up.
+  std::vector<uint16_t> port_writes(uint32_t reg) const;
+
+  // gige::CameraHead
+  bool serial_send(uint32_t port, const uint8_t* bytes, uint32_t length) override;
+
   // Every value register 48 took, in order.
   std::vector<uint16_t> guard_states() const;
   // The exposure the head decoded from registers 50/52, in seconds.
@@ -118,6 +136,13 @@ class CameraHead : public GigeHead {
   std::map<uint32_t, uint16_t> vertical_ram_, horizontal_ram_, intrapixel_;
   uint32_t vertical_cursor_ = 0, horizontal_cursor_ = 0, intrapixel_cursor_ = 0;
   std::vector<uint16_t> guard_;
+  struct Refusal {
+    uint32_t reg;
+    uint32_t at_count;  // refused when the register's write count reaches this
+  };
+  std::vector<Refusal> refusals_;
+  std::map<uint32_t, uint32_t> write_counts_;
+  std::map<uint32_t, std::vector<uint16_t>> port_writes_;
   ScanTables scan_tables_ = Generic_scan_tables();
   ScanRun last_scan_;
   uint32_t mantissa_ = 0, exposure_word_ = 0;
