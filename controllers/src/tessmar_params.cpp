@@ -59,9 +59,9 @@ struct Long_row {
 
 int32_t Set_frame_count_now(O* o, int32_t v) {
   if (call_slot<int32_t>(o, kSet_frame_count, v) == 0) return 0;
-  const int32_t r = Write_frame_count_Tessmar(o);
-  if (r != 0) o->Readout_update_mask &= ~kTessmarRoFrames;
-  return r;
+  if (Write_frame_count_Tessmar(o) == 0) return 0;
+  o->Readout_update_mask &= ~kTessmarRoFrames;
+  return 1;
 }
 int32_t Set_mode_select(O* o, int32_t v) {
   Block(o)->mode_select = static_cast<uint8_t>(v);
