@@ -348,16 +348,16 @@ int32_t Start_controller_Tessmar(O* o) {
   Block(o)->head_command = kStartCommand;
   Access_head_Tessmar(o, kOpCommand);
   Write_control_register_Tessmar(o, 0, 1, 0, 0);
-  const int32_t r = Write_register(o, reg::kStart, 0);
-  if (r != 0) Set_status_bits(o, kObjStatusRunning);
-  return r;
+  if (Write_register(o, reg::kStart, 0) == 0) return 0;
+  Set_status_bits(o, kObjStatusRunning);
+  return 1;
 }
 
 int32_t Stop_controller_Tessmar(O* o) {
   Write_register(o, reg::kStop, 0);
-  const int32_t r = Write_control_register_Tessmar(o, 0, 0, 0, 0);
-  if (r != 0) Clear_status_bits(o, kObjStatusRunning);
-  return r;
+  if (Write_control_register_Tessmar(o, 0, 0, 0, 0) == 0) return 0;
+  Clear_status_bits(o, kObjStatusRunning);
+  return 1;
 }
 
 int32_t Reset_controller_Tessmar(O* o) {
