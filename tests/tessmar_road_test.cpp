@@ -181,9 +181,9 @@ TEST_P(TessmarRoad, FramesProveTheProgramming) {
 
 // Destroyed while the stream runs: the data collection goes before the port,
 // and the port ends every frame request it queued.
-TEST_P(TessmarRoad, DestroyWhileStreaming) {
+class TessmarRoadDestroy : public TessmarRoad {};
+TEST_P(TessmarRoadDestroy, DestroyWhileStreaming) {
   const Road_case& c = GetParam();
-  if (!c.four_port || c.c1 == 0) GTEST_SKIP() << "one case is enough";
   head->set_port_configuration(c.port_configuration);
   o = Create_controller_export(25);
   ASSERT_NE(o, nullptr);
@@ -220,5 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Road_case{"SinglePortRowsMirrored", 16, 2048, 2048, 1001, 1, 1500, 800, 4, 4, 2, false},
                       Road_case{"UnbinnedWhole132", 132, 1042, 1042, 0, 0, 0, 0, 1, 1, 1, true}),
     [](const ::testing::TestParamInfo<Road_case>& i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Centred, TessmarRoadDestroy,
+                         ::testing::Values(Road_case{"CentredRegion", 16, 2048, 2048, 100, 1, 1949, 2048, 5, 8, 1,
+                                                     true}),
+                         [](const ::testing::TestParamInfo<Road_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -42,6 +42,7 @@ constexpr int32_t kProbeReads = 101;
 constexpr uint32_t kHandOverFirstMs = 777, kHandOverStepMs = 50;
 constexpr int kHandOverSteps = 50;
 constexpr int32_t kParamSetpoint = 139, kParamKinetics = 126;
+constexpr int32_t kChipSerialTaps = 3, kChipParallelTaps = 10;  // Get_chip_info_item
 
 bool Describe(O* o, int32_t code, Parameter_info* info) {
   std::memset(info, 0, sizeof *info);
@@ -447,7 +448,13 @@ int32_t Set_sensor_type_Tessmar(O* o, int32_t chip) {
   if (Chipdb_IsChipSupportedBy(o, kControllerTypeTessmar, chip) == 0) return Refuse_value(o);
   o->custom_geometry = 0;
   if (Set_sensor_type_Generic(o, chip) == 0) return Refuse_value(o);
-  const int32_t divisor = o->h_divisor > 0 ? o->h_divisor : 1;
+  // The divisors of the four-port readout: the chip's taps along a line
+  // (columns) and along a column (rows).
+  const int32_t serial_taps = Get_chip_info_item(chip, o->sensorMode, kChipSerialTaps);
+  const int32_t parallel_taps = Get_chip_info_item(chip, o->sensorMode, kChipParallelTaps);
+  o->h_divisor = serial_taps > 1 ? serial_taps : 1;
+  o->v_divisor = parallel_taps > 1 ? parallel_taps : 1;
+  const int32_t divisor = o->h_divisor;
   o->param98 = o->sensor_columns / divisor;
   o->cleanscans = 1;
   o->param60 = 2;

@@ -87,10 +87,6 @@ int32_t Set_sensor_type_Generic(O* o, int32_t chip) {
   o->chip_times[2] = c->gap_x;
   o->chip_times[3] = c->gap_y;
   o->serial_length = c->active_pixels + c->pre_pixels + c->post_pixels;
-  // The divisors of a multi-port sensor: its taps along a line (columns)
-  // and along a column (rows); the four-port controllers read one tap's part.
-  o->h_divisor = c->serial_taps > 1 ? c->serial_taps : 1;
-  o->v_divisor = c->parallel_taps > 1 ? c->parallel_taps : 1;
   // Image and frame sizes: the whole sensor.
   o->image_height = o->image_height2 = c->active_lines;
   o->image_width = o->image_width2 = c->active_pixels;
