@@ -93,20 +93,44 @@ class TessmarRoad : public ::testing::TestWithParam<Road_case> {
     return frame;
   }
 
+  // The factory's object on the 1394 interface, attached and checked.
+  void Open() {
+    head->set_port_configuration(GetParam().port_configuration);
+    o = Create_controller_export(25);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->controller_type, 25);
+    ASSERT_EQ(Call<int32_t>(kSet_interface_type, int32_t{23}, uint32_t{0}), 1);
+    ASSERT_NE(Call<int32_t>(kAttach_port, int32_t{1}), 0);
+    ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
+  }
+  // The case's region and binning with the access patterns on.
+  void Set_region() {
+    const Road_case& c = GetParam();
+    if (c.c1 == 0) return;
+    ASSERT_EQ(Call<int32_t>(kSet_groupsize_x, c.column_group), 1);
+    ASSERT_EQ(Call<int32_t>(kSet_groupsize_y, c.row_group), 1);
+    int32_t rect[4] = {c.c1, c.r1, c.c2, c.r2};
+    ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{0}), 1);
+    Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
+    Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
+  }
+  // The host's own buffer of two frames.
+  void Use_host_buffer(uint32_t frame_bytes) {
+    ring.assign(2 * static_cast<size_t>(frame_bytes), 0);
+    Kelda_SetLongParam(Dc(), kDcUserBufferOn, 1);
+    Kelda_SetLongParam(Dc(), kDcUserBuffer, Addr(ring.data()));
+    Kelda_SetLongParam(Dc(), kDcUserBufferBytes, static_cast<uint32_t>(ring.size()));
+  }
+
   std::unique_ptr<sim::TessmarHead> head;
   std::shared_ptr<sim::Ieee1394Camera> camera;
   O* o = nullptr;
+  std::vector<uint8_t> ring;
 };
 
 TEST_P(TessmarRoad, FramesProveTheProgramming) {
   const Road_case& c = GetParam();
-  head->set_port_configuration(c.port_configuration);
-  o = Create_controller_export(25);
-  ASSERT_NE(o, nullptr);
-  ASSERT_EQ(o->controller_type, 25);
-  ASSERT_EQ(Call<int32_t>(kSet_interface_type, int32_t{23}, uint32_t{0}), 1);
-  ASSERT_NE(Call<int32_t>(kAttach_port, int32_t{1}), 0);
-  ASSERT_EQ(Call<int32_t>(kCheck_controller), 1);
+  ASSERT_NO_FATAL_FAILURE(Open());
   // The host's settings.
   ASSERT_EQ(Call<int32_t>(kSet_sensor_type, c.chip), 1);
   ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{10}), 1);
@@ -115,23 +139,13 @@ TEST_P(TessmarRoad, FramesProveTheProgramming) {
   ASSERT_EQ(Call<int32_t>(kSetDoubleParam, int32_t{139}, -30.0), 1);
   ASSERT_EQ(Call<int32_t>(kSet_timing_mode, int32_t{3}), 1);
   ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{220}, int32_t{2}), 1);
-  if (c.c1 != 0) {
-    ASSERT_EQ(Call<int32_t>(kSet_groupsize_x, c.column_group), 1);
-    ASSERT_EQ(Call<int32_t>(kSet_groupsize_y, c.row_group), 1);
-    int32_t rect[4] = {c.c1, c.r1, c.c2, c.r2};
-    ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{0}), 1);
-    Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
-    Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
-  }
+  ASSERT_NO_FATAL_FAILURE(Set_region());
   uint32_t rows = 0, columns = 0;
   const std::vector<uint16_t> want = Expected(&rows, &columns);
   ASSERT_EQ(Call<int32_t>(kGet_image_size_y), static_cast<int32_t>(rows));
   ASSERT_EQ(Call<int32_t>(kGet_image_size_x), static_cast<int32_t>(columns));
   const uint32_t frame_bytes = rows * columns * 2;
-  std::vector<uint8_t> ring(2 * static_cast<size_t>(frame_bytes));
-  Kelda_SetLongParam(Dc(), kDcUserBufferOn, 1);
-  Kelda_SetLongParam(Dc(), kDcUserBuffer, Addr(ring.data()));
-  Kelda_SetLongParam(Dc(), kDcUserBufferBytes, static_cast<uint32_t>(ring.size()));
+  Use_host_buffer(frame_bytes);
 
   // Programming (Initialize runs it) and the hand-over.
   ASSERT_EQ(Call<int32_t>(kInitialize), 1);
@@ -183,24 +197,11 @@ TEST_P(TessmarRoad, FramesProveTheProgramming) {
 // and the port ends every frame request it queued.
 class TessmarRoadDestroy : public TessmarRoad {};
 TEST_P(TessmarRoadDestroy, DestroyWhileStreaming) {
-  const Road_case& c = GetParam();
-  head->set_port_configuration(c.port_configuration);
-  o = Create_controller_export(25);
-  ASSERT_NE(o, nullptr);
-  ASSERT_EQ(Call<int32_t>(kSet_interface_type, int32_t{23}, uint32_t{0}), 1);
-  ASSERT_NE(Call<int32_t>(kAttach_port, int32_t{1}), 0);
-  ASSERT_EQ(Call<int32_t>(kSet_groupsize_x, c.column_group), 1);
-  ASSERT_EQ(Call<int32_t>(kSet_groupsize_y, c.row_group), 1);
-  int32_t rect[4] = {c.c1, c.r1, c.c2, c.r2};
-  ASSERT_EQ(Call<int32_t>(kSet_image_access_rect, rect, int32_t{0}), 1);
-  Call<int32_t>(kSet_use_accesspattern_x, int32_t{1});
-  Call<int32_t>(kSet_use_accesspattern_y, int32_t{1});
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(Set_region());
   uint32_t rows = 0, columns = 0;
   Expected(&rows, &columns);
-  std::vector<uint8_t> ring(2 * static_cast<size_t>(rows) * columns * 2);
-  Kelda_SetLongParam(Dc(), kDcUserBufferOn, 1);
-  Kelda_SetLongParam(Dc(), kDcUserBuffer, Addr(ring.data()));
-  Kelda_SetLongParam(Dc(), kDcUserBufferBytes, static_cast<uint32_t>(ring.size()));
+  Use_host_buffer(rows * columns * 2);
   ASSERT_EQ(Call<int32_t>(kInitialize), 1);
   ASSERT_EQ(Call<int32_t>(kStart_acquisition), 1);
   ASSERT_EQ(camera->deliver_frames(1), 1u);

@@ -18,7 +18,6 @@ namespace head = tessmar_head;
 
 Physical_port* Port_of(O* o) { return static_cast<Physical_port*>(o->port); }
 
-constexpr int32_t kInterface1394 = 23;
 constexpr uint32_t kPollMs = 2;
 constexpr uint32_t kMaxPolls = 65535;
 constexpr int kMaxRetries = 5;
@@ -69,22 +68,13 @@ bool Map_transfer(int32_t page, int32_t offset, int32_t length, Window_map* map)
   return false;
 }
 
-// A block write. The 1394 port answers the address after the last quadlet
-// it wrote, so a block it could not finish is a failure here too.
-bool Block_write(O* o, uint32_t address, const uint8_t* data, int32_t count) {
-  const uint32_t r = Dorvik_Output_Multiple(Port_of(o), address, data, static_cast<uint32_t>(count));
-  if (r == 0) return false;
-  if (o->interface_type == kInterface1394) return r == address + ((static_cast<uint32_t>(count) + 3u) & ~3u);
-  return true;
-}
-
 int32_t Transfer(O* o, int32_t page, int32_t offset, uint8_t* data, int32_t length, bool write) {
   Window_map map{};
   if (data == nullptr || o->port == nullptr || !Map_transfer(page, offset, length, &map)) return 0;
   if (length == 0) return 1;
   for (int i = 0; i < map.count; ++i) {
     const Window_part& w = map.parts[i];
-    const bool ok = write ? Block_write(o, w.address, data + w.offset, w.count)
+    const bool ok = write ? Block_write_Tessmar(o, w.address, data + w.offset, w.count)
                           : Dorvik_Input_Multiple(Port_of(o), w.address, data + w.offset,
                                                   static_cast<uint32_t>(w.count)) != 0;
     if (!ok) return 0;

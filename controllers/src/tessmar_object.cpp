@@ -202,6 +202,14 @@ uint32_t Read_register_Tessmar(O* o, uint32_t r, uint32_t mask) {
   return static_cast<uint32_t>(Read_register(o, static_cast<int32_t>(r))) & mask;
 }
 
+bool Block_write_Tessmar(O* o, uint32_t address, const uint8_t* data, int32_t count) {
+  if (data == nullptr || count <= 0) return false;
+  const uint32_t r = Dorvik_Output_Multiple(Port_of(o), address, data, static_cast<uint32_t>(count));
+  if (r == 0) return false;
+  if (o->interface_type == kInterface1394) return r == address + ((static_cast<uint32_t>(count) + 3u) & ~3u);
+  return true;
+}
+
 int32_t Write_control_register_Tessmar(O* o, int32_t reset, int32_t run, int32_t status_request, int32_t bit8) {
   const uint32_t command = Block(o)->head_command;
   uint32_t v = reset != 0 ? 1u : 0u;
@@ -386,8 +394,7 @@ int32_t Probe_head_Tessmar(O* o) {
 // ---- Setters ------------------------------------------------------------------------------
 
 int32_t Set_parameter_98_Tessmar(O* o, int32_t n) {
-  const int32_t divisor = o->h_divisor > 0 ? o->h_divisor : 1;
-  if (n < 1 || n > o->sensor_columns / divisor) return 0;
+  if (n < 1 || n > o->sensor_columns / Tessmar_x_divisor(o)) return 0;
   if (n != o->param98) Mark_hw(o, kTessmarHwClean);
   o->param98 = n;
   return 1;
@@ -454,25 +461,25 @@ int32_t Set_sensor_type_Tessmar(O* o, int32_t chip) {
   const int32_t parallel_taps = Get_chip_info_item(chip, o->sensorMode, kChipParallelTaps);
   o->h_divisor = serial_taps > 1 ? serial_taps : 1;
   o->v_divisor = parallel_taps > 1 ? parallel_taps : 1;
-  const int32_t divisor = o->h_divisor;
-  o->param98 = o->sensor_columns / divisor;
+  o->param98 = o->sensor_columns / Tessmar_x_divisor(o);
   o->cleanscans = 1;
   o->param60 = 2;
   o->param61 = chip == 132 ? 500 : 50;
   return 1;
 }
 
-int32_t Get_image_size_y_Tessmar(O* o) {
+namespace {
+int32_t Region_union(int32_t use_flag, int32_t full, const void* list, int32_t axis) {
   int32_t n = 0;
-  Count_roi_union(o->use_accesspattern_y, o->sensor_rows, static_cast<const Access_rect_node*>(o->regions_by_y), &n,
-                  kAxisRows, 0);
+  Count_roi_union(use_flag, full, static_cast<const Access_rect_node*>(list), &n, axis, 0);
   return n;
 }
+}  // namespace
+int32_t Get_image_size_y_Tessmar(O* o) {
+  return Region_union(o->use_accesspattern_y, o->sensor_rows, o->regions_by_y, kAxisRows);
+}
 int32_t Get_image_size_x_Tessmar(O* o) {
-  int32_t n = 0;
-  Count_roi_union(o->use_accesspattern_x, o->sensor_columns, static_cast<const Access_rect_node*>(o->regions_by_x),
-                  &n, kAxisColumns, 0);
-  return n;
+  return Region_union(o->use_accesspattern_x, o->sensor_columns, o->regions_by_x, kAxisColumns);
 }
 
 int32_t Set_controller_speed_Tessmar(O* o, int32_t speed) {

@@ -15,7 +15,6 @@ using P = Tessmar_private_block;
 namespace reg = tessmar_reg;
 
 P* Block(O* o) { return Tessmar_private(o); }
-int32_t X_divisor(const O* o) { return o->h_divisor > 0 ? o->h_divisor : 1; }
 bool Geometry_override(O* o) { return o->custom_geometry != 0; }
 int32_t Whole(double v) { return std::isfinite(v) ? static_cast<int32_t>(std::trunc(v)) : 0; }
 
@@ -183,7 +182,7 @@ struct Info_row {
 
 #define VAL [](O * o) -> double
 double Columns(O* o) { return o->sensor_columns; }
-double Quarter_columns(O* o) { return o->sensor_columns / X_divisor(o); }
+double Quarter_columns(O* o) { return o->sensor_columns / Tessmar_x_divisor(o); }
 double Long_of(O* o, int32_t code) {
   const Long_row* r = Find_long(code);
   return r != nullptr && r->get != nullptr ? r->get(o) : 0;

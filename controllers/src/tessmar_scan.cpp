@@ -19,7 +19,6 @@ using O = Controller_object;
 namespace reg = tessmar_reg;
 namespace head = tessmar_head;
 
-constexpr int32_t kInterface1394 = 23;
 constexpr int32_t kSingleTapSensor = 132;  // cannot be read through one port
 constexpr int32_t kCodeSinglePort = 0, kCodeWhole = 1, kCodeCentred = 2;
 constexpr uint8_t kKindReadout = 1, kKindKinetics = 9, kKindClean = 2;
@@ -29,8 +28,6 @@ constexpr int32_t kWriterOption = 2;
 // The request's dummy time.
 constexpr double kRequestTime = 0.2;
 
-int32_t X_divisor(const O* o) { return o->h_divisor > 0 ? o->h_divisor : 1; }
-int32_t Y_divisor(const O* o) { return o->v_divisor > 0 ? o->v_divisor : 1; }
 Access_rect_node* First_region(O* o) { return static_cast<Access_rect_node*>(o->regions_by_x); }
 
 void Init_request(O* o, Scan_code_request* request, int32_t size) {
@@ -70,15 +67,6 @@ int16_t Write_program(O* o, Scan_code_request* request, uint8_t* buffer, int32_t
   return ok;
 }
 
-bool Block_write(O* o, uint32_t address, const uint8_t* data, int32_t count) {
-  const uint32_t r = Dorvik_Output_Multiple(static_cast<Physical_port*>(o->port), address, data,
-                                            static_cast<uint32_t>(count));
-  if (r == 0) return false;
-  // The 1394 port answers the address after the last quadlet it wrote.
-  if (o->interface_type == kInterface1394) return r == address + ((static_cast<uint32_t>(count) + 3u) & ~3u);
-  return true;
-}
-
 // A mirrored coordinate pair (first, last) about `count`; false when it
 // leaves 1..limit.
 bool Mirror(int32_t& first, int32_t& last, int32_t count, int32_t limit) {
@@ -91,7 +79,7 @@ bool Mirror(int32_t& first, int32_t& last, int32_t count, int32_t limit) {
 }  // namespace
 
 int32_t Analyse_readout_region_Tessmar(O* o) {
-  const int32_t qw = o->sensor_columns / X_divisor(o), qh = o->sensor_rows / Y_divisor(o);
+  const int32_t qw = o->sensor_columns / Tessmar_x_divisor(o), qh = o->sensor_rows / Tessmar_y_divisor(o);
   const Access_rect_node* r = First_region(o);
   if (o->use_accesspattern_y == 0 || r == nullptr) return kCodeWhole;
   const int32_t gx = r->group_x, gy = r->group_y;
@@ -118,8 +106,8 @@ int32_t Build_readout_program_Tessmar(O* o, int32_t start_address) {
   if (first != nullptr) saved_region = *first;
   int32_t result = 1;
   if (quarters) {
-    o->sensor_rows = rows / Y_divisor(o);
-    o->sensor_columns = columns / X_divisor(o);
+    o->sensor_rows = rows / Tessmar_y_divisor(o);
+    o->sensor_columns = columns / Tessmar_x_divisor(o);
     if (first != nullptr) {
       first->x_end = o->sensor_columns;
       first->y_end = o->sensor_rows;
@@ -154,10 +142,10 @@ int32_t Build_readout_program_Tessmar(O* o, int32_t start_address) {
         Load_scan_program_Tessmar(o, buffer, length, start_address, code) != 0) {
       if (quarters) {
         // The writer left the quarter's lines (rows) and pixels (columns).
-        o->image_width *= Y_divisor(o);
-        o->image_width2 *= Y_divisor(o);
-        o->image_height *= X_divisor(o);
-        o->image_height2 *= X_divisor(o);
+        o->image_width *= Tessmar_y_divisor(o);
+        o->image_width2 *= Tessmar_y_divisor(o);
+        o->image_height *= Tessmar_x_divisor(o);
+        o->image_height2 *= Tessmar_x_divisor(o);
       }
       o->Readout_update_mask &= ~kTessmarRoReadout;
     } else {
@@ -184,7 +172,7 @@ int32_t Load_scan_program_Tessmar(O* o, const uint8_t* program, int32_t length, 
   if (program == nullptr || length <= 0 || address < 0 ||
       static_cast<uint32_t>(address) + static_cast<uint32_t>(length) > head::kScanMemoryBytes)
     return 0;
-  if (!Block_write(o, head::kScanMemory + static_cast<uint32_t>(address), program, length)) return 0;
+  if (!Block_write_Tessmar(o, head::kScanMemory + static_cast<uint32_t>(address), program, length)) return 0;
   Tessmar_private_block* p = Tessmar_private(o);
   p->port_mode = code == kCodeSinglePort ? 2 : 0;
   // Without the port selection and the start address the head would read
@@ -205,13 +193,13 @@ int32_t Build_clean_program_Tessmar(O* o) {
   if (buffer == nullptr) return Fail_operation(o);
   Fill_readout_block(o);
   Set_scan_program_kind(o, kKindClean);
-  Readout_block(o)->clean_line_count = o->sensor_rows / Y_divisor(o);
+  Readout_block(o)->clean_line_count = o->sensor_rows / Tessmar_y_divisor(o);
   Scan_code_request request;
   Init_request(o, &request, kTessmarCleanBufferBytes);
   int32_t length = 0;
   int32_t result = 0;
   if (Write_scan_control_code(o, &request, &length, buffer, kTessmarCleanBufferBytes) != 0 &&
-      Block_write(o, head::kScanMemory + head::kCleanProgramAddress, buffer, length)) {
+      Block_write_Tessmar(o, head::kScanMemory + head::kCleanProgramAddress, buffer, length)) {
     o->Hw_update_mask &= ~kTessmarHwClean;
     result = 1;
   } else {

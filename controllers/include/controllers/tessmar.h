@@ -47,6 +47,10 @@ inline Tessmar_private_block* Tessmar_private(Controller_object* o) {
   return static_cast<Tessmar_private_block*>(o->private_block);
 }
 
+// The four-port divisors (at least 1): columns / x divisor by rows / y divisor is a quarter.
+inline int32_t Tessmar_x_divisor(const Controller_object* o) { return o->h_divisor > 0 ? o->h_divisor : 1; }
+inline int32_t Tessmar_y_divisor(const Controller_object* o) { return o->v_divisor > 0 ? o->v_divisor : 1; }
+
 // Object words of the family beyond the generic ones.
 constexpr int kWTessmarFrameOffset = 7470;  // frame-count offset of slot 248
 constexpr int kWTessmarParam536 = 7471;
@@ -95,6 +99,10 @@ int32_t Probe_head_Tessmar(Controller_object* o);                               
 int32_t Write_control_register_Tessmar(Controller_object* o, int32_t reset, int32_t run, int32_t status_request,
                                        int32_t bit8);
 uint32_t Read_register_Tessmar(Controller_object* o, uint32_t reg, uint32_t mask);
+// One block to a register (scan memory, NVRAM windows). The 1394 port
+// answers the address after the last quadlet it wrote, so a block it could
+// not finish is a failure too.
+bool Block_write_Tessmar(Controller_object* o, uint32_t address, const uint8_t* data, int32_t count);
 int32_t Start_controller_Tessmar(Controller_object* o);                                // 310, 312
 int32_t Stop_controller_Tessmar(Controller_object* o);                                 // 311, 313
 int32_t Reset_controller_Tessmar(Controller_object* o);                                // 194
