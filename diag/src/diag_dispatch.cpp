@@ -4,6 +4,11 @@
 
 #include "core/controller_object.h"
 #include "diag/diag_heads.h"
+#include "diag/log_flags.h"
+#include "diag/nvram_tools.h"
+#include "diag/register_config.h"
+#include "diag/timing_logs.h"
+#include "diag/diag_intrapixel.h"
 #include "heads/heads.h"
 
 namespace {
@@ -38,7 +43,15 @@ int32_t Get_diag_family(O* o, int32_t code, int32_t* value) {
 
 // The code table; the tools of the other codes add their rows here.
 const Diag_code_row kCodes[] = {
+    {1, 1, Set_diag_nvram_tools, Get_diag_nvram_tools},
     {kDiagMarkerCode, kDiagMarkerCode, Set_diag_log_marker, nullptr},
+    {10, 10, Set_diag_hw_config, Get_diag_hw_config},
+    {31, 34, Set_diag_log_flags, Get_diag_log_flags},
+    {36, 39, Set_diag_log_flags, Get_diag_log_flags},
+    {50, 52, Set_diag_nvram_tools, Get_diag_nvram_tools},
+    {80, 80, Set_diag_dac_time_log, Get_diag_dac_time_log},
+    {2000, 2002, Set_diag_register_access, Get_diag_register_access},
+    {kDiagIntrapixelCode, kDiagIntrapixelCode, Set_diag_intrapixel, Get_diag_intrapixel},
     {70, 70, Set_diag_option_flag, Get_diag_option_flag},
     {301, 301, Set_diag_family, Get_diag_family},
     {350, 353, Set_diag_family, Get_diag_family},
@@ -65,8 +78,7 @@ int32_t Set_diag_parameter(O* o, int32_t code, int32_t value) {
     d->code = value;
     if (value > kReportsLast) return Set_diag_reinit(o, code, value);
     if (value < kReportsFirst) {
-      if (value != kDiagMarkerCode) std::fill(o->Diag_argument_cells, o->Diag_argument_cells + kDiagCellCount, 0);
-      if (value == kPipelineRows) o->Diag_argument_cells[1] = kPipelineRowsPreset;
+      Reset_diag_cells(o, value);
       return 1;
     }
   } else if (code < 181 || code > 185) {
@@ -94,6 +106,12 @@ int32_t Get_diag_parameter(O* o, int32_t code, int32_t* value) {
   if (static_cast<uint32_t>(d->code) > static_cast<uint32_t>(kReportsLast)) return 1;
   const Diag_code_row* r = Find_diag_code(d->code);
   return r != nullptr && r->get != nullptr ? r->get(o, code, value) : 1;
+}
+
+void Reset_diag_cells(O* o, int32_t code) {
+  if (code >= kReportsFirst || code == kDiagMarkerCode) return;
+  std::fill(o->Diag_argument_cells, o->Diag_argument_cells + kDiagCellCount, 0);
+  if (code == kPipelineRows) o->Diag_argument_cells[1] = kPipelineRowsPreset;
 }
 
 void Store_diag_arguments(O* o, int32_t code, int32_t value) {

@@ -7,6 +7,7 @@
 #include "core/controller_object.h"
 #include "core/memory.h"
 #include "diag/diag_heads.h"
+#include "diag/timing_logs.h"
 #include "heads/heads.h"
 #include "platform/os.h"
 
@@ -256,6 +257,8 @@ void Destroy_diag_block(O* o) {
     if (row->write_tg_flags != nullptr) row->write_tg_flags(o, 0);
   }
   Close_register_log();
+  Close_dac_time_log();
+  Close_nvram_load_time_log();
   Free_memory(p->diag_block);
   p->diag_block = nullptr;
 }

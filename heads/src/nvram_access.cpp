@@ -29,11 +29,6 @@ Nvram_bus Head_nvram_bus(Controller_object* o) {
   return Nvram_bus{o != nullptr ? Head_port(o) : nullptr, &bus_write, &bus_read, p ? p->load_stamps : nullptr};
 }
 
-int32_t Get_diag_elapsed_ms(Controller_object* o) {
-  if (o == nullptr || o->private_block == nullptr) return 0;
-  return Nvram_elapsed_ms(private_block(o)->load_stamps);
-}
-
 int32_t Read_nvram_by_command(Controller_object* o, int32_t address, void* buffer, int32_t count, int32_t* error) {
   if (o == nullptr || Head_port(o) == nullptr) {
     set_error(error, kNvramErrNoPort);

@@ -44,8 +44,9 @@ TEST_F(NvramOpen, SecondOpenLoadsFromTheCacheFiles) {
   EXPECT_EQ(P()->temp_offset, 0.25);
   EXPECT_EQ(static_cast<uint16_t*>(P()->dac_groups[3])[31], 0x1000 + 16 * 8 + 16 + 16 + 31);
   const std::string log = Host_file(kNvramLoadTimeFile);
-  EXPECT_NE(log.find("    NVRAM: CCM_DAC_OFFSETS\n   Source: Bin File\n"), std::string::npos);
-  EXPECT_NE(log.find("    NVRAM: CCM_CAMERA_STATUS (Legacy Page)\n   Source: Bin File\n"), std::string::npos);
+  const std::string rule = std::string(65, '-') + "\n";
+  EXPECT_NE(log.find("    NVRAM: CCM_DAC_OFFSETS\n" + rule + "   Source: Bin File\n"), std::string::npos);
+  EXPECT_NE(log.find("    NVRAM: CCM_CAMERA_STATUS (Legacy Page)\n" + rule + "   Source: Bin File\n"), std::string::npos);
   // Besides the header of the intrapixel data base (read at every open),
   // only the two 16-byte page-info entries are read from NVRAM.
   flash().clear_counts();

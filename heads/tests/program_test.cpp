@@ -190,7 +190,7 @@ TEST_F(HeadProgramTest, AFailedStepIsLoggedKeptAndRetried) {
   EXPECT_EQ(o->Readout_update_mask, 0u);
   EXPECT_EQ(o->status & kObjStatusProgrammed, 0);
   const std::string log_text = Host_file("@@FailedInit.txt");
-  EXPECT_NE(log_text.find(" Gulta] Addr=0x0001: Data=0x0001  : TEST: B\n"), std::string::npos) << log_text;
+  EXPECT_NE(log_text.find("] Addr=0x0001: Data=0x0001  : TEST: B\n"), std::string::npos) << log_text;
   EXPECT_EQ(log_text.front(), '[');
   g_fail_b = false;
   g_order.clear();

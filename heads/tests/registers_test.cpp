@@ -85,9 +85,11 @@ TEST_F(HeadRegistersTest, ProtectedRegistersAreNeitherWrittenNorRecordedNorLogge
   Write_host_file("cfg.txt", "; registers of the configuration file\n3A, 0028\n0030, 0x0005\n");
   // Register 48 (0x30) is logged only with its forced bit.
   Register_diag().register_log_control = kLogSingleWrite | kLogBlockWrite | kLogSingleRead | 0x800;
-  ASSERT_EQ(Load_register_config_file(o, "cfg.txt"), 1);
+  ASSERT_EQ(Load_register_config_file(o, "cfg.txt"), 0);
   EXPECT_EQ(Writes(), (Lines{W(0x3A, 0x28), W(0x30, 5)}));
-  EXPECT_EQ(Configured_registers(), (std::vector<uint32_t>{0x3A, 0x30}));
+  ASSERT_EQ(Configured_registers().size(), 2u);
+  EXPECT_EQ(Configured_registers()[0].address, 0x3Au);
+  EXPECT_EQ(Configured_registers()[1].address, 0x30u);
   const std::string before = Host_file("@@LogRegs.txt");
   Clear_software_register_record();
   log().clear();

@@ -9,23 +9,22 @@
 #include "scan/readout_block.h"
 #include "scan/segments.h"
 #include "scan/superroi.h"
-
-namespace {
+#include "page_internal.h"
 
 using O = Controller_object;
+using namespace scan_page;
 
-bool Idle_tail_type(const O* o) {
+bool scan_page::Idle_tail_type(const O* o) {
   const int32_t t = o->controller_type;
   return t == 28 || t == 30 || t == 32 || t == 35;
 }
-
-// Cursor of a page buffer: null buffer -> counting pass.
-struct Page_cursor {
-  uint16_t* next;
-  Scan_cursor get() { return next != nullptr ? &next : nullptr; }
-};
-
-}  // namespace
+int32_t scan_page::Line_length(const O* o) { return o->sensor_columns + o->col_predummy + o->col_postdummy; }
+uint16_t scan_page::Shift_pattern(int32_t kind) {
+  return static_cast<uint16_t>(kind == 1 ? kVsI : kind == 2 ? kVsS : kVsIS);
+}
+bool scan_page::Pbc_scheme(O* o, int32_t scheme) {
+  return Scan_settings(o)->pbc_usage != 0 && private_block(o)->pbc_mode == scheme;
+}
 
 Scan_page_settings* Scan_settings(O* o) {
   return reinterpret_cast<Scan_page_settings*>(private_bytes(o) + kPScanSettings * 4);
@@ -55,9 +54,7 @@ int32_t Emit_vertical_loop_exec(Scan_cursor c, uint16_t word, int32_t count) {
   return Emit_horizontal_loop_exec(c, word, count);
 }
 
-namespace {
-// n words of the pattern: plain up to 3, else one hardware loop.
-int32_t Repeat(Scan_cursor c, int32_t n, uint16_t p, bool loops) {
+int32_t scan_page::Repeat(Scan_cursor c, int32_t n, uint16_t p, bool loops) {
   if (n <= 0) return 0;
   if (!loops || n <= 3) {
     for (int32_t i = 0; i < n; ++i) Emit_scan_word(c, p);
@@ -65,13 +62,19 @@ int32_t Repeat(Scan_cursor c, int32_t n, uint16_t p, bool loops) {
   }
   return Emit_horizontal_loop_mark(c, p) + Emit_horizontal_loop_exec(c, p, n - 1);
 }
-}  // namespace
 
 int32_t Emit_horizontal_repeat(Scan_cursor c, int32_t n, uint16_t pattern) { return Repeat(c, n, pattern, true); }
 
-int32_t Emit_h_en(O*, Scan_cursor c) { return Emit_scan_word(c, kSwHEn); }
+int32_t Emit_h_en(O* o, Scan_cursor c) {
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->emit_h_en != nullptr) return row->emit_h_en(o, c);
+  return Emit_scan_word(c, kSwHEn);
+}
 
 int32_t Emit_vertical_shifts(O* o, Scan_cursor c, int32_t n, uint16_t pattern, bool loops, bool add_h_en) {
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->emit_vertical_shifts != nullptr)
+    return row->emit_vertical_shifts(o, c, n, pattern, loops, add_h_en);
   int32_t words = Repeat(c, n, pattern, loops);
   if (add_h_en) words += Emit_h_en(o, c);
   return words;
@@ -99,7 +102,10 @@ int32_t Get_pbc_overscan_extra(O* o) {
     return s->pbc_overscan_extra;
   return 0;
 }
-double Get_vertical_time(O*, int32_t, int32_t, int32_t) { return 0.0; }
+double Get_vertical_time(O* o, int32_t rows, int32_t binning, int32_t flag) {
+  const Head_family_row* row = Head_family_of(o);
+  return row != nullptr && row->get_vertical_time != nullptr ? row->get_vertical_time(o, rows, binning, flag) : 0.0;
+}
 
 // ---- Pixel runs -------------------------------------------------------------------------
 
@@ -186,28 +192,38 @@ int32_t Build_pixel_run(O* o, Scan_cursor c, int32_t n, int32_t b, uint16_t p, b
 
 // ---- Lines ------------------------------------------------------------------------------
 
-namespace {
-int32_t Idle_words(O* o, Scan_cursor c) {
+int32_t scan_page::Idle_words(O* o, Scan_cursor c) {
   return Idle_tail_type(o) ? Repeat(c, Scan_settings(o)->idle_count, kHzIdle, false) : 0;
+}
+
+namespace {
+// The PBC block in front of the line (scheme 1) or the overscan run that
+// ends it (scheme 3); else a plain skip run.
+int32_t Skip_run_with_pbc(O* o, Scan_cursor c, int32_t n, int32_t b, bool tail, bool pbc) {
+  const int32_t* counts = private_block(o)->pbc_counts;
+  if (pbc && Pbc_scheme(o, 1)) {
+    const int32_t words = Build_pbc_block(o, c, counts[2], false);
+    return words + Build_pixel_run(o, c, n - counts[0] - counts[1] - counts[2], b, kHzSkip, true, tail);
+  }
+  if (pbc && tail && Pbc_scheme(o, 3)) return Build_pbc_overscan_run(o, c, n + counts[2], tail);
+  return Build_pixel_run(o, c, n, b, kHzSkip, true, tail);
 }
 }  // namespace
 
 int32_t Build_skip_line(O* o, Scan_cursor c, int32_t n, int32_t b, bool tail) {
-  return Idle_words(o, c) + Build_pixel_run(o, c, n, b, kHzSkip, true, tail);
+  // Discard lines carry PBC pixels only on the pre-clean page of the idle types.
+  const bool pbc = Idle_tail_type(o) && Get_scan_kind(o) == kScanPreClean;
+  return Idle_words(o, c) + Skip_run_with_pbc(o, c, n, b, tail, pbc);
 }
 
 int32_t Build_line_start(O* o, Scan_cursor c, int32_t n, int32_t b, bool tail) {
-  return Idle_words(o, c) + Build_pixel_run(o, c, n, b, kHzSkip, true, tail);
+  return Idle_words(o, c) + Skip_run_with_pbc(o, c, n, b, tail, true);
 }
-
-namespace {
-int32_t Line_length(const O* o) { return o->sensor_columns + o->col_predummy + o->col_postdummy; }
-}  // namespace
 
 void Build_row_shift_block(O* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, int32_t rows, int32_t pixels,
                            int32_t binning, int32_t* hw, int32_t* vw) {
   int32_t h = 0, v = 0;
-  const uint16_t shift = static_cast<uint16_t>(kind == 1 ? kVsI : kind == 2 ? kVsS : kVsIS);
+  const uint16_t shift = Shift_pattern(kind);
   const bool loops = Use_scan_loops(o, Get_scan_kind(o)) != 0;
   const Scan_page_settings* s = Scan_settings(o);
   auto line = [&](int32_t shifts, bool shift_loops) {
@@ -266,28 +282,56 @@ int32_t Build_roi_line_program(O* o, Scan_cursor hc, const Superroi_node* band, 
     last_end = span->end;
   }
   const int32_t rest = o->sensor_columns + o->col_postdummy + 2 * extra - last_end;
-  words += Build_pixel_run(o, hc, rest, 1, kHzSkip, true, true);
+  if (Pbc_scheme(o, 3))
+    words += Build_pbc_overscan_run(o, hc, rest, true);
+  else
+    words += Build_pixel_run(o, hc, rest, 1, kHzSkip, true, true);
   if (binned != nullptr) *binned = pixels;
   return words;
 }
 
+void scan_page::Build_row_lines(O* o, Scan_cursor hc, Scan_cursor vc, int32_t count, int32_t b, uint16_t shift,
+                                const Line_builder& line, int32_t* hw, int32_t* vw) {
+  if (count <= 0) return;
+  const bool loops = Use_scan_loops(o, Get_scan_kind(o)) != 0;
+  if (b + 4 < 4 * count) {
+    *vw += Emit_vertical_loop_mark(vc, kVtDummy);
+    *vw += Emit_vertical_shifts(o, vc, b, shift, false, true);
+    *vw += Emit_vertical_loop_exec(vc, kVtDummy, count);
+    *hw += line(hc);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    *vw += Emit_vertical_shifts(o, vc, b, shift, loops, true);
+    *hw += line(hc);
+  }
+}
+
+bool scan_page::Em_extra_rows(O* o) { return Scan_settings(o)->readout_mode == 5 && !Pbc_scheme(o, 1); }
+
 void Build_band_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* band, int32_t shift_kind,
-                     int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows) {
+                     int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows, int32_t start,
+                     int32_t rows_follow) {
   const int32_t b = std::max<int32_t>(band->group, 1);
   const int32_t count = (band->end - band->start + 1) / b;
-  const uint16_t shift = static_cast<uint16_t>(shift_kind == 2 ? kVsS : shift_kind == 3 ? kVsIS : kVsI);
-  const bool loops = Use_scan_loops(o, Get_scan_kind(o)) != 0;
+  const uint16_t shift = Shift_pattern(shift_kind);
   int32_t h = 0, v = 0, pixels = 0;
-  if (count > 0 && b + 4 < 4 * count) {
-    v += Emit_vertical_loop_mark(vc, kVtDummy);
-    v += Emit_vertical_shifts(o, vc, b, shift, false, true);
-    v += Emit_vertical_loop_exec(vc, kVtDummy, count);
-    h += Build_roi_line_program(o, hc, band, &pixels);
-  } else {
-    for (int32_t i = 0; i < count; ++i) {
-      v += Emit_vertical_shifts(o, vc, b, shift, loops, true);
-      h += Build_roi_line_program(o, hc, band, &pixels);
+  const Line_builder roi_line = [&](Scan_cursor c) { return Build_roi_line_program(o, c, band, &pixels); };
+  if (Em_extra_rows(o) && count > 0) {
+    // The line read after a shift comes out one line later: a band that
+    // follows shifted rows reads its first row behind a full skip line, and
+    // its last row comes out with one more line, behind the row that the
+    // next rows begin with or behind a lone H_EN.
+    int32_t body = count - 1;
+    if (start != 0) {
+      v += Emit_vertical_shifts(o, vc, b, shift, Use_scan_loops(o, Get_scan_kind(o)) != 0, true);
+      h += Build_skip_line(o, hc, Line_length(o), 1, true);
     }
+    Build_row_lines(o, hc, vc, body, b, shift, roi_line, &h, &v);
+    v += rows_follow != 0 ? Emit_vertical_shifts(o, vc, 1, shift, false, true) : Emit_h_en(o, vc);
+    h += roi_line(hc);
+  } else {
+    Build_row_lines(o, hc, vc, count, b, shift, roi_line, &h, &v);
   }
   if (b > 1) Scan_settings(o)->binned_lines_seen = 1;
   if (hw != nullptr) *hw += h;
@@ -300,21 +344,29 @@ void Build_superroi_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_no
                          Superroi_scan_result* r) {
   Superroi_scan_result out{};
   const Scan_page_settings* s = Scan_settings(o);
+  const bool em = Em_extra_rows(o);
+  const int32_t last_row = o->sensor_rows + o->row_postdummy;
   int32_t last_end = 0;
   for (const Superroi_node* band = first; band != nullptr; band = band->next_band) {
-    const int32_t gap = band->start - last_end - 1;
+    int32_t gap = band->start - last_end - 1;
+    // The previous band's extra row shift took the gap's first row.
+    if (em && band != first && gap > 0) --gap;
     if (gap > 0) {
       const int32_t bin = s->row_bin_in_lines != 0 && band->spans != nullptr ? band->spans->group : 1;
-      Build_row_shift_block(o, hc, vc, shift_kind, s->readout_mode == 5 && last_end > 0 ? gap - 1 : gap,
-                            Line_length(o), std::max(bin, 1), &out.h_words, &out.v_words);
+      Build_row_shift_block(o, hc, vc, shift_kind, gap, Line_length(o), std::max(bin, 1), &out.h_words,
+                            &out.v_words);
     }
+    const Superroi_node* next = band->next_band;
+    const bool follow = next != nullptr ? next->start > band->end + 1 : last_row > band->end;
     int32_t line = 0, rows = 0;
-    Build_band_scan(o, hc, vc, band, shift_kind, &out.h_words, &out.v_words, &line, &rows);
+    // Every band of the walk starts behind a skip line: after a lone H_EN
+    // the last line would come out again.
+    Build_band_scan(o, hc, vc, band, shift_kind, &out.h_words, &out.v_words, &line, &rows, 1, follow ? 1 : 0);
     out.longest_line = std::max(out.longest_line, line);
     out.binned_rows += rows;
     last_end = band->end;
-    if (band->next_band == nullptr) {
-      out.rows_below = o->sensor_rows + o->row_postdummy - last_end;
+    if (next == nullptr) {
+      out.rows_below = last_row - last_end - (em && follow && rows > 0 ? 1 : 0);
       out.below_binning = band->spans != nullptr ? std::max<int32_t>(band->spans->group, 1) : 1;
     }
   }
@@ -368,6 +420,13 @@ void Build_ft_shift_block(O* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, bo
   if (vw != nullptr) *vw += v;
 }
 
+void scan_page::Keep_kinetics_end(O* o, Scan_cursor vc, int32_t words) {
+  Scan_page_settings* s = Scan_settings(o);
+  s->kinetics_words = words;
+  // The word after the piece (32-bit addresses); 0 in the counting pass.
+  s->kinetics_end = vc != nullptr ? static_cast<int32_t>(reinterpret_cast<uintptr_t>(*vc)) : 0;
+}
+
 int32_t Build_kinetics_shifts(O* o, Scan_cursor vc, uint16_t pattern, uint16_t exposure_word) {
   const int32_t w = o->kinetics_window_size;
   if (w <= 0) return 0;
@@ -393,9 +452,7 @@ int32_t Build_kinetics_shifts(O* o, Scan_cursor vc, uint16_t pattern, uint16_t e
     }
   }
   if (rest > 0) words += shifts(rest);
-  Scan_page_settings* ws = Scan_settings(o);
-  ws->kinetics_words = words;
-  ws->kinetics_end = vc != nullptr && *vc != nullptr ? 1 : 0;
+  Keep_kinetics_end(o, vc, words);
   return words;
 }
 
@@ -412,20 +469,20 @@ int32_t Build_Kupfel_frame(O* o, Scan_cursor vc, int32_t rows, int32_t frames, u
 }
 
 int32_t Build_Kupfel_scan(O* o, Scan_cursor vc, int32_t rows, int32_t accumulations, int32_t frames, uint16_t pattern,
-                          uint16_t exposure_word) {
+                          uint16_t exposure_word, uint16_t return_pattern) {
   if (rows <= 0 || accumulations <= 0 || frames < 2) return 0;
   const bool loops = Use_scan_loops(o, Get_scan_kind(o)) != 0;
   int32_t words = Emit_scan_word(vc, kVsSetup) + Build_Kupfel_frame(o, vc, rows, frames, pattern, exposure_word);
   const int32_t more = accumulations - 1;
   if (more <= 0) return words;
   auto accumulation = [&] {
-    return Emit_vertical_shifts(o, vc, rows * (frames - 1), kVsReturn, loops, false) +
+    return Emit_vertical_shifts(o, vc, rows * (frames - 1), return_pattern, loops, false) +
            Emit_scan_word(vc, exposure_word) + Build_Kupfel_frame(o, vc, rows, frames, pattern, exposure_word);
   };
   if (more > 2) {
     // One accumulation as a loop body: its shifts stay plain inside it.
     words += Emit_vertical_loop_mark(vc, kVtDummy);
-    for (int32_t i = 0; i < rows * (frames - 1); ++i) words += Emit_scan_word(vc, kVsReturn);
+    for (int32_t i = 0; i < rows * (frames - 1); ++i) words += Emit_scan_word(vc, return_pattern);
     words += Emit_scan_word(vc, exposure_word);
     for (int32_t f = 0; f < frames - 1; ++f) {
       for (int32_t i = 0; i < rows; ++i) words += Emit_scan_word(vc, pattern);
@@ -499,6 +556,7 @@ int32_t Build_clean_scan(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* v
       return 0;
   }
   int32_t hw = 0, vw = 0;
+  if (kind == kScanPreClean || kind == kScanClean) Build_pbc_frame_line(o, hc, &hw, vc, &vw);
   Build_row_shift_block(o, hc, vc, shift, rows, pixels, 1, &hw, &vw);
   vw += Emit_scan_word(vc, kSwEnd);
   *hn = hw;

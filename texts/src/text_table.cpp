@@ -209,6 +209,7 @@ constexpr TextRow kTexts[] = {
     {20023, "ON_FILE_WRITE"},
     {20024, "ON_FILE_READ"},
     {20025, "ON_FILE_NO_DATA"},
+    {20026, "ON_FILE_REG_WRITE"},
     {20040, "ON_CONTENTS"},
     {20041, "INVALID_VERSION"},
     {20042, "VERSION_NOT_SUPPORTED"},

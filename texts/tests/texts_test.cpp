@@ -141,7 +141,7 @@ TEST(TextsMessages, DiagnosticTextsKeepARangeOfTheirOwn) {
       EXPECT_LE(rows[i].number, kDiagLast) << rows[i].number;
       ++in_range;
     }
-  EXPECT_EQ(in_range, 61u + 1u + 7u) << "the named numbers, UNKNOWN and seven NVRAM status codes";
+  EXPECT_EQ(in_range, 62u + 1u + 7u) << "the named numbers, UNKNOWN and seven NVRAM status codes";
   size_t e = 0;
   const vxtxt::EnumRow* enums = vxtxt::enum_rows(&e);
   for (size_t i = 0; i < e; ++i) EXPECT_LT(enums[i].number, kDiagFirst) << enums[i].parameter;

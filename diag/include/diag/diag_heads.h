@@ -98,16 +98,20 @@ struct Register_diag_switches {
   int32_t log_filter_type = 0;       // the type whose register-log filter is installed
 };
 Register_diag_switches& Register_diag();
-// The registers the hardware configuration file programmed (at most 100).
-const std::vector<uint32_t>& Configured_registers();
-void Clear_configured_registers();
-// The registers software wrote: address, last value, write count (at most 100).
-struct Software_register_entry {
+// One entry of a register list: address, last value, access count.
+struct Register_list_entry {
   uint32_t address;
   uint32_t value;
   uint32_t count;
+  bool operator==(const Register_list_entry&) const = default;
 };
-const std::vector<Software_register_entry>& Software_register_record();
+using Software_register_entry = Register_list_entry;
+// The registers the last configuration file named (at most 100, in order of
+// first appearance).
+const std::vector<Register_list_entry>& Configured_registers();
+void Clear_configured_registers();
+// The registers software wrote (at most 100).
+const std::vector<Register_list_entry>& Software_register_record();
 void Clear_software_register_record();
 
 // ---- Block life --------------------------------------------------------------------
@@ -194,11 +198,19 @@ bool Is_register_log_open();
 int32_t Get_marker_table_id();
 // Closes the log and forgets the marker table and the filters' memory.
 void Reset_register_log();
+// 0 only when protection is on and the configured list holds the register.
 int32_t Is_register_writable(uint32_t reg);
+// Enters a software write in its list (value replaced, count + 1); 1.
 int32_t Record_software_register_write(uint32_t reg, uint32_t value);
-// Programs the "ADDR, VALUE" lines of a file beside the host (the given
-// name, else "progregs.txt"); 1 when a file was read.
+// Programs the registers of a configuration file beside the host (the given
+// name, else "progregs.txt", else the options file's "Conf File Name"):
+// 0 done, 8 no diagnostic block, 22 no file, 26 a register write failed
+// (the rest of the file is not applied).
 int32_t Load_register_config_file(Controller_object* o, const char* name);
+// Clears the argument cells as selecting the code does (all five unless the
+// code is 35, cell 182 preset to 10 for code 8; none from 30800 on), without
+// any other effect of the selection.
+void Reset_diag_cells(Controller_object* o, int32_t code);
 
 // ---- Message boxes -----------------------------------------------------------------
 void Show_diag_message(Controller_object* o, int32_t type, const char* text);

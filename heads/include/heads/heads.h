@@ -132,6 +132,25 @@ struct Head_family_row {
   // Index of the current ADC speed over both readout ports or amplifiers,
   // in the order of the intrapixel data base (null: the supported-rate list).
   Head_hook get_adc_index;
+  // Scan pages: the family's own forms and times (null: the generic ones).
+  // Shift and H_EN emitters (cursor: the address of the next-word pointer,
+  // null to count) answer the words they add.
+  int32_t (*emit_vertical_shifts)(Controller_object*, uint16_t** cursor, int32_t n, uint16_t pattern, bool loops,
+                                  bool add_h_en);
+  int32_t (*emit_h_en)(Controller_object*, uint16_t** cursor);
+  double (*get_vertical_time)(Controller_object*, int32_t rows, int32_t binning, int32_t flag);
+  // Fills the family's time slots (record: its state-count record or null).
+  void (*build_intrapixel_times)(Controller_object*, const void* record);
+  // Time (us) of a word part the generic slot map does not cover.
+  double (*get_intrapixel_time)(Controller_object*, bool horizontal, uint16_t value);
+  // Appends a word's mnemonic to the line (nothing appended: unknown); flags
+  // [0] blank line before, [1] blank line after, [2] next word is a count;
+  // *line_number is the H_EN numbering the vertical listing carries.
+  void (*print_scan_word)(Controller_object*, bool horizontal, uint16_t word, char* line, int32_t size,
+                          int32_t flags[3], int32_t* line_number);
+  // The 8-bit option flag of the family's CSC record that diagnostic code
+  // 2002 switches (null: the family has none).
+  uint8_t* (*csc_option_flag)(Controller_object*);
 };
 
 // The row of a type code, or null outside 27..36. Rows are filled by the

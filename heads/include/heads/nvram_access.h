@@ -11,8 +11,8 @@ struct Controller_object;
 
 // The register bus of the object's port (context null without a port).
 Nvram_bus Head_nvram_bus(Controller_object* o);
-// Milliseconds between the last access stamps of the object.
-int32_t Get_diag_elapsed_ms(Controller_object* o);
+// Milliseconds between the last access stamps of the object:
+// Get_diag_elapsed_ms (diag/timing_logs.h).
 
 // Command method. Without a port object: 0 and error 11, nothing sent.
 int32_t Read_nvram_by_command(Controller_object* o, int32_t address, void* buffer, int32_t count, int32_t* error);

@@ -58,7 +58,7 @@ struct Scan_page_settings {
   int32_t binned_lines_seen;    // 201
   int32_t binned_pixels_seen;   // 202
   int32_t exec_time_listing;    // 203
-  int32_t kinetics_end;         // 204
+  int32_t kinetics_end;         // 204: the vertical word after the kinetics piece (0 counting)
   int32_t kinetics_words;       // 205
   int32_t cont_clean_pixels;    // 206
   int32_t expo_clean_pixels;    // 207
@@ -69,7 +69,11 @@ struct Scan_page_settings {
   int32_t user_roi_flag;        // 212
   int32_t readout_words[2];     // 213, 214: the two private readout-time words (x 1000 us)
   int32_t chip_overhead;        // 215: chip overhead time (us; type 34)
-  int32_t spare[8];             // 216..223
+  int32_t extra_rows;           // 216: rows shifted after a looped band
+  int32_t band_shift_mode;      // 217: looped band (2: a one-row shift and skip line per pass)
+  double last_line_time;        // 218-219: time of the last line after the frame (ms; the family's, 0 without)
+  double vshift_overhead;       // 220-221: vertical-shift overhead (ms; the family's, 0 without)
+  int32_t spare[2];             // 222, 223
 };
 static_assert(sizeof(Scan_page_settings) == 32 * 4, "words 192..223");
 constexpr int kPScanSettings = 192;
@@ -114,8 +118,14 @@ void Build_row_shift_block(Controller_object* o, Scan_cursor hc, Scan_cursor vc,
 // One line program over a band's spans; *binned gets the binned pixel count.
 int32_t Build_roi_line_program(Controller_object* o, Scan_cursor hc, const Superroi_node* band, int32_t* binned);
 // The shift kind of the readout rows (1 image, 2 storage in frame transfer).
+// In readout mode 5 (the EM port's extra rows, not with the PBC line scheme)
+// a band with the start flag reads its first row behind a full skip line,
+// and ends with one more line behind a one-row shift (rows_follow: rows
+// are shifted after the band) or a lone H_EN; without the start flag the
+// previous band's extra shift gave its first row.
 void Build_band_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* band,
-                     int32_t shift_kind, int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows);
+                     int32_t shift_kind, int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows,
+                     int32_t start = 1, int32_t rows_follow = 0);
 struct Superroi_scan_result {
   int32_t h_words, v_words;
   int32_t longest_line;  // binned pixels of the longest line
@@ -127,10 +137,53 @@ void Build_superroi_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc, c
                          int32_t shift_kind, Superroi_scan_result* r);
 void Find_roi_binning(Controller_object* o, const Superroi_node* first, int32_t mode);
 
+// Pixel bias correction (PBC counts: private words 64..66 = PBC, END_PBC,
+// PBC skips; the minimum binning at least 1).
+// A SKIP run of count pixels, then the PBC pixels; tail: idle words and EOL.
+int32_t Build_pbc_block(Controller_object* o, Scan_cursor c, int32_t count, bool tail);
+// The PBC pixels in groups of the minimum binning (plain words when a group
+// would be one pixel).
+int32_t Build_pbc_group_block(Controller_object* o, Scan_cursor c, bool tail);
+// A line end of length pixels whose last pixels are the PBC pixels (PBC
+// usage on), else a plain SKIP run.
+int32_t Build_pbc_overscan_run(Controller_object* o, Scan_cursor c, int32_t length, bool tail);
+// Scheme 2 (FRAME) with PBC usage on: vertical H_EN and a line of idle words
+// and PBC pixels over the whole serial register; 0 (nothing) otherwise.
+int32_t Build_pbc_frame_line(Controller_object* o, Scan_cursor hc, int32_t* hw, Scan_cursor vc, int32_t* vw);
+
+// Each span: the first-pixel pattern, NORMAL pixels (looped above 3) and the
+// closing pattern (a pixel too); SKIP runs before and between spans, the
+// rest of the line and EOL. *width gets the pixels read.
+int32_t Build_span_line_program(Controller_object* o, Scan_cursor hc, const Superroi_node* band, int32_t* width,
+                                uint16_t first_pattern, uint16_t closing_pattern);
+// One band as one vertical loop (shift mode: Scan_page_settings::band_shift_mode;
+// 2 adds a one-row shift with a full skip line to every pass), then the
+// private extra rows as one row-shift block.
+void Build_looped_band_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* band,
+                            int32_t shift_kind, int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows);
+// The lines the EM register holds (0: none): (register length - its
+// pre-dummies) / (columns + both column dummy counts).
+int32_t Get_pipeline_lines(Controller_object* o);
+// The EM serial register of a sensor: length and hardware pre-dummies;
+// false for sensors without one.
+bool Get_chip_readout_length(int32_t chip, uint16_t* length, uint16_t* predummy);
+// A band through the EM register's pipeline of L lines: L rows shifted
+// ahead with full discard lines, the steady rows with their line program,
+// then L flush lines (discard lines first when the band is shorter).
+void Build_pipeline_band_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* band,
+                              int32_t shift_kind, int32_t* hw, int32_t* vw, int32_t* binned_line,
+                              int32_t* binned_rows);
+
 // Pieces of readout and clean pages.
 void Build_ft_shift_block(Controller_object* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, bool early,
                           int32_t row_slot, int32_t idle_slot, int32_t line_slot, int32_t* hw, int32_t* vw);
 int32_t Build_kinetics_shifts(Controller_object* o, Scan_cursor vc, uint16_t pattern, uint16_t exposure_word);
+// Spectra kinetics over the first band: VS_SETUP, then frames of the rows
+// before the window (mode 1; none otherwise) and the window's rows, each
+// part a Build_shift_run behind VT_DUMMY, with the exposure word between
+// frames (looped above two frames); the closing word last when not 0.
+int32_t Build_spectra_kinetics_shifts(Controller_object* o, Scan_cursor vc, const Superroi_node* first, int32_t mode,
+                                      uint16_t pattern, uint16_t exposure_word, uint16_t closing_word = 0);
 // A pattern word, then n shifts.
 int32_t Build_shift_run(Controller_object* o, Scan_cursor vc, uint16_t word, uint16_t pattern, int32_t n);
 // frames - 1 times: the row shifts and the exposure word.
@@ -138,7 +191,7 @@ int32_t Build_Kupfel_frame(Controller_object* o, Scan_cursor vc, int32_t rows, i
                            uint16_t exposure_word);
 // Nothing unless rows > 0, accumulations > 0 and frames >= 2.
 int32_t Build_Kupfel_scan(Controller_object* o, Scan_cursor vc, int32_t rows, int32_t accumulations, int32_t frames,
-                          uint16_t pattern, uint16_t exposure_word);
+                          uint16_t pattern, uint16_t exposure_word, uint16_t return_pattern = kVsReturn);
 int32_t Check_custom_ft_readout(Controller_object* o);
 int32_t Build_cont_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Build_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
@@ -163,7 +216,12 @@ int32_t Compute_readout_time(Controller_object* o);
 
 // ---- Listings, read-back and manual pages ------------------------------------------------
 const char* Scan_report_name(int32_t kind, bool read_back);
-void Print_scan_word(Controller_object* o, bool horizontal, uint16_t word, char* line, int32_t size);
+// Appends the word's mnemonic (the family's printer, else the generic
+// words); a word nobody knows gets " **UNHANDLED**". flags: [0] a blank line
+// before, [1] one after, [2] the next word is a loop count; *line_number is
+// the H_EN numbering a listing carries.
+void Print_scan_word(Controller_object* o, bool horizontal, uint16_t word, char* line, int32_t size,
+                     int32_t flags[3] = nullptr, int32_t* line_number = nullptr);
 void Dump_scan_page(Controller_object* o, int32_t read_back, const uint16_t* h, int32_t hn, const uint16_t* v,
                     int32_t vn);
 int32_t Read_scan_page(Controller_object* o, uint16_t* h, int32_t hn, uint16_t* v, int32_t vn);

@@ -183,6 +183,17 @@ void CameraHead::control_written(uint32_t value) {
   }
   if (value & 1) {
     ScanRun run = run_readout_page();
+    bool scan_frames = false;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      scan_frames = scan_frames_;
+    }
+    if (scan_frames) {
+      std::vector<uint16_t> pixels;
+      if (run.ok)
+        for (const auto& line : run.lines) pixels.insert(pixels.end(), line.begin(), line.end());
+      set_frame_pixels(std::move(pixels));
+    }
     std::lock_guard<std::mutex> g(lock_);
     last_scan_ = std::move(run);
   }
@@ -213,6 +224,14 @@ ScanRun CameraHead::run_readout_page() const {
     t = scan_tables_;
   }
   return Run_scan_page(t, v, h);
+}
+
+void CameraHead::send_scan_frames(bool on) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    scan_frames_ = on;
+  }
+  if (!on) use_pattern_frames();
 }
 
 ScanRun CameraHead::last_scan() const {

@@ -107,12 +107,18 @@ ScanTables Generic_scan_tables() {
                 {2, VerticalAction::ShiftStorage},
                 {3, VerticalAction::ShiftBoth},
                 {4, VerticalAction::Setup},
+                {5, VerticalAction::Return},
+                {17, VerticalAction::ShiftImage},
+                {18, VerticalAction::ShiftStorage},
+                {19, VerticalAction::ShiftBoth},
+                {20, VerticalAction::Dummy},
                 {0x80, VerticalAction::Dummy}};
   t.horizontal = {{0, HorizontalAction::Dummy},      {24, HorizontalAction::Dummy},
                   {1, HorizontalAction::Skip},       {2, HorizontalAction::Convert},
                   {5, HorizontalAction::Convert},    {3, HorizontalAction::Accumulate},
                   {4, HorizontalAction::Accumulate}, {17, HorizontalAction::GroupSkip},
                   {25, HorizontalAction::Accumulate}};
+  for (uint16_t pbc : {6, 7, 19, 20, 21, 23}) t.horizontal[pbc] = HorizontalAction::Bias;
   return t;
 }
 
@@ -130,8 +136,9 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
   Machine m{tables, vertical, horizontal, {}, {}, 0};
   m.Index_lines();
   size_t next_line = 0, line_at_mark = 0;
-  uint32_t line_pixels = 0;
+  uint32_t line_pixels = 0, line_row = 0;
   std::vector<uint16_t> line;
+  std::vector<uint32_t> register_rows;  // the row in the register at each line program
 
   auto h_step = [&](uint16_t w, size_t at, bool) -> int {
     if (w & kBusyClear) m.timing = false;
@@ -142,8 +149,9 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       ++line_pixels;
       ++m.run.pixel_shifts;
     }
+    if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
     if (it->second == HorizontalAction::Convert)
-      line.push_back(static_cast<uint16_t>(((m.run.row_shifts & 0xFF) << 8) | (line_pixels & 0xFF)));
+      line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (line_pixels & 0xFF)));
     return 0;
   };
   auto v_step = [&](uint16_t w, size_t at, bool mark) -> int {
@@ -158,6 +166,9 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       if (next_line >= m.line_starts.size()) return m.Fail("H_EN with no line program", at), -1;
       line.clear();
       line_pixels = 0;
+      register_rows.push_back(m.run.row_shifts);
+      const size_t n = register_rows.size();
+      line_row = n > tables.line_lag ? register_rows[n - 1 - tables.line_lag] : 0;
       size_t end = 0;
       const bool ok = m.Walk(horizontal, m.line_starts[next_line], true, h_step, &end);
       m.timing = true;
@@ -174,6 +185,7 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
         if (!tables.frame_transfer) ++m.run.row_shifts;
         break;
       case VerticalAction::ShiftStorage: ++m.run.row_shifts; break;
+      case VerticalAction::Return: ++m.run.return_shifts; break;
       case VerticalAction::ShiftBoth:
         ++m.run.image_shifts;
         ++m.run.row_shifts;

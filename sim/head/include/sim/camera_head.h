@@ -92,6 +92,10 @@ class CameraHead : public GigeHead {
   void set_scan_tables(ScanTables tables);
   ScanRun run_readout_page() const;
   ScanRun last_scan() const;
+  // With this on, the frames sent after a start are the conversions of the
+  // readout page it ran, line after line (none when the page gave no
+  // frame); off (the default), GigeHead's pattern.
+  void send_scan_frames(bool on);
   // The nth write of `reg` from now on (1 = the next one) is refused: the
   // command that carries it is refused whole and changes nothing. Rules
   // for several registers, or several writes of one, stand side by side.
@@ -145,6 +149,7 @@ class CameraHead : public GigeHead {
   std::map<uint32_t, std::vector<uint16_t>> port_writes_;
   ScanTables scan_tables_ = Generic_scan_tables();
   ScanRun last_scan_;
+  bool scan_frames_ = false;
   uint32_t mantissa_ = 0, exposure_word_ = 0;
   uint32_t measured_ = kAmbientCounts;
   uint32_t measured_tick_ = 0;

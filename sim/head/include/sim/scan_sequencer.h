@@ -20,20 +20,30 @@
 
 namespace sim {
 
-enum class VerticalAction { Dummy, ShiftImage, ShiftStorage, ShiftBoth, Setup };
-enum class HorizontalAction { Dummy, Skip, Convert, Accumulate, GroupSkip };
+// Return: image rows moved back (Kupfel accumulations), nothing reaches the
+// serial register.
+enum class VerticalAction { Dummy, ShiftImage, ShiftStorage, ShiftBoth, Setup, Return };
+// Bias: a pixel converted for the head's own bias correction (PBC); it
+// shifts the register and takes its time but does not reach the frame.
+enum class HorizontalAction { Dummy, Skip, Convert, Accumulate, GroupSkip, Bias };
 
 struct ScanTables {
   std::map<uint16_t, VerticalAction> vertical;
   std::map<uint16_t, HorizontalAction> horizontal;
   bool frame_transfer = false;  // image shifts go into the storage area
+  // Lines of the output register's pipeline (the EM register): a line
+  // program's conversions carry the row that was in the register that many
+  // line programs earlier (0 before the first).
+  uint32_t line_lag = 0;
   // Time of a word part (horizontal flag, value: a selector or a flag part).
   std::map<std::pair<bool, uint16_t>, double> times;
 };
 
 // The generic selectors: vertical 0 dummy, 1 image, 2 storage, 3 both, 4
-// set-up; horizontal 0 and 24 dummies, 1 skip, 2 and 5 convert, 3 and 4
-// accumulate, 17 and 25 skipped groups.
+// set-up, 5 return shift, 17/18/19 the _DG shifts of image, storage and
+// both, 20 the closing _DG step; horizontal 0 and 24 dummies, 1 skip, 2 and
+// 5 convert, 3 and 4 accumulate, 17 and 25 skipped groups, and the PBC
+// pixels 6, 7, 19, 20, 21, 23 as bias pixels (not in the frame).
 ScanTables Generic_scan_tables();
 
 struct ScanRun {
@@ -45,6 +55,8 @@ struct ScanRun {
   uint32_t image_shifts = 0;                  // image rows moved (into storage or the register)
   uint32_t pixel_shifts = 0;
   uint32_t h_en_count = 0;
+  uint32_t return_shifts = 0;                 // image rows moved back
+  uint32_t bias_pixels = 0;                   // PBC pixels converted for the head
   // The frame as width x height when every line has the same length.
   bool rectangular(uint32_t* width, uint32_t* height) const;
 };
