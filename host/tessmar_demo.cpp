@@ -14,6 +14,7 @@
 #include "controllers/tessmar.h"
 #include "core/controller_object.h"
 #include "core/exports.h"
+#include "core/generic.h"
 #include "datacollect/kelda.h"
 #include "frame_stats.h"
 #include "platform/os.h"
@@ -89,6 +90,7 @@ int Run_tessmar_demo() {
     } else {
       ok = call_slot<int32_t>(o, kSet_interface_type, int32_t{23}, uint32_t{0}) == 1 &&
            call_slot<int32_t>(o, kAttach_port, int32_t{1}) != 0 && call_slot<int32_t>(o, kCheck_controller) == 1 &&
+           call_slot<int32_t>(o, kRead_nvram_info, static_cast<int32_t*>(nullptr)) == 1 &&
            call_slot<int32_t>(o, kSet_sensor_type, kDemoChip) == 1 &&
            call_slot<int32_t>(o, kSet_controller_speed, int32_t{10}) == 1 &&
            call_slot<int32_t>(o, kSet_expoTUnit, int32_t{2}) == 1 &&
@@ -101,6 +103,10 @@ int Run_tessmar_demo() {
                o->name, o->controller_version, kDemoChip, o->sensor_columns, o->sensor_rows,
                o->sensor_columns / o->h_divisor, o->sensor_rows / o->v_divisor,
                call_slot<double>(o, kRead_temperature));
+        Parameter_info limits{};
+        call_slot<int32_t>(o, kIsAvail, int32_t{139}, &limits);
+        printf("  set point %.1f degrees within %.1f .. %.1f from the head's NVRAM (default %.1f)\n",
+               call_slot<double>(o, kGet_temperature_setpoint), limits.minimum, limits.maximum, limits.default_value);
         call_slot<int32_t>(o, kSet_groupsize_x, int32_t{8});
         call_slot<int32_t>(o, kSet_groupsize_y, int32_t{8});
         int32_t whole[4] = {1, 1, 2048, 2048};

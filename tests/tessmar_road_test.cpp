@@ -16,6 +16,7 @@
 
 #include "controllers/tessmar.h"
 #include "core/controller_object.h"
+#include "core/generic.h"
 #include "core/exports.h"
 #include "datacollect/kelda.h"
 #include "platform/os.h"
@@ -131,6 +132,20 @@ class TessmarRoad : public ::testing::TestWithParam<Road_case> {
 TEST_P(TessmarRoad, FramesProveTheProgramming) {
   const Road_case& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open());
+  // The head's page 11: its option, mode select and temperature limits.
+  int32_t nvram_status = -1;
+  ASSERT_EQ(Call<int32_t>(kRead_nvram_info, &nvram_status), 1);
+  EXPECT_EQ(nvram_status, 0);
+  Parameter_info setpoint{};
+  ASSERT_EQ(Call<int32_t>(kIsAvail, int32_t{139}, &setpoint), 1);
+  EXPECT_EQ(setpoint.minimum, sim::TessmarHead::kDefaultLowerLimit);
+  EXPECT_EQ(setpoint.maximum, sim::TessmarHead::kDefaultUpperLimit);
+  EXPECT_EQ(setpoint.default_value, sim::TessmarHead::kDefaultSetPoint);
+  int32_t value = 0;
+  ASSERT_EQ(Call<int32_t>(kGetLongParam, int32_t{269}, &value), 1);
+  EXPECT_EQ(value, sim::TessmarHead::kDefaultHeadOption);
+  ASSERT_EQ(Call<int32_t>(kGetLongParam, int32_t{220}, &value), 1);
+  EXPECT_EQ(value, sim::TessmarHead::kDefaultModeSelect);
   // The host's settings.
   ASSERT_EQ(Call<int32_t>(kSet_sensor_type, c.chip), 1);
   ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{10}), 1);

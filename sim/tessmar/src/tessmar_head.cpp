@@ -2,9 +2,11 @@
 // commit handshake. The frame side is in tessmar_frame.cpp.
 #include "sim/tessmar_head.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controllers/tessmar_head.h"
+#include "nvram/nvram_page.h"
 #include "platform/os.h"
 
 namespace sim {
@@ -41,6 +43,18 @@ TessmarHead::TessmarHead(uint32_t rows, uint32_t columns, uint32_t x_divisor, ui
       page102_(th::kPage102Bytes, 0) {
   regs_.poke(kProgramControl, 3);
   set_port_configuration(1);
+  const std::vector<uint8_t> page = Default_page11();
+  std::copy(page.begin(), page.end(), page11_.begin());
+}
+
+std::vector<uint8_t> TessmarHead::Default_page11() {
+  return Nvram_page_writer(kDefaultPageStamp)
+      .number(0x6079, kDefaultHeadOption, 1)
+      .number(0xC077, kDefaultModeSelect, 1)
+      .number(0x60C7, kDefaultUpperLimit, 2)
+      .number(0x60C8, kDefaultLowerLimit, 2)
+      .real(0x2038, kDefaultSetPoint)
+      .bytes();
 }
 
 std::vector<uint8_t>& TessmarHead::nvram_page(uint32_t page) { return page == th::kPage11 ? page11_ : page102_; }

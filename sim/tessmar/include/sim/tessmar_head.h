@@ -47,6 +47,14 @@ class TessmarHead : public Ieee1394Head {
   uint32_t sensor_row(uint32_t port, uint32_t r) const { return port == 2 || port == 4 ? rows_ - r + 1 : r; }
   uint32_t sensor_column(uint32_t port, uint32_t c) const { return port == 3 || port == 4 ? columns_ - c + 1 : c; }
 
+  // Page 11 as the head comes: a "ZZ" page with the head option, the mode
+  // select of parameter 220, the temperature limits and the default set point.
+  static constexpr uint16_t kDefaultPageStamp = 0x0011;
+  static constexpr int32_t kDefaultHeadOption = 3, kDefaultModeSelect = 1;
+  static constexpr int32_t kDefaultUpperLimit = 30, kDefaultLowerLimit = -70;
+  static constexpr double kDefaultSetPoint = -45.0;
+  static std::vector<uint8_t> Default_page11();
+
   // ---- Fixture settings ----------------------------------------------------------------
   static constexpr uint32_t kNever = 0xFFFFFFFFu;
   // Virtual ms from the hand-over to the 0x2000 bit (kNever: never).
