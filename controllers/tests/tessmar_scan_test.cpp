@@ -243,4 +243,29 @@ TEST_F(TessmarScan, DownloadSlotLoadsAtTheGivenAddress) {
             0);
 }
 
+// The request's first flag byte (two cleans before the readout) and the
+// program kind of sensor mode 3.
+TEST_F(TessmarScan, RequestFlagsAndKineticsKind) {
+  struct Case {
+    int32_t acq, p121, option300, sensor_mode;
+    bool two_cleans;
+    uint8_t kind;
+  } const cases[] = {{3, 1, 2, 1, true, 1}, {1, 1, 2, 1, false, 1}, {3, 0, 2, 1, false, 1},
+                     {3, 1, 1, 1, false, 1}, {3, 1, 2, 3, true, 9}};
+  for (const Case& c : cases) {
+    Open();
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_acqmode, c.acq), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSetLongParam, int32_t{121}, c.p121), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSetLongParam, int32_t{300}, c.option300), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_ContSetup_sensorMode, c.sensor_mode), 1);
+    Set_regions({{1, 1, 2048, 2048}}, 16, 16);
+    ASSERT_EQ(Build_readout_program_Tessmar(o, 0), 1);
+    const bool cleans = head.scan_memory()[0] == 0x80 && head.scan_memory()[1] == 0x80;
+    EXPECT_EQ(cleans, c.two_cleans) << c.acq << c.p121 << c.option300 << c.sensor_mode;
+    EXPECT_EQ(Scan_program_kind(o), c.kind);
+    call_slot<int32_t>(o, kDestroy);
+    o = nullptr;
+  }
+}
+
 }  // namespace
