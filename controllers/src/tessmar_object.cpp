@@ -482,20 +482,24 @@ int32_t Get_image_size_x_Tessmar(O* o) {
   return Region_union(o->use_accesspattern_x, o->sensor_columns, o->regions_by_x, kAxisColumns);
 }
 
-int32_t Set_controller_speed_Tessmar(O* o, int32_t speed) {
-  if (speed != kSpeedFast && speed != kSpeedSlow) return Refuse_value(o);
-  o->controller_speed = speed;
-  o->ad_converter = speed == kSpeedFast ? kConverterFast : kConverterSlow;
+namespace {
+// Speed 10 goes with converter 9, speed 11 with converter 8.
+int32_t Select_speed(O* o, bool fast) {
+  o->controller_speed = fast ? kSpeedFast : kSpeedSlow;
+  o->ad_converter = fast ? kConverterFast : kConverterSlow;
   Mark_hw(o, kTessmarHwSpeed);
   return 1;
+}
+}  // namespace
+
+int32_t Set_controller_speed_Tessmar(O* o, int32_t speed) {
+  if (speed != kSpeedFast && speed != kSpeedSlow) return Refuse_value(o);
+  return Select_speed(o, speed == kSpeedFast);
 }
 
 int32_t Set_controller_ad_converter_Tessmar(O* o, int32_t converter) {
   if (converter != kConverterFast && converter != kConverterSlow) return Refuse_value(o);
-  o->ad_converter = converter;
-  o->controller_speed = converter == kConverterFast ? kSpeedFast : kSpeedSlow;
-  Mark_hw(o, kTessmarHwSpeed);
-  return 1;
+  return Select_speed(o, converter == kConverterFast);
 }
 
 int32_t Set_shutter_type_Tessmar(O* o, int32_t type) {

@@ -40,14 +40,8 @@ void Init_request(O* o, Scan_code_request* request, int32_t size) {
 
 // The writer's geometry from the object as it stands.
 void Fill_readout_block(O* o) {
+  Set_readout_geometry(o);
   Scan_readout_block* rb = Readout_block(o);
-  rb->sensor_x_length = o->sensor_rows;
-  rb->sensor_y_length = o->sensor_columns;
-  rb->x_pre_count = o->row_predummy;
-  rb->x_post_count = o->row_postdummy;
-  rb->y_pre_count = o->col_predummy;
-  rb->y_post_count = o->col_postdummy;
-  rb->storage_x_length = o->param59;
   rb->loop_depth = kWriterOption;
   rb->dual_readout = 0;
   rb->clean_y_length = -1;
