@@ -17,6 +17,7 @@ int Run_kx133_demo();  // kx133_demo.cpp
 int Run_head_demo();   // head_demo.cpp
 int Run_kx138_demo();  // kx138_demo.cpp
 int Run_halden_demo();  // halden_demo.cpp
+int Run_kx120_demo();  // kx120_demo.cpp
 int Run_tessmar_demo();  // tessmar_demo.cpp
 
 namespace {
@@ -136,6 +137,7 @@ int main() {
   Run_head_demo();
   Run_kx138_demo();
   Run_halden_demo();
+  Run_kx120_demo();
   Run_tessmar_demo();
   Destroy_controllermanager_export();
   printf("Done.\n");
