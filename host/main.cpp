@@ -19,6 +19,7 @@ int Run_kx138_demo();  // kx138_demo.cpp
 int Run_fv131_demo();  // fv131_demo.cpp
 int Run_halden_demo();  // halden_demo.cpp
 int Run_kx120_demo();  // kx120_demo.cpp
+int Run_tessmar_demo();  // tessmar_demo.cpp
 
 namespace {
 
@@ -139,6 +140,7 @@ int main() {
   Run_halden_demo();
   Run_kx120_demo();
   Run_fv131_demo();
+  Run_tessmar_demo();
   Destroy_controllermanager_export();
   printf("Done.\n");
   return 0;

@@ -13,6 +13,7 @@
 #include "controllers/kx130.h"
 #include "controllers/kx138.h"
 #include "controllers/lowcost.h"
+#include "controllers/tessmar.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -61,7 +62,7 @@ Controller_type_row g_types[37] = {
     /* 22 */ {kKx133, false, nullptr},
     /* 23 */ {&Create_controller_Halden, false, "HJD THESSEL-100"},
     /* 24 */ {kKx133, false, "KX133 2MHz"},
-    /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
+    /* 25 */ {&Create_controller_Tessmar, false, "TESSMAR"},
     /* 26 */ {kKx133, false, "NELTO"},
     /* 27 */ {&Create_controller_Common, true, nullptr},
     /* 28 */ {&Create_controller_Family, true, "Dasku"},
