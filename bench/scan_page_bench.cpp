@@ -4,6 +4,9 @@
 // interprets the page; the target is at most four counting passes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <vector>
+
 #include "heads/heads.h"
 #include "scan/scan_page.h"
 #include "test_family.h"
@@ -54,20 +57,41 @@ void BM_ComputeReadoutTime(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeReadoutTime);
 
-}  // namespace
-
-
-namespace {
+// The interpretation of the built page alone.
 void BM_TimeOnly(benchmark::State& state) {
   Bench_object b;
   int32_t hn = 0, vn = 0;
   Build_scan_page(b.o, nullptr, &hn, nullptr, &vn);
-  std::vector<uint16_t> h(hn + 1), v(vn + 1);
+  std::vector<uint16_t> h(static_cast<size_t>(hn) + 1), v(static_cast<size_t>(vn) + 1);
   Build_scan_page(b.o, h.data(), &hn, v.data(), &vn);
   state.counters["h"] = hn;
   state.counters["v"] = vn;
   for (auto _ : state) benchmark::DoNotOptimize(Compute_scan_page_time(b.o, h.data(), hn, v.data(), vn));
 }
 BENCHMARK(BM_TimeOnly);
+
+// The two in alternation, each timed on its own: load from other work on
+// the machine falls on both alike. The counter `ratio` is the estimate's
+// time over the counting pass's (target: at most 4).
+void BM_EstimateBesideCountingPass(benchmark::State& state) {
+  Bench_object b;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration counting{}, estimate{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    int32_t hn = 0, vn = 0;
+    benchmark::DoNotOptimize(Build_scan_page(b.o, nullptr, &hn, nullptr, &vn));
+    benchmark::DoNotOptimize(hn + vn);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(Compute_readout_time(b.o));
+    const auto t2 = Clock::now();
+    counting += t1 - t0;
+    estimate += t2 - t1;
+  }
+  state.counters["ratio"] = counting.count() > 0 ? static_cast<double>(estimate.count()) / counting.count() : 0.0;
 }
+BENCHMARK(BM_EstimateBesideCountingPass);
+
+}  // namespace
+
 BENCHMARK_MAIN();

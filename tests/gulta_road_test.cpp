@@ -95,7 +95,7 @@ struct Road_case {
 const Road_case kRoads[] = {
     {"full_frame", 1, {}, 1, 13, 1340, 100},
     {"binned_region", 1, {{11, 40, 3, 101, 300, 4}}, 1, 11, 50, 10},
-    {"two_regions", 1, {{5, 14, 1, 21, 60, 1}, {51, 70, 2, 201, 260, 2}}, 1, 13, 40, 20},
+    {"two_regions", 1, {{5, 14, 1, 21, 60, 1}, {51, 70, 2, 201, 280, 2}}, 1, 13, 40, 20},
     {"amplifier_3_at_10_MHz", 1, {{1, 100, 1, 1, 1340, 1}}, 3, 19, 1340, 100},
 };
 
@@ -148,7 +148,6 @@ TEST_P(GultaRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
   EXPECT_NE(o->status & kObjStatusProgrammed, 0);
   const Frame expected = Walk_page(head->scan_page(true, 0), head->scan_page(false, 0), c.mode == 2);
   ASSERT_FALSE(expected.empty());
-  // Lines of different lengths fill the widest line from the left.
   uint32_t width = 0;
   for (const Words& line : expected) width = std::max(width, static_cast<uint32_t>(line.size()));
   const uint32_t height = static_cast<uint32_t>(expected.size());

@@ -144,5 +144,6 @@ int32_t Build_spectra_kinetics_shifts(O* o, Scan_cursor vc, const Superroi_node*
   }
   words += parts(false);
   if (closing_word != 0) words += Emit_scan_word(vc, closing_word);
+  Keep_kinetics_end(o, vc, words);
   return words;
 }

@@ -31,6 +31,10 @@ using Line_builder = std::function<int32_t(Scan_cursor)>;
 void Build_row_lines(Controller_object* o, Scan_cursor hc, Scan_cursor vc, int32_t count, int32_t b, uint16_t shift,
                      const Line_builder& line, int32_t* hw, int32_t* vw);
 
+// The kinetics pieces keep their vertical word count and the position after
+// them.
+void Keep_kinetics_end(Controller_object* o, Scan_cursor vc, int32_t words);
+
 // Cursor of a page buffer: null buffer -> counting pass.
 struct Page_cursor {
   uint16_t* next;

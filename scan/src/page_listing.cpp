@@ -18,6 +18,16 @@ using O = Controller_object;
 constexpr int32_t kRuleWidth = 64;
 constexpr int32_t kTitleWidth = 45;
 constexpr int32_t kLogItemScanPages = 48;
+// Kupfel readout settings of the private block: the switch byte and the
+// rows, accumulations and frames words.
+constexpr int kPByteKupfelOn = 336;
+constexpr int kPKupfelRows = 85, kPKupfelAccumulations = 86, kPKupfelFrames = 87;
+// The DIF values of a type-29 head's family record (doubles, microseconds):
+// DIF1 delay, DIF1 width, delay after DIF1, computed slow delay.
+constexpr size_t kDifRecordOffset = 160;
+constexpr int32_t kDifType = 29;
+constexpr int32_t kSensorModeDif = 8;
+constexpr int32_t kParamVerticalIndex = 547, kParamVerticalShiftTime = 329, kParamAmplifier = 356;
 
 const char* const kReportNames[2][5] = {
     {"@@SCC_Normal.txt", "@@SCC_PreClean.txt", "@@SCC_Cleans.txt", "@@SCC_ContClean.txt", "@@SCC_ExpoClean.txt"},
@@ -90,23 +100,39 @@ void Dump_listing(O* o, FILE* f, bool horizontal, const uint16_t* w, int32_t n) 
   Write_rule_line(f, '-', kRuleWidth, 0, 0, 1);
   std::fprintf(f, "%s\n", title);
   Write_rule_line(f, '-', kRuleWidth, 0, 0, 1);
+  int32_t line_number = 0;  // the printers' H_EN numbering
   for (int32_t i = 0; i < n && w != nullptr; ++i) {
     char line[160];
     std::snprintf(line, sizeof line, " %04d   0x%04X: ", i + 1, w[i]);
-    if (w[i] & kSwJmpMark) std::fprintf(f, "\n");
-    Print_scan_word(o, horizontal, w[i], line, sizeof line);
+    int32_t flags[3] = {};
+    Print_scan_word(o, horizontal, w[i], line, sizeof line, flags, &line_number);
     if (timed) {
       Pad_with_blanks(line, kTitleWidth, sizeof line);
       char t[32];
       std::snprintf(t, sizeof t, " %9.4f", Get_scan_word_time(o, horizontal, w[i]));
       Append(line, sizeof line, t);
     }
+    if (flags[0] != 0) std::fprintf(f, "\n");
     std::fprintf(f, "%s\n", line);
-    if ((w[i] & kSwJmpExec) && i + 1 < n) {
+    if (flags[2] != 0 && i + 1 < n) {  // the count word of a loop end
       ++i;
       std::snprintf(line, sizeof line, " %04d   0x%04X: ", i + 1, w[i]);
-      std::fprintf(f, "%s               %d\n\n", line, w[i]);
+      std::fprintf(f, "%s               %d\n", line, w[i]);
     }
+    if (flags[1] != 0) std::fprintf(f, "\n");
+  }
+}
+
+// The regions as the user gave them, in the order given: pixels (X) over
+// the node's y range, rows (Y) over its x range, as the bands read them.
+void Dump_user_rois(O* o, FILE* f) {
+  std::fprintf(f, "              User Defined ROIs\n");
+  int32_t number = 0;
+  for (const auto* n = static_cast<const Access_rect_node*>(o->first_region); n != nullptr; n = n->newer) {
+    const int32_t px_bin = std::max<int32_t>(n->group_y, 1), row_bin = std::max<int32_t>(n->group_x, 1);
+    std::fprintf(f, "ROI %-2d  X:  %5d - %5d   %3d\n", ++number, n->y_start, n->y_end, px_bin);
+    std::fprintf(f, "        Y:  %5d - %5d   %3d    %5d x %-5d\n", n->x_start, n->x_end, row_bin,
+                 (n->y_end - n->y_start + 1) / px_bin, (n->x_end - n->x_start + 1) / row_bin);
   }
 }
 
@@ -133,6 +159,7 @@ void Dump_roi_section(O* o, FILE* f, int32_t kind) {
         Free_superroi(first);
       }
       wrb->regions_flag = saved;
+      if (s->user_roi_flag != 0) Dump_user_rois(o, f);
     } else {
       std::fprintf(f, "Pixels(H):      1 - %5d     1\n", o->sensor_columns);
       std::fprintf(f, "  Rows(V):      1 - %5d     1    %5d x %-5d (FULL)\n", o->sensor_rows, o->sensor_columns,
@@ -162,16 +189,56 @@ void Dump_readout_times(O* o, FILE* f, int32_t kind) {
   std::fprintf(f, "RdOt Time: %16.7f (msec)\n", t);
   if (kind == kScanReadout) {
     if (o->sensorMode == 2) std::fprintf(f, "FTShiftTm: %16.7f\n", p->readout_time_extra);
+    // The first positive of the last-line time, the vertical-shift overhead
+    // and the chip overhead, with the total beside it. The readout time
+    // already holds the chip overhead: it is not added twice.
+    const Scan_page_settings* s = Scan_settings(o);
     const double chip = Get_chip_overhead_time(o);
-    if (chip > 0) {
+    const double readout = t + chip;
+    if (s->last_line_time > 0) {
+      std::fprintf(f, "LstLnTime: %16.7f\n", s->last_line_time);
+      std::fprintf(f, "TTLROTime: %16.7f\n", readout + s->last_line_time);
+    } else if (s->vshift_overhead > 0) {
+      std::fprintf(f, "VShftOvTm: %16.7f\n", s->vshift_overhead);
+      std::fprintf(f, "TTLROTime: %16.7f\n", readout + s->vshift_overhead);
+    } else if (chip > 0) {
       std::fprintf(f, "Chip OvTm: %16.7f\n", chip);
-      std::fprintf(f, "TTLROTime: %16.7f\n", t + chip);
+      std::fprintf(f, "TTLROTime: %16.7f\n", readout);
     }
   }
   int32_t amp = 0;
-  call_slot<int32_t>(o, kGet_long_parameter, int32_t{356}, &amp);
+  call_slot<int32_t>(o, kGet_long_parameter, kParamAmplifier, &amp);
   std::fprintf(f, "RdOt Port: %s\n", Get_amplifier_name(amp));
   std::fprintf(f, " ADC Rate: %s\n", Get_adc_rate_name(o->controller_speed));
+  // The vertical clock, when the head offers it as a list of speeds.
+  Parameter_info info{};
+  if (call_slot<int32_t>(o, kIsAvail, kParamVerticalIndex, &info) != 0 && info.count > 1) {
+    double shift = 0.0;
+    call_slot<int32_t>(o, kGet_double_parameter, kParamVerticalShiftTime, &shift);
+    std::fprintf(f, "VSft Indx: %d\n", static_cast<int>(info.current));
+    std::fprintf(f, "VSft Time: %g (usec)\n", shift);
+  }
+}
+
+void Dump_kupfel_section(O* o, FILE* f) {
+  if (get_private_byte(o, kPByteKupfelOn) == 0) return;
+  std::fprintf(f, "Kupfel   : ENABLED\n");
+  std::fprintf(f, "KpFl Frms: %d\n", get_private_word(o, kPKupfelFrames));
+  std::fprintf(f, "KpFl Rows: %d\n", get_private_word(o, kPKupfelRows));
+  std::fprintf(f, "KpFl Accm: %d\n", get_private_word(o, kPKupfelAccumulations));
+}
+
+void Dump_dif_section(O* o, FILE* f) {
+  if (o->sensorMode != kSensorModeDif) return;
+  double d[4] = {};
+  const void* record = private_block(o)->ext_record;
+  if (o->controller_type == kDifType && record != nullptr)
+    std::memcpy(d, static_cast<const unsigned char*>(record) + kDifRecordOffset, sizeof d);
+  std::fprintf(f, "DIF Slow Delay:            (usec)\n");
+  std::fprintf(f, "    DIF1 Delay: %10.5f (Read from NVRAM)\n", d[0]);
+  std::fprintf(f, "    DIF1 Width: %10.5f (Read from NVRAM)\n", d[1]);
+  std::fprintf(f, "Dly after DIF1: %10.5f (Phosphor decay or 0.015)\n", d[2]);
+  std::fprintf(f, "Calc Slw Delay: %10.5f \n", d[3]);
 }
 
 void Dump_pbc_section(O* o, FILE* f) {
@@ -187,21 +254,58 @@ void Dump_pbc_section(O* o, FILE* f) {
   if (t == 28 || t == 30 || t == 35) std::fprintf(f, "    Idles: %d\n", Scan_settings(o)->idle_count);
 }
 
-void Dump_readback_help(O* o, FILE* f, int32_t kind, int32_t hn, int32_t vn) {
+// The 1-based position of a program's end: the vertical program's first EOF,
+// the horizontal program's last EOL (count words are no instructions); 0
+// when there is none.
+int32_t Found_end(const uint16_t* w, int32_t n, bool horizontal) {
+  int32_t found = 0;
+  for (int32_t i = 0; w != nullptr && i < n; ++i) {
+    if (w[i] & kSwJmpExec) {
+      ++i;
+      continue;
+    }
+    if (w[i] & kSwEnd) {
+      found = i + 1;
+      if (!horizontal) break;
+    }
+  }
+  return found;
+}
+
+// The help of the read-back diagnostic and the sizes it asked for (cells
+// 182 and 183). With cell 185 set the read-back ends at the program's end
+// when it came before the size asked for: *vn and *hn are cut to it.
+void Dump_readback_help(O* o, FILE* f, int32_t kind, const uint16_t* h, int32_t* hn, const uint16_t* v, int32_t* vn) {
   static const char* const kPages[5] = {"ReadOut\n", "PreClean\n", "Cleans\n", "Cont. Clean\n", "Expo-Clean\n"};
   std::fprintf(f, "DiagSeqnc: P180 = 38 (Dump Scan RAM)\n");
   std::fprintf(f, "           P181 = (Scan RAM Page to read)\n");
   static const char* const kHelp[6] = {"                  1 - ReadOut           ", "                  2 - PreClean          ",
                                        "                  3 - Cleans            ", "                  4 - Cont. Clean       ",
                                        "                  5 - Expo-Clean        ", "           P182 = Size of Vert to read  "};
-  for (const char* h : kHelp) std::fprintf(f, "%s\n", h);
+  for (const char* line : kHelp) std::fprintf(f, "%s\n", line);
   std::fprintf(f, "           P183 = Size of Horizontal instruction to read back\n\n");
   std::fprintf(f, "           P185 = 0 --- Read back as specified\n");
   std::fprintf(f, "                  !0 -- Read back and truncate at EOF/EOL\n");
   std::fprintf(f, "SRAM Page: %s", kPages[kind - 1]);
-  std::fprintf(f, "Vert Size: %4d\n", vn);
-  std::fprintf(f, "Horz Size: %4d\n", hn);
-  (void)o;
+  const int32_t* cells = o->Diag_argument_cells;  // parameters 181..185
+  const bool truncate = cells[4] != 0;
+  const struct {
+    const char* size_text;
+    const char* end_text;
+    int32_t asked;
+    int32_t found;
+    int32_t* count;
+  } sides[2] = {{"Vert Size: %4d", " (EOF at: %4d)\n", cells[1], Found_end(v, *vn, false), vn},
+                {"Horz Size: %4d", " (EOL at: %4d)\n", cells[2], Found_end(h, *hn, true), hn}};
+  for (const auto& side : sides) {
+    std::fprintf(f, side.size_text, side.asked);
+    if (truncate && side.found > 0 && side.found < side.asked) {
+      std::fprintf(f, side.end_text, side.found);
+      *side.count = std::min(*side.count, side.found);
+    } else {
+      std::fprintf(f, "\n");
+    }
+  }
 }
 
 }  // namespace
@@ -210,14 +314,25 @@ const char* Scan_report_name(int32_t kind, bool read_back) {
   return kind >= 1 && kind <= 5 ? kReportNames[read_back ? 1 : 0][kind - 1] : nullptr;
 }
 
-void Print_scan_word(O*, bool horizontal, uint16_t word, char* line, int32_t size) {
-  const char* m = Mnemonic(horizontal, word);
-  if (m == nullptr) {
-    Append(line, size, " **UNHANDLED**");
-    return;
+void Print_scan_word(O* o, bool horizontal, uint16_t word, char* line, int32_t size, int32_t flags[3],
+                     int32_t* line_number) {
+  int32_t own_flags[3] = {};
+  int32_t own_number = 0;
+  if (flags == nullptr) flags = own_flags;
+  if (line_number == nullptr) line_number = &own_number;
+  flags[0] = flags[1] = flags[2] = 0;
+  const size_t before = std::strlen(line);
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->print_scan_word != nullptr) {
+    row->print_scan_word(o, horizontal, word, line, size, flags, line_number);
+  } else if (const char* m = Mnemonic(horizontal, word)) {
+    Append(line, size, m);
+    Flag_text(horizontal, word, line, size);
+    // Loops are set off by blank lines; a loop end's next word is its count.
+    if (word & kSwJmpMark) flags[0] = 1;
+    if (word & kSwJmpExec) flags[1] = flags[2] = 1;
   }
-  Append(line, size, m);
-  Flag_text(horizontal, word, line, size);
+  if (std::strlen(line) == before) Append(line, size, " **UNHANDLED**");
 }
 
 void Dump_scan_page(O* o, int32_t read_back, const uint16_t* h, int32_t hn, const uint16_t* v, int32_t vn) {
@@ -230,19 +345,23 @@ void Dump_scan_page(O* o, int32_t read_back, const uint16_t* h, int32_t hn, cons
   if (f == nullptr) return;
   Write_report_header(f, name, kRuleWidth, 0);
   if (read_back != 0) {
-    Dump_readback_help(o, f, kind, hn, vn);
+    Dump_readback_help(o, f, kind, h, &hn, v, &vn);
   } else {
     Write_system_info_block(o, f, kRuleWidth);
     Write_sensor_mode_block(o, f, 1, 1, kRuleWidth);
     Dump_roi_section(o, f, kind);
     Dump_readout_times(o, f, kind);
-    if (kind == kScanReadout) Dump_pbc_section(o, f);
+    if (kind == kScanReadout) {
+      Dump_pbc_section(o, f);
+      Dump_kupfel_section(o, f);
+    }
     const Scan_readout_block* rb = Readout_block(o);
     if (rb->repeat_group_size > 1) {
       std::fprintf(f, "ROW DECMP: Settings for Discarded Rows\n");
       std::fprintf(f, "Min Block:  %5d\n", rb->repeat_group_size);
       std::fprintf(f, "NumMinBlk:  %5d\n", rb->repeat_group_count);
     }
+    Dump_dif_section(o, f);
   }
   std::fprintf(f, "\n\n");
   Dump_listing(o, f, false, v, vn);

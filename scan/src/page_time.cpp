@@ -3,8 +3,6 @@
 // and every H_EN costing one horizontal line program. The walkers never read
 // past a program's count: a malformed page gives -1.
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "core/memory.h"
 #include "heads/heads.h"
@@ -77,79 +75,98 @@ int32_t Slot_of(bool horizontal, uint16_t value) {
   }
 }
 
-// Running sums of the open loop levels (level 0 = the program); the builders
-// nest no loops, a hand-written page may nest a few.
-struct Levels {
-  static constexpr int kDepth = 8;
-  double sum[kDepth] = {};
-  int depth = 1;
-  double& back() { return sum[depth - 1]; }
-  double& front() { return sum[0]; }
-  size_t size() const { return static_cast<size_t>(depth); }
-  bool push() {
-    if (depth == kDepth) return false;
-    sum[depth++] = 0.0;
+// The times of the word parts of one program side met during one walk,
+// each asked once. A word costs the larger of its flag part's and its
+// selector's time; a plain word (no flag part) the larger of 0 and its
+// selector's time. Walks spend their time on plain words, so that case is a
+// table read.
+class Side_costs {
+ public:
+  Side_costs(O* o, bool horizontal) : o_(o), horizontal_(horizontal) {
+    for (int i = 0; i < 3; ++i) pass_[i] = Get_intrapixel_time(o_, horizontal_, static_cast<uint16_t>(0x0400 + i));
+  }
+
+  double Plain(uint16_t w) {
+    const uint8_t s = static_cast<uint8_t>(w);
+    if (__builtin_expect(!known_selector_[s], 0)) Learn_selector(s);
+    return plain_[s];
+  }
+  double Cost(uint16_t w) {
+    const uint8_t f = static_cast<uint8_t>(w >> 8);
+    if (f == 0) return Plain(w);
+    return std::max(Flags(f), Selector(w));
+  }
+  // The pass cost of a loop end: the larger of the pass's time and the selector's.
+  double Pass(uint16_t w, int pass) { return std::max(pass_[pass], Selector(w)); }
+
+ private:
+  double Selector(uint16_t w) {
+    const uint8_t s = static_cast<uint8_t>(w);
+    if (!known_selector_[s]) Learn_selector(s);
+    return selector_[s];
+  }
+  double Flags(uint8_t f) {
+    if (!known_flags_[f]) {
+      flags_[f] = Get_intrapixel_time(o_, horizontal_, static_cast<uint16_t>(f << 8));
+      known_flags_[f] = true;
+    }
+    return flags_[f];
+  }
+  __attribute__((noinline)) void Learn_selector(uint8_t s) {
+    selector_[s] = Get_intrapixel_time(o_, horizontal_, s);
+    plain_[s] = std::max(0.0, selector_[s]);
+    known_selector_[s] = true;
+  }
+
+  O* o_;
+  bool horizontal_;
+  double pass_[3];  // first, intermediate and last pass of a loop end
+  double plain_[256];
+  double selector_[256];
+  double flags_[256];  // by the flag part's high byte
+  bool known_selector_[256] = {};
+  bool known_flags_[256] = {};
+};
+
+struct Cost_cache {
+  explicit Cost_cache(O* o) : vertical(o, false), horizontal(o, true) {}
+  Side_costs vertical, horizontal;
+};
+
+// The open loop levels of a walk: the running sum of the innermost level is
+// kept apart (it changes with every word), the sums of the levels around it
+// on a short stack. The builders nest no loops; a hand-written page may nest
+// a few.
+class Levels {
+ public:
+  double sum = 0.0;  // the innermost open level
+
+  bool Open() {
+    if (outer_count_ == kDepth - 1) return false;
+    outer_[outer_count_++] = sum;
+    sum = 0.0;
     return true;
   }
-  void pop_back() { --depth; }
-};
-
-// The times of the word parts met during one walk, each asked once.
-struct Cost_cache {
-  explicit Cost_cache(O* object) : o(object) {
-    for (int h = 0; h < 2; ++h)
-      for (int i = 0; i < 3; ++i) pass[h][i] = Get_intrapixel_time(o, h == 1, static_cast<uint16_t>(0x0400 + i));
-  }
-  O* o;
-  double pass[2][3];  // first, intermediate and last pass of a loop end
-  double selector[2][256];
-  double flags[2][256];  // by the flag part's high byte
-  bool known_selector[2][256] = {};
-  bool known_flags[2][256] = {};
-
-  double Selector(bool h, uint16_t value) {
-    const uint8_t s = static_cast<uint8_t>(value);
-    if (!known_selector[h][s]) {
-      selector[h][s] = Get_intrapixel_time(o, h, s);
-      known_selector[h][s] = true;
-    }
-    return selector[h][s];
-  }
-  double Flags(bool h, uint16_t value) {
-    const uint8_t f = static_cast<uint8_t>(value >> 8);
-    if (f == 0) return 0.0;
-    if (!known_flags[h][f]) {
-      flags[h][f] = Get_intrapixel_time(o, h, value & kSwFlagMask);
-      known_flags[h][f] = true;
-    }
-    return flags[h][f];
-  }
-};
-
-// One program walked with a stack of running sums.
-struct Walker {
-  Cost_cache& cache;
-  bool horizontal;
-  const uint16_t* words;
-  int32_t count;
-
-  double Cost(uint16_t w) { return std::max(cache.Flags(horizontal, w), cache.Selector(horizontal, w)); }
-  double Pass_cost(uint16_t w, uint16_t pass) {
-    return std::max(cache.pass[horizontal][pass - 0x0400], cache.Selector(horizontal, w));
-  }
-  // The loop end at i (count word at i + 1) closes `level` into `below`.
-  bool Close(int32_t i, Levels& levels) {
-    if (i + 1 >= count || levels.size() < 2) return false;
+  bool Inside_loop() const { return outer_count_ > 0; }
+  // Level 0 (the program's own sum).
+  double Program() const { return outer_count_ > 0 ? outer_[0] : sum; }
+  // The loop end at words[i] (its count at words[i + 1]) closes the
+  // innermost level into the one around it: g x body + the pass costs.
+  bool Close(Side_costs& c, const uint16_t* words, int32_t count, int32_t i) {
+    if (i + 1 >= count || outer_count_ == 0) return false;
     const uint16_t w = words[i];
     const int32_t g = words[i + 1];
-    double t = Pass_cost(w, 0x0400);
-    if (g > 2) t += (g - 2) * Pass_cost(w, 0x0401);
-    if (g > 1) t += Pass_cost(w, 0x0402);
-    const double body = levels.back();
-    levels.pop_back();
-    levels.back() += g * body + t;
+    double t = c.Pass(w, 0);
+    if (g > 2) t += (g - 2) * c.Pass(w, 1);
+    if (g > 1) t += c.Pass(w, 2);
+    sum = outer_[--outer_count_] + (g * sum + t);
     return true;
   }
+
+ private:
+  static constexpr int kDepth = 8;
+  double outer_[kDepth];
+  int outer_count_ = 0;
 };
 
 }  // namespace
@@ -196,40 +213,44 @@ void Build_intrapixel_times(O* o, const void* record) {
 }
 
 namespace {
-double Line_time(Cost_cache& cache, const uint16_t* h, int32_t hn, int32_t* position) {
+// The line program at *position; -1 when the program ends before its EOL.
+double Line_time(Side_costs& cache, const uint16_t* h, int32_t hn, int32_t* position) {
   if (h == nullptr || position == nullptr || *position < 0) return -1;
-  Walker w{cache, true, h, hn};
   Levels levels;
-  bool counting = true;
-  for (int32_t i = *position; i < hn; ++i) {
+  int32_t i = *position;
+  for (; i < hn; ++i) {
     const uint16_t word = h[i];
+    if ((word & kSwFlagMask) == 0) {  // the common case: a plain pixel word
+      levels.sum += cache.Plain(word);
+      continue;
+    }
     if (word & kSwJmpExec) {
-      if (!counting) {
-        ++i;  // its count word
-        continue;
-      }
-      if (!w.Close(i, levels)) return -1;
+      if (!levels.Close(cache, h, hn, i)) return -1;
       ++i;
       continue;
     }
-    if (!counting) {
-      if (word & kSwEnd) {
-        *position = i + 1;
-        return levels.front();
-      }
-      continue;
-    }
+    levels.sum += cache.Cost(word);
     if (word & kSwJmpMark) {
-      levels.back() += w.Cost(word);
-      if (!levels.push()) return -1;
+      if (!levels.Open()) return -1;
       continue;
     }
-    levels.back() += w.Cost(word);
-    if (word & kSwBusyClear) counting = false;
     if (word & kSwEnd) {
-      if (levels.size() != 1) return -1;
+      if (levels.Inside_loop()) return -1;
       *position = i + 1;
-      return levels.front();
+      return levels.sum;
+    }
+    if (word & kSwBusyClear) {
+      // The rest of the line is not counted; a loop end's count word is
+      // still no instruction.
+      for (++i; i < hn; ++i) {
+        if (h[i] & kSwJmpExec) {
+          ++i;
+        } else if (h[i] & kSwEnd) {
+          *position = i + 1;
+          return levels.Program();
+        }
+      }
+      return -1;
     }
   }
   return -1;  // no EOL before the program's end
@@ -237,7 +258,7 @@ double Line_time(Cost_cache& cache, const uint16_t* h, int32_t hn, int32_t* posi
 }  // namespace
 
 double Compute_line_time(O* o, const uint16_t* h, int32_t hn, int32_t* position) {
-  Cost_cache cache(o);
+  Side_costs cache(o, true);
   return Line_time(cache, h, hn, position);
 }
 
@@ -245,33 +266,32 @@ double Compute_scan_page_time(O* o, const uint16_t* h, int32_t hn, const uint16_
   Camera_private_block* p = private_block(o);
   if (v == nullptr || vn <= 0) return -1;
   Cost_cache cache(o);
-  Walker w{cache, false, v, vn};
   Levels levels;
   int32_t line = 0;
   double busy_clear = 0.0;
   for (int32_t i = 0; i < vn; ++i) {
     const uint16_t word = v[i];
     if (word & kSwJmpMark) {
-      levels.back() += w.Cost(word);
-      if (!levels.push()) return -1;
+      levels.sum += cache.vertical.Cost(word);
+      if (!levels.Open()) return -1;
       continue;
     }
     if (word & kSwJmpExec) {
-      if (!w.Close(i, levels)) return -1;
+      if (!levels.Close(cache.vertical, v, vn, i)) return -1;
       ++i;
       continue;
     }
     if (word == kSwHEn) {
-      const double t = Line_time(cache, h, hn, &line);
+      const double t = Line_time(cache.horizontal, h, hn, &line);
       if (t < 0) return -1;  // an H_EN with no line program left
-      levels.back() += t;
+      levels.sum += t;
     } else if (word & kSwBusyClear) {
-      busy_clear = levels.back() * 0.001;
+      busy_clear = levels.sum * 0.001;
     }
-    levels.back() += w.Cost(word);
+    levels.sum += cache.vertical.Cost(word);
   }
-  if (levels.size() != 1) return -1;
-  const double ms = levels.front() * 0.001;
+  if (levels.Inside_loop()) return -1;
+  const double ms = levels.sum * 0.001;
   const uint8_t kind = Get_scan_kind(o);
   if (kind == kScanReadout || kind == kScanDirect) {
     p->scan_times[0] = ms;
@@ -296,18 +316,17 @@ int32_t Compute_readout_time(O* o) {
   if (!Build_scan_page(o, nullptr, &hn, nullptr, &vn)) return 0;
   const int32_t v_limit = private_block(o)->scan_paging == 1 ? 4096 : 3072;
   if (hn >= 0xC0000 || vn >= v_limit || hn < 0 || vn < 0) return 0;
-  auto* h = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(hn + 1) * 2));
-  auto* v = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(vn + 1) * 2));
+  // Both programs (count + 1 words each) in one block.
+  auto* h = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(hn + 1 + vn + 1) * 2));
+  if (h == nullptr) return 0;
+  uint16_t* v = h + hn + 1;
   int32_t ok = 0;
-  if (h != nullptr && v != nullptr) {
-    int32_t hn2 = hn, vn2 = vn;
-    if (Build_scan_page(o, h, &hn2, v, &vn2) && hn2 <= hn && vn2 <= vn) {
-      // Default times only where no table was filled yet.
-      if (Intrapixel_times(o)[16] == 0.0) Build_intrapixel_times(o, nullptr);
-      ok = Compute_scan_page_time(o, h, hn2, v, vn2) >= 0 ? 1 : 0;
-    }
+  int32_t hn2 = hn, vn2 = vn;
+  if (Build_scan_page(o, h, &hn2, v, &vn2) && hn2 <= hn && vn2 <= vn) {
+    // Default times only where no table was filled yet.
+    if (Intrapixel_times(o)[16] == 0.0) Build_intrapixel_times(o, nullptr);
+    ok = Compute_scan_page_time(o, h, hn2, v, vn2) >= 0 ? 1 : 0;
   }
-  if (h != nullptr) Free_memory(h);
-  if (v != nullptr) Free_memory(v);
+  Free_memory(h);
   return ok;
 }

@@ -420,6 +420,13 @@ void Build_ft_shift_block(O* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, bo
   if (vw != nullptr) *vw += v;
 }
 
+void scan_page::Keep_kinetics_end(O* o, Scan_cursor vc, int32_t words) {
+  Scan_page_settings* s = Scan_settings(o);
+  s->kinetics_words = words;
+  // The word after the piece (32-bit addresses); 0 in the counting pass.
+  s->kinetics_end = vc != nullptr ? static_cast<int32_t>(reinterpret_cast<uintptr_t>(*vc)) : 0;
+}
+
 int32_t Build_kinetics_shifts(O* o, Scan_cursor vc, uint16_t pattern, uint16_t exposure_word) {
   const int32_t w = o->kinetics_window_size;
   if (w <= 0) return 0;
@@ -445,9 +452,7 @@ int32_t Build_kinetics_shifts(O* o, Scan_cursor vc, uint16_t pattern, uint16_t e
     }
   }
   if (rest > 0) words += shifts(rest);
-  Scan_page_settings* ws = Scan_settings(o);
-  ws->kinetics_words = words;
-  ws->kinetics_end = vc != nullptr && *vc != nullptr ? 1 : 0;
+  Keep_kinetics_end(o, vc, words);
   return words;
 }
 
@@ -464,20 +469,20 @@ int32_t Build_Kupfel_frame(O* o, Scan_cursor vc, int32_t rows, int32_t frames, u
 }
 
 int32_t Build_Kupfel_scan(O* o, Scan_cursor vc, int32_t rows, int32_t accumulations, int32_t frames, uint16_t pattern,
-                          uint16_t exposure_word) {
+                          uint16_t exposure_word, uint16_t return_pattern) {
   if (rows <= 0 || accumulations <= 0 || frames < 2) return 0;
   const bool loops = Use_scan_loops(o, Get_scan_kind(o)) != 0;
   int32_t words = Emit_scan_word(vc, kVsSetup) + Build_Kupfel_frame(o, vc, rows, frames, pattern, exposure_word);
   const int32_t more = accumulations - 1;
   if (more <= 0) return words;
   auto accumulation = [&] {
-    return Emit_vertical_shifts(o, vc, rows * (frames - 1), kVsReturn, loops, false) +
+    return Emit_vertical_shifts(o, vc, rows * (frames - 1), return_pattern, loops, false) +
            Emit_scan_word(vc, exposure_word) + Build_Kupfel_frame(o, vc, rows, frames, pattern, exposure_word);
   };
   if (more > 2) {
     // One accumulation as a loop body: its shifts stay plain inside it.
     words += Emit_vertical_loop_mark(vc, kVtDummy);
-    for (int32_t i = 0; i < rows * (frames - 1); ++i) words += Emit_scan_word(vc, kVsReturn);
+    for (int32_t i = 0; i < rows * (frames - 1); ++i) words += Emit_scan_word(vc, return_pattern);
     words += Emit_scan_word(vc, exposure_word);
     for (int32_t f = 0; f < frames - 1; ++f) {
       for (int32_t i = 0; i < rows; ++i) words += Emit_scan_word(vc, pattern);

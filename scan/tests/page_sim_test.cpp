@@ -6,21 +6,25 @@
 #include <functional>
 
 #include "head_fixture.h"
+#include "page_cases.h"
 #include "test_family.h"
 
 namespace {
 
-struct Region {
-  int32_t row0, row1, row_bin, col0, col1, col_bin;
-};
+using page_cases::Expected;
+using page_cases::ReadoutCase;
+using page_cases::Region;
 
-struct ReadoutCase {
-  const char* name;
-  std::vector<Region> regions;  // empty: full frame
-  bool frame_transfer = false;
-  int32_t min_block = 0, min_blocks = 0, chunk = 0;  // row decimation of skipped rows
-  bool loops = true;
-};
+// PBC usage on with a scheme and the PBC, END_PBC and PBC-skip counts.
+std::function<void(Controller_object*)> Pbc(int32_t scheme, int32_t pbc, int32_t end_pbc, int32_t skips) {
+  return [=](Controller_object* o) {
+    private_block(o)->pbc_mode = scheme;
+    Scan_settings(o)->pbc_usage = 1;
+    private_block(o)->pbc_counts[0] = pbc;
+    private_block(o)->pbc_counts[1] = end_pbc;
+    private_block(o)->pbc_counts[2] = skips;
+  };
+}
 
 void Em_register_of_two_lines(Controller_object* o) {
   o->sensor_type = 135;
@@ -35,13 +39,7 @@ class PageSimTest : public HeadTest {
 
   void Open_small_sensor() {
     Open();
-    o->sensor_rows = 40;
-    o->sensor_columns = 24;
-    o->col_predummy = 3;
-    o->col_postdummy = 2;
-    o->row_postdummy = 0;
-    o->controller_speed = 12;
-    Build_intrapixel_times(o, nullptr);
+    page_cases::Set_small_sensor(o);
   }
   void TearDown() override {
     if (o != nullptr) o->regions_by_x = nullptr;
@@ -60,60 +58,11 @@ class PageSimTest : public HeadTest {
   }
 };
 
-// The conversions a region gives: one line per binned row, its pixels in
-// span order; the row count is the rows shifted into the serial register,
-// the pixel count the pixels shifted since the line started.
-std::vector<std::vector<uint16_t>> Expected(const std::vector<Region>& rs, int32_t rows, int32_t cols,
-                                            int32_t predummy) {
-  std::vector<Region> bands = rs;
-  if (bands.empty()) bands.push_back({1, rows, 1, 1, cols, 1});
-  std::vector<std::vector<uint16_t>> out;
-  // Regions of one row range make one band of spans.
-  for (size_t i = 0; i < bands.size();) {
-    size_t j = i;
-    while (j < bands.size() && bands[j].row0 == bands[i].row0 && bands[j].row1 == bands[i].row1) ++j;
-    const Region& b = bands[i];
-    for (int32_t k = 0; k < (b.row1 - b.row0 + 1) / b.row_bin; ++k) {
-      const int32_t r = b.row0 - 1 + (k + 1) * b.row_bin;
-      std::vector<uint16_t> line;
-      for (size_t s = i; s < j; ++s) {
-        const Region& sp = bands[s];
-        for (int32_t p = 0; p < (sp.col1 - sp.col0 + 1) / sp.col_bin; ++p) {
-          const int32_t px = predummy + sp.col0 - 1 + (p + 1) * sp.col_bin;
-          line.push_back(static_cast<uint16_t>(((r & 0xFF) << 8) | (px & 0xFF)));
-        }
-      }
-      out.push_back(line);
-    }
-    i = j;
-  }
-  return out;
-}
-
 TEST_F(PageSimTest, ReadoutPagesGiveTheirRegionsPixelByPixel) {
-  const ReadoutCase cases[] = {
-      {"full frame", {}},
-      {"one region", {{5, 12, 1, 4, 9, 1}}},
-      {"two bands with a gap", {{2, 6, 1, 1, 8, 1}, {20, 30, 1, 3, 10, 1}}},
-      {"two spans", {{8, 15, 1, 2, 5, 1}, {8, 15, 1, 12, 20, 1}}},
-      {"binning 2 x 3", {{3, 14, 2, 4, 21, 3}}},
-      {"row decimation", {{2, 3, 1, 1, 8, 1}, {36, 38, 1, 1, 8, 1}}, false, 3, 2, 4},
-      {"frame transfer", {{4, 9, 1, 5, 16, 1}}, true},
-      {"no hardware loops", {{10, 25, 1, 1, 24, 1}}, false, 0, 0, 0, false},
-  };
   Open_small_sensor();
-  for (const ReadoutCase& c : cases) {
+  for (const ReadoutCase& c : page_cases::Readout_cases()) {
     SCOPED_TRACE(c.name);
-    regions = {};
-    for (const Region& r : c.regions) regions.add(r.row0, r.row1, r.row_bin, r.col0, r.col1, r.col_bin);
-    regions.attach(o);
-    test_family::Loops_allowed() = c.loops;
-    o->sensorMode = c.frame_transfer ? 2 : 0;
-    Scan_settings(o)->storage_rows = c.frame_transfer ? o->sensor_rows : 0;
-    Scan_readout_block* rb = Readout_block(o);
-    rb->repeat_group_size = c.min_block;
-    rb->repeat_group_count = c.min_blocks;
-    rb->chunk_size = c.chunk;
+    page_cases::Apply(c, o, &regions);
     const sim::ScanRun run = Download_and_run(kScanReadout, c.frame_transfer);
     ASSERT_TRUE(run.ok) << run.error;
     const auto expected = Expected(c.regions, o->sensor_rows, o->sensor_columns, o->col_predummy);
@@ -185,6 +134,49 @@ TEST_F(PageSimTest, CleanPagesMakeTheirShifts) {
     EXPECT_TRUE(run.lines.empty());
     EXPECT_NEAR(P()->scan_times[c.kind - 1], run.time_us * 0.001, 1e-9);
   }
+}
+
+// PBC on the clean pages: the frame line in front of the pre-clean and clean
+// pages (scheme 2); on an idle type the pre-clean discard lines carry the PBC
+// pixels (schemes 1 and 3) and keep their length; no page gives a frame.
+TEST_F(PageSimTest, CleanPagesWithPbc) {
+  Open_small_sensor();
+  test_family::Row idle_row(32);
+  Scan_readout_block* rb = Readout_block(o);
+  rb->clean_line_count = 12;
+  rb->clean_y_length = 29;
+  Camera_private_block* p = P();
+  p->pbc_counts[0] = 2;
+  p->pbc_counts[1] = 1;
+  p->pbc_counts[2] = 3;
+  Scan_settings(o)->pbc_usage = 1;
+  Scan_settings(o)->idle_count = 1;
+  struct Case {
+    int32_t type, kind, scheme;
+    uint32_t bias, extra_pixels;  // bias pixels; pixels beyond 29 per discard line
+  } cases[] = {
+      {27, kScanPreClean, 2, 3, 29 + 3 + 3},  // one frame line over the register and the PBC skips
+      {27, kScanClean, 2, 3, 29 + 3 + 3},
+      {27, kScanClean, 1, 0, 0},               // scheme 1 only on the idle types' pre-clean page
+      {32, kScanPreClean, 1, 3, 0},
+      {32, kScanPreClean, 3, 3, 3},            // the overscan takes the PBC skips too
+      {32, kScanClean, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " kind " << c.kind << " scheme " << c.scheme);
+    o->controller_type = c.type;
+    p->pbc_mode = c.scheme;
+    const sim::ScanRun run = Download_and_run(c.kind, false);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.row_shifts, 12u);
+    EXPECT_TRUE(run.lines.empty());
+    const uint32_t frame_lines = c.scheme == 2 ? 1 : 0;
+    const uint32_t discard_lines = run.h_en_count - frame_lines;
+    EXPECT_EQ(run.bias_pixels, c.bias * (c.scheme == 2 ? 1 : discard_lines));
+    EXPECT_EQ(run.pixel_shifts, 29 * discard_lines + (c.scheme == 2 ? c.extra_pixels : c.extra_pixels * discard_lines));
+    EXPECT_NEAR(P()->scan_times[c.kind - 1], run.time_us * 0.001, 1e-9);
+  }
+  o->controller_type = kFirstHeadType;
 }
 
 TEST_F(PageSimTest, AStartRunsTheReadoutPage) {
@@ -269,31 +261,9 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
       {"EM port, bands with gaps and binning", {{1, 4, 2, 1, 8, 1}, {6, 6, 1, 3, 9, 1}, {7, 12, 3, 2, 7, 1},
                                                 {30, 40, 1, 1, 24, 1}},
        Style::Walk, [](Controller_object* o) { Scan_settings(o)->readout_mode = 5; }, 1, 0},
-      {"PBC line scheme", {{5, 12, 1, 4, 9, 1}, {20, 23, 2, 10, 21, 3}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 1;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 1;  // PBC
-         private_block(o)->pbc_counts[1] = 1;  // END_PBC
-       },
-       0, 2},
-      {"PBC overscan scheme, binned", {{5, 12, 1, 4, 9, 2}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 3;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 1;
-         private_block(o)->pbc_counts[1] = 1;
-       },
-       0, 4},
-      {"PBC frame line", {{5, 12, 1, 4, 9, 1}}, Style::Walk,
-       [](Controller_object* o) {
-         private_block(o)->pbc_mode = 2;
-         Scan_settings(o)->pbc_usage = 1;
-         private_block(o)->pbc_counts[0] = 3;
-         private_block(o)->pbc_counts[1] = 1;
-         private_block(o)->pbc_counts[2] = 2;
-       },
-       0, 0},
+      {"PBC line scheme", {{5, 12, 1, 4, 9, 1}, {20, 23, 2, 10, 21, 3}}, Style::Walk, Pbc(1, 1, 1, 0), 0, 2},
+      {"PBC overscan scheme, binned", {{5, 12, 1, 4, 9, 2}}, Style::Walk, Pbc(3, 1, 1, 0), 0, 4},
+      {"PBC frame line", {{5, 12, 1, 4, 9, 1}}, Style::Walk, Pbc(2, 3, 1, 2), 0, 0},
   };
   Open_small_sensor();
   for (const Case& c : cases) {
@@ -326,11 +296,7 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
   regions = {};
   regions.add(5, 12, 1, 4, 9, 1);
   regions.attach(o);
-  P()->pbc_mode = 2;
-  Scan_settings(o)->pbc_usage = 1;
-  P()->pbc_counts[0] = 3;
-  P()->pbc_counts[1] = 1;
-  P()->pbc_counts[2] = 2;
+  Pbc(2, 3, 1, 2)(o);
   const sim::ScanRun framed = Download_and_run(kScanReadout, false);
   ASSERT_TRUE(framed.ok) << framed.error;
   EXPECT_EQ(framed.bias_pixels, 4u);

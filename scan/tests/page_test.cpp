@@ -92,6 +92,15 @@ TEST_F(PageTest, KineticsAndFrameTransferPieces) {
   EXPECT_EQ(plain.back(), kVsI);
   o->sensor_rows = 40;
   EXPECT_EQ(S()->kinetics_words, static_cast<int32_t>(plain.size()));
+  Words at(plain.size());
+  uint16_t* end = at.data();
+  Scan_cursor cur = &end;
+  o->sensor_rows = 33;
+  Build_kinetics_shifts(o, cur, kVsI, kSwScanExp);
+  o->sensor_rows = 40;
+  EXPECT_EQ(S()->kinetics_end, static_cast<int32_t>(Address_of(at.data() + at.size())));
+  Build_kinetics_shifts(o, nullptr, kVsI, kSwScanExp);
+  EXPECT_EQ(S()->kinetics_end, 0);
   o->kinetics_window_size = 0;
   EXPECT_TRUE(Two_passes([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); }).empty());
 
@@ -345,6 +354,122 @@ TEST_F(PageTest, CountingAndWordPassesAgree) {
   EXPECT_EQ(Build_scan_page(o, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+// Every builder and piece over a table of settings: both passes give the
+// same counts for both programs, and the word pass writes exactly them.
+TEST_F(PageTest, EveryBuilderCountsWhatItWrites) {
+  struct Setting {
+    const char* name;
+    int32_t type, kind, chunk, pbc_scheme, min_bin, readout_mode, shift_mode;
+    bool loops, bin_in_lines, dg;
+  } settings[] = {
+      {"plain", 27, kScanReadout, 0, 0, 1, 0, 0, true, false, false},
+      {"chunked, no loops", 27, kScanReadout, 8, 0, 1, 0, 0, false, false, false},
+      {"idle type, pre-clean, PBC line", 32, kScanPreClean, 4, 1, 2, 0, 0, true, true, false},
+      {"idle type, pre-clean, PBC overscan", 30, kScanPreClean, 0, 3, 3, 0, 0, true, false, false},
+      {"PBC frame, binned in lines", 27, kScanClean, 8, 2, 4, 0, 2, true, true, false},
+      {"EM port extra rows", 27, kScanReadout, 8, 0, 1, 5, 0, true, false, false},
+      {"_DG shifts", 28, kScanReadout, 0, 0, 1, 0, 0, true, false, true},
+  };
+  Superroi_node band{}, span{}, band2{}, span2{};
+  band.start = 3, band.end = 14, band.group = 2, band.spans = &span, band.next_band = &band2;
+  span.start = 2, span.end = 21, span.group = 3;
+  band2.start = 20, band2.end = 31, band2.group = 1, band2.spans = &span2;
+  span2.start = 5, span2.end = 9, span2.group = 1;
+  using Both = std::function<void(Scan_cursor, Scan_cursor, int32_t*, int32_t*)>;
+  auto h_only = [](std::function<int32_t(Scan_cursor)> f) -> Both {
+    return [f](Scan_cursor hc, Scan_cursor, int32_t* hw, int32_t*) { *hw += f(hc); };
+  };
+  auto v_only = [](std::function<int32_t(Scan_cursor)> f) -> Both {
+    return [f](Scan_cursor, Scan_cursor vc, int32_t*, int32_t* vw) { *vw += f(vc); };
+  };
+  int32_t out = 0;
+  Superroi_scan_result walk{};
+  const std::pair<const char*, Both> builders[] = {
+      {"pixel run", h_only([&](Scan_cursor c) { return Build_pixel_run(o, c, 37, 1, kHzNormal, true, true); })},
+      {"binned run", h_only([&](Scan_cursor c) { return Build_pixel_run(o, c, 37, 4, kHzSkip, true, true); })},
+      {"pixel groups", h_only([&](Scan_cursor c) { return Build_pixel_groups(c, 7, 6, 3, 4, 5); })},
+      {"skip line", h_only([&](Scan_cursor c) { return Build_skip_line(o, c, 29, 2, true); })},
+      {"line start", h_only([&](Scan_cursor c) { return Build_line_start(o, c, 29, 1, true); })},
+      {"row shift block", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_row_shift_block(o, hc, vc, 3, 23, 29, 1, hw, vw);
+       }},
+      {"ROI line", h_only([&](Scan_cursor c) { return Build_roi_line_program(o, c, &band, &out); })},
+      {"span line", h_only([&](Scan_cursor c) { return Build_span_line_program(o, c, &band, &out, 3, 4); })},
+      {"band", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_band_scan(o, hc, vc, &band, 1, hw, vw, &out, &out, 1, 1);
+       }},
+      {"region walk", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_superroi_scan(o, hc, vc, &band, 1, &walk);
+         *hw += walk.h_words;
+         *vw += walk.v_words;
+       }},
+      {"looped band", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_looped_band_scan(o, hc, vc, &band, 2, hw, vw, &out, &out);
+       }},
+      {"pipeline band", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_pipeline_band_scan(o, hc, vc, &band2, 1, hw, vw, &out, &out);
+       }},
+      {"PBC block", h_only([&](Scan_cursor c) { return Build_pbc_block(o, c, 9, true); })},
+      {"PBC groups", h_only([&](Scan_cursor c) { return Build_pbc_group_block(o, c, true); })},
+      {"PBC overscan", h_only([&](Scan_cursor c) { return Build_pbc_overscan_run(o, c, 31, true); })},
+      {"PBC frame line", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_pbc_frame_line(o, hc, hw, vc, vw);
+       }},
+      {"frame transfer", [&](Scan_cursor hc, Scan_cursor vc, int32_t* hw, int32_t* vw) {
+         Build_ft_shift_block(o, hc, vc, 3, true, 3, 24, 15, hw, vw);
+       }},
+      {"kinetics", v_only([&](Scan_cursor c) { return Build_kinetics_shifts(o, c, kVsI, kSwScanExp); })},
+      {"spectra kinetics",
+       v_only([&](Scan_cursor c) { return Build_spectra_kinetics_shifts(o, c, &band, 1, kVsIS, kSwSyncExp, kVsEndDg); })},
+      {"Kupfel", v_only([&](Scan_cursor c) { return Build_Kupfel_scan(o, c, 4, 4, 3, kVsI, kSwScanExp); })},
+      {"shift run", v_only([&](Scan_cursor c) { return Build_shift_run(o, c, kVtDummy, kVsS, 9); })},
+  };
+  Camera_private_block* p = P();
+  p->pbc_counts[0] = 3;
+  p->pbc_counts[1] = 2;
+  p->pbc_counts[2] = 2;
+  o->kinetics_window_size = 7;
+  o->sensor_type = 135;
+  Intrapixel_times(o)[3] = 1.6;
+  Intrapixel_times(o)[24] = 0.4;
+  Intrapixel_times(o)[15] = 0.5;
+  for (const Setting& st : settings) {
+    SCOPED_TRACE(st.name);
+    o->controller_type = st.type;
+    Set_scan_kind(o, static_cast<uint8_t>(st.kind));
+    test_family::Loops_allowed() = st.loops;
+    *S() = Scan_page_settings{};
+    S()->loop_chunk = st.chunk;
+    S()->pbc_usage = st.pbc_scheme != 0;
+    p->pbc_mode = st.pbc_scheme;
+    S()->pbc_min_col_bin = st.min_bin;
+    S()->readout_mode = st.readout_mode;
+    S()->band_shift_mode = st.shift_mode;
+    S()->row_bin_in_lines = st.bin_in_lines;
+    S()->dg_flags[0] = S()->dg_flags[1] = st.dg;
+    S()->idle_count = 2;
+    S()->storage_rows = 40;
+    S()->early_lines = 1;
+    S()->extra_rows = 3;
+    for (const auto& [name, build] : builders) {
+      SCOPED_TRACE(name);
+      int32_t hn = 0, vn = 0;
+      build(nullptr, nullptr, &hn, &vn);
+      Words h(static_cast<size_t>(hn) + 1, 0xDEAD), v(static_cast<size_t>(vn) + 1, 0xDEAD);
+      uint16_t *hp = h.data(), *vp = v.data();
+      int32_t hn2 = 0, vn2 = 0;
+      build(&hp, &vp, &hn2, &vn2);
+      EXPECT_EQ(hn2, hn);
+      EXPECT_EQ(vn2, vn);
+      EXPECT_EQ(hp - h.data(), hn);
+      EXPECT_EQ(vp - v.data(), vn);
+      EXPECT_EQ(h.back(), 0xDEAD);
+      EXPECT_EQ(v.back(), 0xDEAD);
+    }
+  }
+  o->controller_type = kFirstHeadType;
+}
+
 TEST_F(PageTest, ContinuousCleanSearchIsBounded) {
   Build_intrapixel_times(o, nullptr);
   int32_t hn = 0, vn = 0;
@@ -403,6 +528,36 @@ TEST_F(PageTest, LoopCostsOfTheEstimate) {
       {{M | 1, X | 1, 4, 0x8000}, 1 + 10 + 2 * 100 + 1000 + 0.1},
   };
   for (const Case& c : cases) EXPECT_NEAR(Compute_scan_page_time(o, nullptr, 0, c.v.data(), 4), c.us * 0.001, 1e-12);
+}
+
+TEST_F(PageTest, LineWalkRules) {
+  Build_intrapixel_times(o, nullptr);  // rate 12: HZ_DUMMY 0.25, pixels 0.5, EOL 1.6, H_B_CLR 1.2
+  struct Case {
+    const char* name;
+    Words h;
+    double us;
+    int32_t next;  // the position after the line
+  } cases[] = {
+      {"plain line", {2, 2, 0x8000}, 0.5 + 0.5 + 1.6, 3},
+      // The loop words cost more than HZ_DUMMY: mark 0.2, first 0.4, one intermediate 0.2, last 0.3.
+      {"loop of three", {M, 2, X, 3, 0x8000}, 0.25 + 3 * 0.5 + (0.4 + 0.25 + 0.3) + 1.6, 5},
+      // Loops nest in a hand-written line; pixel selectors cost more than every pass.
+      {"nested loops", {M | 2, 1, M | 1, X | 1, 2, X | 2, 3, 0x8000}, 0.5 + 3 * (0.5 + 0.5 + 2 * 0.5) + 3 * 0.5 + 1.6, 8},
+      // After the busy clear nothing counts; the loop end's count word is still skipped.
+      {"busy clear", {2, 0x4000 | 1, 2, M | 2, X | 2, 0x8000, 0x8000, 2, 0x8000}, 0.5 + 1.2, 7},
+      {"EOL inside a loop", {M, 2, 0x8000}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t at = 0;
+    const double t = Compute_line_time(o, c.h.data(), static_cast<int32_t>(c.h.size()), &at);
+    if (c.us < 0) {
+      EXPECT_EQ(t, -1.0);
+      continue;
+    }
+    EXPECT_NEAR(t, c.us, 1e-12);
+    EXPECT_EQ(at, c.next);
+  }
 }
 
 TEST_F(PageTest, MalformedPagesTimeAsMinusOne) {
@@ -476,6 +631,261 @@ TEST_F(PageTest, ListingOfASmallPage) {
   timed_line.resize(45, ' ');
   EXPECT_NE(Host_file("@@SCC_ContClean.txt").find(timed_line + "    1.0000\n"), std::string::npos)
       << Host_file("@@SCC_ContClean.txt");
+}
+
+namespace printer {
+// A family printer: selector 0x42 is "FAM_LOOP", a loop end whose next word
+// is its count, set off by a blank line before; its H_EN lines are numbered.
+void Print(Controller_object*, bool horizontal, uint16_t word, char* line, int32_t size, int32_t flags[3],
+           int32_t* line_number) {
+  const size_t n = std::strlen(line);
+  if ((word & 0xFF) == 0x42) {
+    std::snprintf(line + n, static_cast<size_t>(size) - n, "FAM_LOOP");
+    flags[0] = flags[2] = 1;
+  } else if (!horizontal && word == 0x80) {
+    std::snprintf(line + n, static_cast<size_t>(size) - n, "H_EN #%d", ++*line_number);
+  }
+}
+}  // namespace printer
+
+TEST_F(PageTest, TheFamilyPrinterListsItsWords) {
+  Head_family(27)->print_scan_word = &printer::Print;
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanExpoClean);
+  const Words v{0x80, 0x42, 7, 0x80, 0x8000};
+  Dump_scan_page(o, 0, nullptr, 0, v.data(), 5);
+  const std::string text = Host_file("@@SCC_ExpoClean.txt");
+  EXPECT_NE(text.find(" 0001   0x0080: H_EN #1\n"
+                      "\n"
+                      " 0002   0x0042: FAM_LOOP\n"
+                      " 0003   0x0007:                7\n"
+                      " 0004   0x0080: H_EN #2\n"
+                      " 0005   0x8000:  **UNHANDLED**\n"),
+            std::string::npos)
+      << text;
+}
+
+// The sections of a readout page's listing after the sensor-mode block,
+// text for text.
+TEST_F(PageTest, ListingSectionsOfAReadoutPage) {
+  test_family::Regions regions;
+  regions.add(5, 8, 1, 4, 9, 1);
+  regions.attach(o);
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanReadout);
+  P()->scan_times[0] = 1.25;
+  S()->last_line_time = 0.5;
+  set_private_byte(o, 336, 1);  // Kupfel readout: rows 100, one accumulation, two frames
+  set_private_word(o, 85, 100);
+  set_private_word(o, 86, 1);
+  set_private_word(o, 87, 2);
+  Readout_block(o)->repeat_group_size = 3;
+  Readout_block(o)->repeat_group_count = 2;
+  o->sensorMode = 8;  // DIF: no family record, every value 0
+  const Words v{0x80, M, X, 2, 0x8000}, h{2, 0x8000};
+  Dump_scan_page(o, 0, h.data(), 2, v.data(), 5);
+  int32_t amp = 0;
+  call_slot<int32_t>(o, kGet_long_parameter, int32_t{356}, &amp);
+  const std::string dash(64, '-');
+  const std::string expected = std::string(" ROIs    :  Start -   End   Bin       ROI Size \n") +
+                               "Pixels(H):      4 -     9     1\n"
+                               "  Rows(V):      5 -     8     1        6 x 4    \n"
+                               "RdOt Time:        1.2500000 (msec)\n"
+                               "LstLnTime:        0.5000000\n"
+                               "TTLROTime:        1.7500000\n"
+                               "RdOt Port: " + Get_amplifier_name(amp) + "\n" +
+                               " ADC Rate: " + Get_adc_rate_name(12) + "\n" +
+                               "PBCScheme: OFF            \n"
+                               "PBC usage: Disabled\n"
+                               "      PBC: 0\n"
+                               "  END_PBC: 0\n"
+                               "PBC Skips: 0\n"
+                               "Kupfel   : ENABLED\n"
+                               "KpFl Frms: 2\n"
+                               "KpFl Rows: 100\n"
+                               "KpFl Accm: 1\n"
+                               "ROW DECMP: Settings for Discarded Rows\n"
+                               "Min Block:      3\n"
+                               "NumMinBlk:      2\n"
+                               "DIF Slow Delay:            (usec)\n"
+                               "    DIF1 Delay:    0.00000 (Read from NVRAM)\n"
+                               "    DIF1 Width:    0.00000 (Read from NVRAM)\n"
+                               "Dly after DIF1:    0.00000 (Phosphor decay or 0.015)\n"
+                               "Calc Slw Delay:    0.00000 \n"
+                               "\n\n" +
+                               dash + "\n LnNm Vert SCC:  Num of Instructions = 5\n" + dash + "\n" +
+                               " 0001   0x0080: H_EN\n"
+                               "\n"
+                               " 0002   0x0800: VT_DUMMY JMP_MARK\n"
+                               " 0003   0x0400: VT_DUMMY JMP_EXEC\n"
+                               " 0004   0x0002:                2\n"
+                               "\n"
+                               " 0005   0x8000: VT_DUMMY EOF\n" +
+                               dash + "\n LnNm Horz SCC:  Num of Instructions = 2\n" + dash + "\n" +
+                               " 0001   0x0002: NORMAL\n"
+                               " 0002   0x8000: HZ_DUMMY EOL\n" +
+                               std::string(64, '=') + "\n";
+  const std::string text = Host_file("@@SCC_Normal.txt");
+  const size_t at = text.find(" ROIs    :");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at), expected);
+  o->regions_by_x = nullptr;
+}
+
+TEST_F(PageTest, UserDefinedRoisInTheOrderGiven) {
+  test_family::Regions regions;
+  regions.add(20, 23, 2, 10, 21, 3);
+  regions.add(5, 12, 1, 4, 9, 1);
+  regions.nodes[0].newer = &regions.nodes[1];  // given in this order
+  o->first_region = &regions.nodes[0];
+  // The walk by first row: the second region first.
+  regions.nodes[1].x_next = &regions.nodes[0];
+  o->regions_by_x = &regions.nodes[1];
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanReadout);
+  S()->user_roi_flag = 1;
+  const Words v{0x8000};
+  Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
+  o->regions_by_x = nullptr;
+  o->first_region = nullptr;
+  const std::string text = Host_file("@@SCC_Normal.txt");
+  EXPECT_NE(text.find(" ROIs    :  Start -   End   Bin       ROI Size \n"
+                      "Pixels(H):      4 -     9     1\n"
+                      "  Rows(V):      5 -    12     1        6 x 8    \n"
+                      "Pixels(H):     10 -    21     3\n"
+                      "  Rows(V):     20 -    23     2        4 x 2    \n"
+                      "              User Defined ROIs\n"
+                      "ROI 1   X:     10 -    21     3\n"
+                      "        Y:     20 -    23     2        4 x 2    \n"
+                      "ROI 2   X:      4 -     9     1\n"
+                      "        Y:      5 -    12     1        6 x 8    \n"
+                      "RdOt Time:"),
+            std::string::npos)
+      << text;
+}
+
+// The overhead beside the readout time: the first positive of the last-line
+// time, the vertical-shift overhead and the chip overhead (type 34), which the
+// readout time already holds.
+TEST_F(PageTest, OverheadLinesOfTheTimes) {
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanReadout);
+  struct Case {
+    const char* name;
+    int32_t type;
+    double last_line, vshift;
+    int32_t chip_us;
+    const char* lines;
+  } cases[] = {
+      {"none", 27, 0, 0, 0, ""},
+      {"last line", 27, 0.5, 0.25, 0, "LstLnTime:        0.5000000\nTTLROTime:        1.7500000\n"},
+      {"vertical-shift overhead", 27, 0, 0.25, 0, "VShftOvTm:        0.2500000\nTTLROTime:        1.5000000\n"},
+      {"chip overhead", 34, 0, 0, 200, "Chip OvTm:        0.2000000\nTTLROTime:        1.4500000\n"},
+      {"last line on type 34", 34, 0.5, 0, 200, "LstLnTime:        0.5000000\nTTLROTime:        1.9500000\n"},
+      {"chip overhead of another type", 27, 0, 0, 200, ""},
+  };
+  const int32_t own_type = o->controller_type;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    o->controller_type = c.type;
+    P()->scan_times[0] = 1.25;
+    S()->last_line_time = c.last_line;
+    S()->vshift_overhead = c.vshift;
+    S()->chip_overhead = c.chip_us;
+    const Words v{0x8000};
+    Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
+    const std::string text = Host_file("@@SCC_Normal.txt");
+    const size_t a = text.find("RdOt Time:        1.2500000 (msec)\n"), b = text.find("RdOt Port: ");
+    ASSERT_NE(a, std::string::npos) << text;
+    ASSERT_NE(b, std::string::npos) << text;
+    EXPECT_EQ(text.substr(a + 35, b - a - 35), c.lines);
+  }
+  o->controller_type = own_type;
+}
+
+namespace vclock {
+// A head whose vertical clock is a list of four speeds, index 2 selected, 0.8 us a shift.
+int32_t Describe(Controller_object*, int32_t code, Parameter_info* info) {
+  if (code != 547 || info == nullptr) return 0;
+  *info = Parameter_info{4, kValueTypeEnum, 0, 4, 1, 2, 1, kAccessReadWrite};
+  return 1;
+}
+int32_t Get_double(Controller_object*, int32_t code, double* value) {
+  if (code != 329 || value == nullptr) return 0;
+  *value = 0.8;
+  return 1;
+}
+}  // namespace vclock
+
+TEST_F(PageTest, VerticalClockLinesOnlyForAListOfSpeeds) {
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanPreClean);
+  const Words v{0x8000};
+  Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
+  EXPECT_EQ(Host_file("@@SCC_PreClean.txt").find("VSft"), std::string::npos);  // the base: a numeric range
+  set_slot(o, kIsAvail, &vclock::Describe);
+  set_slot(o, kGet_double_parameter, &vclock::Get_double);
+  Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
+  const std::string text = Host_file("@@SCC_PreClean.txt");
+  EXPECT_NE(text.find(" ADC Rate: " + std::string(Get_adc_rate_name(12)) + "\nVSft Indx: 2\nVSft Time: 0.8 (usec)\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(PageTest, DifValuesComeFromTheType29Record) {
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanClean);
+  o->sensorMode = 8;
+  std::vector<double> record(24, 0.0);  // the family record: the four DIF doubles from byte 160
+  record[20] = 1.5;
+  record[21] = 0.25;
+  record[22] = 3000;
+  record[23] = 2926.25;
+  P()->ext_record = record.data();
+  const int32_t own_type = o->controller_type;
+  o->controller_type = 29;
+  const Words v{0x8000};
+  Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
+  o->controller_type = own_type;
+  P()->ext_record = nullptr;
+  EXPECT_NE(Host_file("@@SCC_Cleans.txt")
+                .find("DIF Slow Delay:            (usec)\n"
+                      "    DIF1 Delay:    1.50000 (Read from NVRAM)\n"
+                      "    DIF1 Width:    0.25000 (Read from NVRAM)\n"
+                      "Dly after DIF1: 3000.00000 (Phosphor decay or 0.015)\n"
+                      "Calc Slw Delay: 2926.25000 \n\n\n"),
+            std::string::npos)
+      << Host_file("@@SCC_Cleans.txt");
+}
+
+// The read-back listing gives the sizes the diagnostic asked for (cells 182
+// and 183); with cell 185 set it ends at the page's EOF and last EOL.
+TEST_F(PageTest, ReadBackSizesAndTruncation) {
+  Get_diag_block(o)->scan_listing |= 0x1F;
+  Set_scan_kind(o, kScanReadout);
+  const Words v{0x80, M, X, 0x8000, 0x8000, 0, 0, 0, 0, 0}, h{2, 0x8000, 2, 0x8000, 0, 0, 0, 0};
+  o->Diag_argument_cells[1] = 10;
+  o->Diag_argument_cells[2] = 8;
+  struct Case {
+    int32_t truncate;
+    const char* sizes;
+    int32_t v_listed, h_listed;
+  } cases[] = {
+      {0, "Vert Size:   10\nHorz Size:    8\n", 10, 8},
+      // The count word 0x8000 is no EOF.
+      {1, "Vert Size:   10 (EOF at:    5)\nHorz Size:    8 (EOL at:    4)\n", 5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.truncate);
+    o->Diag_argument_cells[4] = c.truncate;
+    Dump_scan_page(o, 1, h.data(), 8, v.data(), 10);
+    const std::string text = Host_file("@@SCC_Normal_RB.txt");
+    EXPECT_NE(text.find(std::string("SRAM Page: ReadOut\n") + c.sizes + "\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" LnNm Vert SCC:  Num of Instructions = " + std::to_string(c.v_listed) + "\n"),
+              std::string::npos);
+    EXPECT_NE(text.find(" LnNm Horz SCC:  Num of Instructions = " + std::to_string(c.h_listed) + "\n"),
+              std::string::npos);
+  }
 }
 
 // ---- Hand-written pages ---------------------------------------------------------------------

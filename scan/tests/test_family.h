@@ -138,20 +138,23 @@ inline double Family_time(Controller_object*, bool horizontal, uint16_t value) {
   return horizontal && value == kFamilyRoutine ? Family_slot() : -1.0;
 }
 
-// Installs the row on type 27 and restores it when it goes.
+// Installs the row on a type (27 unless told) and restores it when it goes.
 struct Row {
+  int32_t type;
   Head_family_row saved;
-  Row() : saved(*Head_family(27)) {
-    Head_family_row* row = Head_family(27);
+  explicit Row(int32_t t = 27) : type(t), saved(*Head_family(t)) {
+    Head_family_row* row = Head_family(t);
     row->build_readout_scan = Build_readout;
-    row->build_clean_scan = nullptr;  // the generic clean builder
+    // The generic clean builder: reached directly on type 27, through the
+    // row on the family types.
+    row->build_clean_scan = t == 27 ? nullptr : Build_clean_scan;
     row->use_scan_loops = Use_loops;
     row->build_intrapixel_times = Build_times;
     row->get_intrapixel_time = Family_time;
     Loops_allowed() = true;
     Style() = Readout_style::Walk;
   }
-  ~Row() { *Head_family(27) = saved; }
+  ~Row() { *Head_family(type) = saved; }
 };
 
 // Region nodes owned by the test (linked over x_next: rows x, pixels y).

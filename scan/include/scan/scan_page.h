@@ -58,7 +58,7 @@ struct Scan_page_settings {
   int32_t binned_lines_seen;    // 201
   int32_t binned_pixels_seen;   // 202
   int32_t exec_time_listing;    // 203
-  int32_t kinetics_end;         // 204
+  int32_t kinetics_end;         // 204: the vertical word after the kinetics piece (0 counting)
   int32_t kinetics_words;       // 205
   int32_t cont_clean_pixels;    // 206
   int32_t expo_clean_pixels;    // 207
@@ -71,7 +71,9 @@ struct Scan_page_settings {
   int32_t chip_overhead;        // 215: chip overhead time (us; type 34)
   int32_t extra_rows;           // 216: rows shifted after a looped band
   int32_t band_shift_mode;      // 217: looped band (2: a one-row shift and skip line per pass)
-  int32_t spare[6];             // 218..223
+  double last_line_time;        // 218-219: time of the last line after the frame (ms; the family's, 0 without)
+  double vshift_overhead;       // 220-221: vertical-shift overhead (ms; the family's, 0 without)
+  int32_t spare[2];             // 222, 223
 };
 static_assert(sizeof(Scan_page_settings) == 32 * 4, "words 192..223");
 constexpr int kPScanSettings = 192;
@@ -189,7 +191,7 @@ int32_t Build_Kupfel_frame(Controller_object* o, Scan_cursor vc, int32_t rows, i
                            uint16_t exposure_word);
 // Nothing unless rows > 0, accumulations > 0 and frames >= 2.
 int32_t Build_Kupfel_scan(Controller_object* o, Scan_cursor vc, int32_t rows, int32_t accumulations, int32_t frames,
-                          uint16_t pattern, uint16_t exposure_word);
+                          uint16_t pattern, uint16_t exposure_word, uint16_t return_pattern = kVsReturn);
 int32_t Check_custom_ft_readout(Controller_object* o);
 int32_t Build_cont_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Build_clean_scan(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
@@ -214,7 +216,12 @@ int32_t Compute_readout_time(Controller_object* o);
 
 // ---- Listings, read-back and manual pages ------------------------------------------------
 const char* Scan_report_name(int32_t kind, bool read_back);
-void Print_scan_word(Controller_object* o, bool horizontal, uint16_t word, char* line, int32_t size);
+// Appends the word's mnemonic (the family's printer, else the generic
+// words); a word nobody knows gets " **UNHANDLED**". flags: [0] a blank line
+// before, [1] one after, [2] the next word is a loop count; *line_number is
+// the H_EN numbering a listing carries.
+void Print_scan_word(Controller_object* o, bool horizontal, uint16_t word, char* line, int32_t size,
+                     int32_t flags[3] = nullptr, int32_t* line_number = nullptr);
 void Dump_scan_page(Controller_object* o, int32_t read_back, const uint16_t* h, int32_t hn, const uint16_t* v,
                     int32_t vn);
 int32_t Read_scan_page(Controller_object* o, uint16_t* h, int32_t hn, uint16_t* v, int32_t vn);

@@ -66,6 +66,18 @@ void GigeHead::send_raw_frame(uint32_t bytes) {
   sink_->deliver(data.data(), bytes, 0);
 }
 
+void GigeHead::set_frame_pixels(std::vector<uint16_t> pixels) {
+  std::lock_guard<std::mutex> g(lock_);
+  own_frames_ = true;
+  frame_pixels_ = std::move(pixels);
+}
+
+void GigeHead::use_pattern_frames() {
+  std::lock_guard<std::mutex> g(lock_);
+  own_frames_ = false;
+  frame_pixels_.clear();
+}
+
 void GigeHead::overflow() {
   std::lock_guard<std::mutex> g(lock_);
   if (sink_ != nullptr && link_.load()) sink_->fifo_overflow();
@@ -102,16 +114,25 @@ void GigeHead::send_one_locked() {
   if (sink_ == nullptr || !link_.load()) return;
   gige::ImageFormat f = sink_->format();
   last_format_ = f;
+  if (own_frames_) {
+    if (frame_pixels_.empty()) return;
+    std::vector<uint8_t> data(frame_pixels_.size() * 2);
+    for (size_t i = 0; i < frame_pixels_.size(); ++i) {
+      data[2 * i] = static_cast<uint8_t>(frame_pixels_[i]);
+      data[2 * i + 1] = static_cast<uint8_t>(frame_pixels_[i] >> 8);
+    }
+    sink_->deliver(data.data(), static_cast<uint32_t>(data.size()), 0);
+    frames_sent_.fetch_add(1);
+    return;
+  }
   const uint32_t bytes = f.bytes();
   if (bytes == 0) return;
   std::vector<uint8_t> data(bytes);
   const uint32_t pixel_bytes = (f.bits_per_pixel + 7) / 8;
-  std::vector<std::vector<uint16_t>> lines;
-  const bool own = frame_lines(&lines);
   size_t at = 0;
   for (uint32_t y = 0; y < f.height; ++y)
     for (uint32_t x = 0; x < f.width; ++x) {
-      const uint16_t v = !own ? pixel_value(n, x, y) : y < lines.size() && x < lines[y].size() ? lines[y][x] : 0;
+      const uint16_t v = pixel_value(n, x, y);
       data[at] = static_cast<uint8_t>(v);
       if (pixel_bytes > 1) data[at + 1] = static_cast<uint8_t>(v >> 8);
       at += pixel_bytes;

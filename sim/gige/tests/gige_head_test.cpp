@@ -76,4 +76,21 @@ TEST_F(GigeHeadTest, StreamsAtItsPeriodBetweenStartAndStop) {
   EXPECT_EQ(sink.overflows, 1);
 }
 
+TEST_F(GigeHeadTest, FramesOfTheHeadsOwnPixelsWhateverTheGrabberExpects) {
+  Sink sink;  // expects 3 x 2 pixels
+  head.attach(&sink);
+  head.set_frame_pixels({0x0102, 0x0304, 0x0506, 0x0708});
+  head.send_frames(1);
+  ASSERT_EQ(sink.frames.size(), 1u);
+  EXPECT_EQ(sink.frames[0], (std::vector<uint8_t>{2, 1, 4, 3, 6, 5, 8, 7}));
+  head.set_frame_pixels({});  // a head that makes no frame sends none
+  head.send_frames(1);
+  EXPECT_EQ(sink.frames.size(), 1u);
+  EXPECT_EQ(head.frames_sent(), 1u);
+  head.use_pattern_frames();
+  head.send_frames(1);
+  ASSERT_EQ(sink.frames.size(), 2u);
+  EXPECT_EQ(sink.frames[1].size(), 12u);
+}
+
 }  // namespace

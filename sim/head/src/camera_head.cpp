@@ -67,6 +67,7 @@ CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
     : GigeHead(std::move(identity)), profile_(std::move(profile)) {
   flash_.load(0, profile_.nvram);
   if (!profile_.scan_tables.vertical.empty()) scan_tables_ = profile_.scan_tables;
+  scan_frames_ = profile_.frames_from_scan;
   install();
   power_up();
 }
@@ -222,10 +223,16 @@ void CameraHead::control_written(uint32_t value) {
   }
   if (value & 1) {
     ScanRun run = run_readout_page();
-    if (profile_.frames_from_scan) {
-      std::lock_guard<std::mutex> f(frame_lock_);
-      frame_ok_ = run.ok;
-      frame_lines_ = run.lines;
+    bool scan_frames = false;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      scan_frames = scan_frames_;
+    }
+    if (scan_frames) {
+      std::vector<uint16_t> pixels;
+      if (run.ok)
+        for (const auto& line : run.lines) pixels.insert(pixels.end(), line.begin(), line.end());
+      set_frame_pixels(std::move(pixels));
     }
     std::lock_guard<std::mutex> g(lock_);
     last_scan_ = std::move(run);
@@ -257,6 +264,14 @@ ScanRun CameraHead::run_readout_page() const {
     t = scan_tables_;
   }
   return Run_scan_page(t, v, h);
+}
+
+void CameraHead::send_scan_frames(bool on) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    scan_frames_ = on;
+  }
+  if (!on) use_pattern_frames();
 }
 
 ScanRun CameraHead::last_scan() const {
@@ -316,13 +331,6 @@ bool CameraHead::serial_send(uint32_t port, const uint8_t* bytes, uint32_t lengt
     if (refused) return false;
   }
   return GigeHead::serial_send(port, bytes, length);
-}
-
-bool CameraHead::frame_lines(std::vector<std::vector<uint16_t>>* lines) const {
-  if (!profile_.frames_from_scan) return false;
-  std::lock_guard<std::mutex> f(frame_lock_);
-  if (frame_ok_) *lines = frame_lines_;
-  return true;
 }
 
 bool CameraHead::fifo_register(uint32_t reg) const {

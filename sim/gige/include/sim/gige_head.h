@@ -52,6 +52,12 @@ class GigeHead : public gige::CameraHead {
   void send_frames(uint32_t count);
   // One frame of an arbitrary size (bytes of value 0xEE).
   void send_raw_frame(uint32_t bytes);
+  // Frames made by the head itself: every frame sent from now on carries
+  // these 16-bit pixels (little-endian), as many as there are, whatever the
+  // grabber expects (none: nothing is sent), until use_pattern_frames()
+  // brings back the pattern of pixel_value.
+  void set_frame_pixels(std::vector<uint16_t> pixels);
+  void use_pattern_frames();
   // The grabber's FIFO overflowed.
   void overflow();
   // The link goes down (commands fail, nothing more is sent) or up again.
@@ -85,9 +91,6 @@ class GigeHead : public gige::CameraHead {
   // A data port of the head: consecutive values of one command all go to it
   // (the register number does not move on).
   virtual bool fifo_register(uint32_t) const { return false; }
-  // The lines a head that forms its own frames reads out (false: the
-  // pixel_value pattern). Pixel (x, y) of a frame is lines[y][x], 0 past a line.
-  virtual bool frame_lines(std::vector<std::vector<uint16_t>>*) const { return false; }
 
  private:
   void on_clock(uint32_t now);
@@ -108,6 +111,8 @@ class GigeHead : public gige::CameraHead {
   uint32_t next_due_ = 0;
   uint32_t frame_number_ = 0;
   gige::ImageFormat last_format_;
+  bool own_frames_ = false;
+  std::vector<uint16_t> frame_pixels_;
   std::deque<uint8_t> answers_;
   std::vector<std::vector<uint8_t>> commands_;
   std::map<uint32_t, bool> extensions_;

@@ -60,7 +60,8 @@ struct HeadProfile {
   // What each selector of the family's scan pages does (the generic tables
   // when empty).
   ScanTables scan_tables;
-  // Frames are the conversions of the readout page the head ran at its start.
+  // Frames are the conversions of the readout page the head ran at its start
+  // (send_scan_frames on from the start).
   bool frames_from_scan = false;
 };
 
@@ -106,6 +107,10 @@ class CameraHead : public GigeHead {
   void set_scan_tables(ScanTables tables);
   ScanRun run_readout_page() const;
   ScanRun last_scan() const;
+  // With this on, the frames sent after a start are the conversions of the
+  // readout page it ran, line after line (none when the page gave no
+  // frame); off (the default), GigeHead's pattern.
+  void send_scan_frames(bool on);
   // The last value of each channel (1..8, index 0 unused) written to a DAC
   // register of the profile.
   std::vector<uint16_t> dac_channels(uint32_t reg) const;
@@ -137,7 +142,6 @@ class CameraHead : public GigeHead {
  protected:
   void control_written(uint32_t value) override;
   bool fifo_register(uint32_t reg) const override;
-  bool frame_lines(std::vector<std::vector<uint16_t>>* lines) const override;
 
  private:
   void install();
@@ -159,9 +163,6 @@ class CameraHead : public GigeHead {
   std::vector<uint16_t> guard_;
   std::map<uint32_t, std::vector<uint16_t>> dac_channels_;
   uint16_t run_status_bits_ = 0;
-  mutable std::mutex frame_lock_;  // taken alone, under the GigE head's lock
-  std::vector<std::vector<uint16_t>> frame_lines_;
-  bool frame_ok_ = false;
   struct Refusal {
     uint32_t reg;
     uint32_t at_count;  // refused when the register's write count reaches this
@@ -171,6 +172,7 @@ class CameraHead : public GigeHead {
   std::map<uint32_t, std::vector<uint16_t>> port_writes_;
   ScanTables scan_tables_ = Generic_scan_tables();
   ScanRun last_scan_;
+  bool scan_frames_ = false;
   uint32_t mantissa_ = 0, exposure_word_ = 0;
   uint32_t measured_ = kAmbientCounts;
   uint32_t measured_tick_ = 0;
