@@ -146,6 +146,8 @@ Head_family_row Gulta_family_row() {
   r.setup_sensor = Setup_sensor_Gulta;
   r.open_step = Open_step_Gulta;
   r.demo_answer_is_rate_list = true;
+  r.option_hooks_word = 36;
+  r.none_option_mask = 1;
   return r;
 }
 

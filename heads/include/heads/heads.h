@@ -150,6 +150,10 @@ struct Head_family_row {
   void (*setup_sensor)(Controller_object*);
   void (*open_step)(Controller_object*);  // after the configuration file
   bool demo_answer_is_rate_list;          // a demo open answers with the rate-list builder
+  // Option set-ups: the CSC word of the three option hooks (0: none) and
+  // the Option_mask of the NONE set-up.
+  int32_t option_hooks_word;
+  int32_t none_option_mask;
   // Scan pages: the family's own forms and times (null: the generic ones).
   // Shift and H_EN emitters (cursor: the address of the next-word pointer,
   // null to count) answer the words they add.
