@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "diag/nvram_tools.h"
+#include "gulta/gulta.h"
 #include "reports_fixture.h"
 
 namespace {
@@ -172,6 +173,18 @@ TEST_F(SystemReportTest, AdcRateBlocksByPortLayout) {
     Call<int32_t>(kDestroy);
     o = nullptr;
   }
+}
+
+TEST_F(SystemReportTest, TheGultaRatesComeFromItsAmplifierMasks) {
+  Create(32);
+  P()->system_id = 0x3034;
+  Gulta_csc(o)->rates_amp1 = 0x20;
+  Gulta_csc(o)->rates_amp3 = 0x4000;
+  const std::string report = Report(kSystemInfoAdcRates);
+  const std::string eq = Rule('=', W), dash = Rule('-', W);
+  EXPECT_EQ(report.substr(report.find("\n\n" + eq)), "\n\n" + eq + "RdOt Port: LowNoise\n" + dash +
+                                                        "ADC Rates: 100 KHz \n" + eq + "RdOt Port: HighSpeed\n" + dash +
+                                                        "ADC Rates:  10 MHz \n" + eq);
 }
 
 TEST_F(SystemReportTest, AnEmptyRateMaskListsNoRate) {
