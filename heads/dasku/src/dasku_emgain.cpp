@@ -175,7 +175,7 @@ int32_t Load_emgain_table_Dasku(O* o) {
     }
   }
   // A maximum below 1 leaves no gain to set (and NaN none to compare).
-  if (failure == nullptr && !(x->max_gain >= 1.0)) failure = "EMG_TABLE_LOAD_FAILED: Verification of the Table Header";
+  if (failure == nullptr && !(x->max_gain >= 1.0)) failure = "EMG_TABLE_LOAD_FAILED: maximum EM gain below 1";
   if (failure == nullptr) return 1;
   Install_default_emgain_table_Dasku(o);
   Show_diag_message(o, 5, failure);
