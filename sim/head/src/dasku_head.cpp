@@ -63,7 +63,6 @@ HeadProfile dasku(const DaskuFixture& f) {
                        {0x60C, 0},    {0x60E, 0},    {0x610, 0},  {0x612, 0},    {0x616, f.reg616}, {0x61E, 0},
                        {0x1C, 0},     {0x1E, 0},     {0x62, 0},   {0x64, 0},     {0x68, 0},       {0x6A, 0}};
   for (uint32_t r = 0x700; r <= 0x726; r += 2) p.extra_registers[r] = 0;
-  p.dac_registers = {0x604, 0x60A, 0x60C};
   p.nvram = f.legacy_page;
   return p;
 }

@@ -7,9 +7,9 @@
 // Registers of the profile, besides the common map:
 //   0x600        camera control word, readable; every write is in the access
 //                log, so bit 8 can be followed from write to write
-//   0x602        EM gain DAC; 0x604, 0x60A, 0x60C the DAC groups (their
-//                writes in order in the access log, the last word per channel
-//                in dac_channels)
+//   0x602        EM gain DAC; 0x604, 0x60A, 0x60C the DAC groups (1540,
+//                1546, 1548 of the common map: every write kept in
+//                port_writes, and in order in the access log)
 //   0x606/0x608  the rate words of the EM and the normal port
 //   0x60E        vertical prescaler; 0x616 the switch register (reads the
 //                fixture's value: 0, 1 or 2)
