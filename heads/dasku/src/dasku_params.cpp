@@ -378,6 +378,8 @@ int32_t Set_547(O* o, int32_t v) {
 }
 
 const Param_row kRows[] = {
+    {.code = 85, .place = Obj(kWSensorMode), .get_long = true, .set = Set_kind::Fn,
+     .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_ContSetup_sensorMode, v); }},
     {.code = 89, .place = Obj(kWParam89), .count = 1, .type = kValueTypeLong, .minimum = 1, .maximum = 1,
      .default_value = 1, .increment = 1, .access = 2, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_89},
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
