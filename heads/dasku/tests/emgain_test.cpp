@@ -38,6 +38,8 @@ const Case kCases[] = {
     {"above the last point: its DAC", Image::A, 0x2000, {kCurve}, 200.0, 2, -1, 0, 150, 2000, 1, nullptr},
     {"gain above the ceiling: the ceiling", Image::A, 0x2000, {kCurve}, 55.0, 2, -1, 0, 90, 1500, 1, nullptr},
     {"below gain 1 clamps at 0", Image::A, 0x2000, {{{10, 2.0}}}, 2.0, 2, -1, 0, 0, 0, 1, nullptr},
+    {"a span of zero or less: the upper point's DAC", Image::A, 0x2000, {{{700, 0.5}, {900, 2.0}}}, 2.0, 2, -1, 0, 0, 700,
+     1, nullptr},
     {"built-in line past 1000 clamps at 4095", Image::B, 0x3400, {kCurve}, 2000.0, 2, -1, 2, 1500, 4095, 1, nullptr},
     {"layout A, two speeds, first", Image::A, 0x3000, {kCurve, kCurve2}, 100.0, 2, -1, 0, 10, 1000, 1, nullptr},
     {"layout A, two speeds, second", Image::A, 0x3000, {kCurve, kCurve2}, 100.0, 2, -1, 1, 26, 1750, 1, nullptr},
