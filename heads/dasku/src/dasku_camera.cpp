@@ -331,22 +331,12 @@ int32_t Get_transfer_rows_Dasku(O* o) {
 // ---- NVRAM --------------------------------------------------------------------------------
 
 int32_t Write_nvram_table_Dasku(O* o, int32_t table, int32_t offset, const void* data, int32_t n) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Dasku(table, &address) == 0) return 0;
-  return Write_nvram_Common(o, table, offset, data, n);
+  return Write_nvram_table_by_type(o, table, offset, data, n);
 }
-
 int32_t Read_nvram_table_Dasku(O* o, int32_t table, int32_t offset, void* data, int32_t n) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Dasku(table, &address) == 0) return 0;
-  return Read_nvram_Common(o, table, offset, data, n);
+  return Read_nvram_table_by_type(o, table, offset, data, n);
 }
-
-int32_t Erase_nvram_table_Dasku(O* o, int32_t table) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Dasku(table, &address) == 0) return 0;
-  return Erase_nvram_page(o, Get_nvram_page_of_address(address));
-}
+int32_t Erase_nvram_table_Dasku(O* o, int32_t table) { return Erase_nvram_table_by_type(o, table); }
 
 int32_t Read_nvram_info_Dasku(O* o) { return Read_nvram_info_Common(o); }
 

@@ -366,15 +366,7 @@ bool Describe_547(O* o, int32_t, Parameter_info* i) {
   return true;
 }
 int32_t Set_547(O* o, int32_t v) {
-  if (v < 0 || v > 3) return 0;
-  if (get_byte(o, kBVClockCurrent) != v) {
-    set_byte(o, kBVClockCurrent, static_cast<uint8_t>(v));
-    Add_csc_updates_Dasku(o, kDaskuDac | kDaskuVprscl | (Hs(o) ? kDaskuVdac : 0));
-    Compute_readout_time(o);
-    o->Readout_update_mask |= kRoRoi;
-    o->Hw_update_mask |= kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
-  }
-  return 1;
+  return Set_vertical_clock_index(o, v, kDaskuDac | kDaskuVprscl | (Hs(o) ? kDaskuVdac : 0));
 }
 
 const Param_row kRows[] = {
@@ -626,20 +618,8 @@ int32_t Switch_port_Dasku(O* o, int32_t port) {
   Camera_private_block* p = private_block(o);
   p->gain_offset_index = port == kDaskuEmPort ? 7 : 6;
   Select_port_rates(o);
-  if (get_private_byte(o, kPByteVclockPerPort) != 0) {
-    const uint8_t current = get_byte(o, kBVClockCurrent);
-    uint8_t restore;
-    if (port == kDaskuEmPort) {
-      set_byte(o, kBVClockDefault, c->vclock[3]);
-      c->vclock[0] = current;
-      restore = c->vclock[1];
-    } else {
-      set_byte(o, kBVClockDefault, c->vclock[2]);
-      c->vclock[1] = current;
-      restore = c->vclock[0];
-    }
-    if (restore != current) Set_547(o, restore);
-  }
+  // Bytes 232/234 the normal port's, 233/235 the EM port's.
+  if (get_private_byte(o, kPByteVclockPerPort) != 0) Switch_port_vertical_clock(o, c->vclock, port == kDaskuEmPort, Set_547);
   if (Hs(o)) {
     p->family_option = port == kDaskuEmPort ? 1 : 0;
     o->Readout_update_mask |= kRoTimingMode;
