@@ -353,16 +353,30 @@ int32_t Load_nvram_tables_Dasku(O* o, uint32_t flags) {
   return result;
 }
 
-int32_t Read_option_item_Dasku(O* o) {
-  if (Head_port(o) == nullptr) return 0;
+namespace {
+// A number item of the legacy page; false when the page or the item is missing.
+bool Read_legacy_number(O* o, int32_t item, int32_t* value) {
+  if (Head_port(o) == nullptr) return false;
   uint8_t page[kNvramPageBytes] = {};
   int32_t error = 0;
-  if (Read_head_nvram_page(o, kNvramTableStatus, page, &error) == 0) return 0;
-  int32_t value = 0;
+  if (Read_head_nvram_page(o, kNvramTableStatus, page, &error) == 0) return false;
   int16_t status = 0;
-  if ((Nvram_get_number(kOptionItem, &value, 0, page, &status) & 0xFFFF) == 0) return 0;
+  return (Nvram_get_number(item, value, 0, page, &status) & 0xFFFF) != 0;
+}
+}  // namespace
+
+int32_t Read_option_item_Dasku(O* o) {
+  int32_t value = 0;
+  if (!Read_legacy_number(o, kOptionItem, &value)) return 0;
   if (Get_chip_flag_code(o, o->sensor_type) != 2) value &= ~0x20;
   private_block(o)->option_mask |= value;
+  return 1;
+}
+
+int32_t Read_special_build_flag_Dasku(O* o) {
+  int32_t value = 0;
+  if (!Read_legacy_number(o, 0x4007, &value)) return 0;
+  if (o->sensor_type == 135 && value == 144) set_private_word(o, 320, 1);
   return 1;
 }
 
@@ -533,3 +547,7 @@ int32_t Write_reg616_Dasku(int32_t value, Physical_port* port) {
 }
 int32_t Read_reg616_Dasku(Physical_port* port) { return Read_camera_register(kDaskuReg616, 0, port); }
 int32_t Read_head_id_Dasku(Physical_port* port) { return Read_system_id(port); }
+int32_t Write_run_nibble_Dasku(int32_t value, Physical_port* port) {
+  return Write_camera_register(14, static_cast<uint32_t>(value) & 0xF, port);
+}
+int32_t Read_run_nibble_Dasku(Physical_port* port) { return Read_camera_register(14, 0xF, port); }

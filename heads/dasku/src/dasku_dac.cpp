@@ -98,6 +98,17 @@ int32_t Poke_in_order(O* o, const Offset_write* w, int n) {
   return result;
 }
 
+// A gain/offset listing opened anew, with its header and sensor-mode block
+// (null when the file cannot be opened).
+constexpr int32_t kListingWidth = 70;
+FILE* Open_gain_offset_listing(O* o, const char* name) {
+  FILE* f = Open_app_file(name, "w");
+  if (f == nullptr) return nullptr;
+  Write_report_header(f, name, kListingWidth, 0);
+  Write_sensor_mode_block(o, f, 1, 1, kListingWidth);
+  return f;
+}
+
 uint16_t Entry(const O* o, int group, int32_t at) {
   const uint16_t* e = Dac_group_entries(o, group, at, 1);
   return e != nullptr ? *e : 0;
@@ -313,11 +324,8 @@ int32_t Update_adc_offset_DaskuHS(O* o) {
 // ---- Listings --------------------------------------------------------------------------
 
 void Dump_gain_offsets_Dasku(O* o, const Dasku_gain_offsets& g) {
-  FILE* f = Open_app_file("@@Dasku_Current_GainOffsetValues.txt", "w");
+  FILE* f = Open_gain_offset_listing(o, "@@Dasku_Current_GainOffsetValues.txt");
   if (f == nullptr) return;
-  constexpr int32_t kWidth = 70;
-  Write_report_header(f, "@@Dasku_Current_GainOffsetValues.txt", kWidth, 0);
-  Write_sensor_mode_block(o, f, 1, 1, kWidth);
   static const char* const kGains[3] = {"LOW     ", "MED     ", "HIGH    "};
   bool ok = false;
   const int32_t port = Long_param(o, 228, &ok);
@@ -358,16 +366,13 @@ void Dump_gain_offsets_Dasku(O* o, const Dasku_gain_offsets& g) {
   std::fprintf(f, "        F: %04X    V: EMCMP\n", Entry(o, 4, g.entries[4] + 12));
   std::fprintf(f, "        G: %04X     : spare\n", Entry(o, 4, g.entries[3] + 13));
   std::fprintf(f, "        H: %04X     : spare\n", Entry(o, 4, g.entries[3] + 14));
-  Write_rule_line_only(f, '=', kWidth, 0, 1);
+  Write_rule_line_only(f, '=', kListingWidth, 0, 1);
   std::fclose(f);
 }
 
 void Dump_gain_offsets_DaskuHS(O* o, const Dasku_gain_offsets& g) {
-  FILE* f = Open_app_file("@@Dasku_HS_Current_GainOffsetValues.txt", "w");
+  FILE* f = Open_gain_offset_listing(o, "@@Dasku_HS_Current_GainOffsetValues.txt");
   if (f == nullptr) return;
-  constexpr int32_t kWidth = 70;
-  Write_report_header(f, "@@Dasku_HS_Current_GainOffsetValues.txt", kWidth, 0);
-  Write_sensor_mode_block(o, f, 1, 1, kWidth);
   static const char* const kGains[3] = {"LOW", "MED", "HIGH"};
   bool ok = false;
   const int32_t amplifier = Long_param(o, 356, &ok);
@@ -418,6 +423,6 @@ void Dump_gain_offsets_DaskuHS(O* o, const Dasku_gain_offsets& g) {
   for (int i = 0; i < n && i < kDaskuMaxDelays; ++i)
     std::fprintf(f, "%s%2d: %04X  : Reg=0x%04X  %s\n", i == 0 ? "(Width)" : "       ", i + 1,
                  Entry(o, 5, s * n + g.entries[4] + i), kWidthRegs[i], kWidths[i]);
-  Write_rule_line_only(f, '=', kWidth, 0, 1);
+  Write_rule_line_only(f, '=', kListingWidth, 0, 1);
   std::fclose(f);
 }

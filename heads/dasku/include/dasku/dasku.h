@@ -165,6 +165,9 @@ int32_t Read_nvram_info_Dasku(Controller_object* o);
 int32_t Load_constants_and_tables_Dasku(Controller_object* o);
 int32_t Load_nvram_tables_Dasku(Controller_object* o, uint32_t flags);
 int32_t Read_option_item_Dasku(Controller_object* o);
+// Item 0x4007 of the legacy page: sensor 135 with the value 144 is the
+// special build (private word 320 = 1). Nothing calls it at open.
+int32_t Read_special_build_flag_Dasku(Controller_object* o);
 
 // ---- Opening, speeds, sensor ----------------------------------------------------------------
 int32_t Set_interface_type_Dasku(Controller_object* o, int32_t type, int32_t detail);
@@ -251,3 +254,6 @@ int32_t Write_vprescale_Dasku(int32_t value, Physical_port* port);
 int32_t Write_reg616_Dasku(int32_t value, Physical_port* port);
 int32_t Read_reg616_Dasku(Physical_port* port);
 int32_t Read_head_id_Dasku(Physical_port* port);
+// Register 14, low four bits (no caller in the family).
+int32_t Write_run_nibble_Dasku(int32_t value, Physical_port* port);
+int32_t Read_run_nibble_Dasku(Physical_port* port);
