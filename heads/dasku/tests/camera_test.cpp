@@ -381,6 +381,48 @@ TEST_F(DaskuCamera, SensorModesChangeGeometryAndTimingMode) {
   EXPECT_EQ(info.default_value, 2);
 }
 
+TEST_F(DaskuCamera, OptionHooksOfTheSensorSetUps) {
+  struct Hook_case {
+    const char* name;
+    uint16_t chip;
+    int32_t mode;  // sensor mode while asked
+    int32_t code;
+    int32_t result, count, access;
+    double default_value;
+    int32_t item0;  // the first enumeration item (-1: not asked)
+  };
+  const Hook_case cases[] = {
+      {"S151 sensor modes", 151, 1, 85, 1, 2, 2, 1, 1},
+      {"S151 logic-out signal", 151, 1, 66, 1, 7, 2, 8, 12},
+      {"S151 timing mode", 151, 1, 107, 1, 3, 2, 1, 1},
+      {"S178 sensor modes", 178, 1, 85, 1, 3, 2, 2, 2},
+      {"S178 port: EM only, read-only", 178, 1, 228, 1, 1, 1, 5, 5},
+      {"S135 frame dump in mode 1", 135, 1, 354, 1, 1, 2, 1, -1},
+      {"S135 frame dump refused in mode 2", 135, 2, 354, 0, 0, 0, 0, -1},
+      {"Default row count", 144, 1, 126, 1, 1, 2, 1, -1},
+  };
+  for (const Hook_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::DaskuFixture f;
+    f.chip = c.chip;
+    Plug(f);
+    Open_dasku();
+    o->sensorMode = c.mode;
+    Parameter_info info{};
+    ASSERT_EQ(IsAvail_Dasku(o, c.code, &info), c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(info.count, c.count);
+      EXPECT_EQ(info.access, c.access);
+      EXPECT_EQ(info.default_value, c.default_value);
+    }
+    if (c.item0 >= 0) {
+      int32_t v = -1;
+      EXPECT_EQ(GetEnumParm_Dasku(o, c.code, 0, &v), 1);
+      EXPECT_EQ(v, c.item0);
+    }
+  }
+}
+
 // ---- Camera control word and register 58 ------------------------------------------------------
 TEST_F(DaskuCamera, CameraControlWords) {
   struct Word_case {
