@@ -135,6 +135,14 @@ int32_t Camctrl_word(O* o, bool hs) {
   return w;
 }
 
+// The rate masks of the two ports by amplifier code (6 LN: the normal port,
+// 7 EM), for the system configuration report.
+uint32_t Get_port_rate_mask_Dasku(O* o, int32_t amplifier) {
+  const Dasku_csc_record* c = Dasku_csc(o);
+  if (c == nullptr) return 0;
+  return amplifier == 7 ? c->rates_em : amplifier == 6 ? c->rates_normal : 0;
+}
+
 }  // namespace
 
 // ---- Products and records ------------------------------------------------------------------
@@ -170,6 +178,7 @@ Head_family_row Dasku_family_row(int32_t type) {
   r.check_controller = Check_controller_Dasku;
   r.read_adc_rates_register = Read_adc_rates_register_Dasku;
   r.get_adc_index = Get_adc_index_Dasku;
+  r.get_port_rate_mask = Get_port_rate_mask_Dasku;
   r.mark_all_updates = Mark_all_updates_Dasku;
   r.config_file = "dasku_config.txt";
   return r;

@@ -277,6 +277,10 @@ TEST_F(DaskuCamera, RateListsAndDefaultsByProductAndSensor) {
     EXPECT_EQ(info.count, static_cast<int32_t>(c.em.size()));
     EXPECT_EQ(info.default_value, c.em_default);
     if (c.normal.empty()) { EXPECT_EQ(Set(228, 4), 0); }
+    // The system report's port blocks read the same masks (6 LN, 7 EM).
+    const Head_family_row* row = Head_family_of(o);
+    EXPECT_EQ(Rates(row->get_port_rate_mask(o, 7)), c.em);
+    EXPECT_EQ(Rates(row->get_port_rate_mask(o, 6)), c.normal);
   }
 }
 
