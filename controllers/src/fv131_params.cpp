@@ -95,13 +95,7 @@ const Long_row kLongRows[] = {
        }
        return kDone;
      }, nullptr},
-    GEOMETRY_ROW(53, kWColPreDummy),
-    GEOMETRY_ROW(54, kWColPostDummy),
-    GEOMETRY_ROW(55, kWRowPreDummy),
-    GEOMETRY_ROW(56, kWRowPostDummy),
-    GEOMETRY_ROW(57, kWSensorColumns),
-    GEOMETRY_ROW(58, kWSensorRows),
-    GEOMETRY_ROW(59, kWParam59),
+    REGISTER_GEOMETRY_ROWS(GEOMETRY_ROW),
     WORD_ROW(60, kWParam60),
     WORD_ROW(61, kWParam61),
     BLOCK_ROW(66, mode_field),

@@ -44,14 +44,6 @@ int32_t Attach_port(O* o, int32_t address) {
   return 1;
 }
 
-double Exposure_seconds(O* o) {
-  const int32_t unit = o->expoTUnit;
-  o->expoTUnit = 3;
-  const double t = call_slot<double>(o, kGet_exposuretime);
-  o->expoTUnit = unit;
-  return t;
-}
-
 int32_t Describe_aux_port(O* o, Parameter_info* i) {
   return Describe_info(i, 1, 7, 0, 255, 0, call_slot<int32_t>(o, kRead_aux_port), 1, kAccessReadWrite);
 }
@@ -62,7 +54,7 @@ int32_t Describe_interface(O* o, Parameter_info* i) {
   return Describe_info(i, Interface_item_count(3, 4), kValueTypeEnum, 0, 0, 11, o->interface_type, 0, kAccessReadWrite);
 }
 int32_t Describe_exposure(O* o, Parameter_info* i, double maximum_s) {
-  return Describe_info(i, 1, kValueTypeDouble, 0, maximum_s, 0.5, Exposure_seconds(o), 0.005, kAccessReadWrite);
+  return Describe_info(i, 1, kValueTypeDouble, 0, maximum_s, 0.5, Exposure_seconds_Register(o), 0.005, kAccessReadWrite);
 }
 
 }  // namespace kx12

@@ -25,8 +25,6 @@ void Set_interface_words(O* o, int32_t pattern_length);
 void Reinit_port(O* o, bool when_flagged = false);
 // Attach through port parameter 30 (the port's answer kept); 1.
 int32_t Attach_port(O* o, int32_t address);
-// The exposure in seconds: slot 102 with the unit 3 for the call.
-double Exposure_seconds(O* o);
 
 // The descriptions both families give alike.
 int32_t Describe_aux_port(O* o, Parameter_info* i);       // 91

@@ -46,6 +46,9 @@ void Store_mode(O* o, const Kx130_mode& m) {
 void Release_KX130(O* o) { Free_readout_list_KX130(o); }
 
 // ---- Parameter rows ----------------------------------------------------------------------------
+#define GEOMETRY_ROW(code, word)                                      \
+  {code, [](O* o, int32_t v) { return set_word(o, word, v), 1; },      \
+   [](O* o, int32_t* out) { return *out = get_word(o, word), 1; }}
 #define WORD_ROW(code, field) \
   { code, [](O* o, int32_t v) { return o->field = v, 1; }, [](O* o, int32_t* out) { return *out = o->field, 1; } }
 int32_t Set_flag(O* o, int word, int32_t v) {
@@ -58,9 +61,8 @@ int32_t Nibble(O* o, int32_t address, int32_t v) {
   return 1;
 }
 const Long_row kLongRows[] = {
-    WORD_ROW(53, col_predummy),  WORD_ROW(54, col_postdummy), WORD_ROW(55, row_predummy),
-    WORD_ROW(56, row_postdummy), WORD_ROW(57, sensor_columns), WORD_ROW(58, sensor_rows),
-    WORD_ROW(59, param59),       WORD_ROW(87, custom_geometry),
+    REGISTER_GEOMETRY_ROWS(GEOMETRY_ROW),
+    WORD_ROW(87, custom_geometry),
     {83, [](O* o, int32_t v) { return Kx130_private(o)->last_pixel_flag = v, 1; },
      [](O* o, int32_t* out) { return *out = Kx130_private(o)->last_pixel_flag, 1; }},
     {90, nullptr, [](O* o, int32_t* out) { return *out = static_cast<int32_t>(Kx130_private(o)->version), 1; }},
@@ -76,6 +78,7 @@ const Long_row kLongRows[] = {
      }, nullptr},
 };
 #undef WORD_ROW
+#undef GEOMETRY_ROW
 
 int32_t Geometry(O* o, Parameter_info* i, int32_t code) {
   const int32_t v = Row_value(kLongRows, o, code);

@@ -64,14 +64,6 @@ int32_t Selected_option_mask(O* o) {
 bool Gain_option_items(O* o) { return o->ad_converter == 8 && Slot(o, 199) != 0; }
 int32_t Speed_items(O* o) { return std::popcount(static_cast<uint32_t>(o->speed_mask) & 0x7FFu); }
 
-double Exposure_seconds(O* o) {
-  const int32_t unit = o->expoTUnit;
-  o->expoTUnit = 3;
-  const double t = Slot_double(o, kGet_exposuretime);
-  o->expoTUnit = unit;
-  return t;
-}
-
 // ---- 32-bit parameters ---------------------------------------------------------------------
 #define SET [](O * o, int32_t v) -> int32_t
 #define GET [](O * o, int32_t * out) -> int32_t
@@ -91,13 +83,7 @@ const Long_row kLongRows[] = {
     {50, SET { return Slot(o, 84, v & 0xFF); }, GET { return *out = Slot(o, 85) & 0xFF, 1; }},
     {51, SET { return Slot(o, 86, v & 0xFF); }, GET { return *out = Slot(o, 87) & 0xFF, 1; }},
     {52, SET { return Slot(o, 94, v); }, GET { return *out = Slot(o, 95), 1; }},
-    WORD_ROW(53, kWColPreDummy),
-    WORD_ROW(54, kWColPostDummy),
-    WORD_ROW(55, kWRowPreDummy),
-    WORD_ROW(56, kWRowPostDummy),
-    WORD_ROW(57, kWSensorColumns),
-    WORD_ROW(58, kWSensorRows),
-    WORD_ROW(59, kWParam59),
+    REGISTER_GEOMETRY_ROWS(WORD_ROW),
     WORD_ROW(60, kWParam60),
     WORD_ROW(61, kWParam61),
     {81, SET {
@@ -224,7 +210,7 @@ const Info_row kInfoRows[] = {
        return Describe_info(i, 1, 1, 1, o->sensor_rows, 1, Slot(o, kGet_kinetics_window_size), 1, kAccessWrite);
      }},
     {127, INFO {
-       return Describe_info(i, 1, kValueTypeDouble, 0, 83886, 0.5, Exposure_seconds(o), 0.0000002, kAccessWrite);
+       return Describe_info(i, 1, kValueTypeDouble, 0, 83886, 0.5, Exposure_seconds_Register(o), 0.0000002, kAccessWrite);
      }},
     {151, INFO {
        const bool host = o->sensorMode == kSensorModeFrameTransfer || Kinetics(o) || o->param88 != 0;

@@ -178,6 +178,14 @@ int32_t Describe_flag(Parameter_info* i, double current, int32_t access) {
 int32_t Describe_command(Parameter_info* i) { return Describe_info(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, 3); }
 int32_t Describe_command_row(O*, Parameter_info* i) { return Describe_command(i); }
 
+double Exposure_seconds_Register(O* o) {
+  const int32_t unit = o->expoTUnit;
+  o->expoTUnit = 3;
+  const double t = call_slot<double>(o, kGet_exposuretime);
+  o->expoTUnit = unit;
+  return t;
+}
+
 namespace {
 
 template <typename Row>

@@ -80,13 +80,7 @@ int32_t Get_not_locked(O* o, int32_t* out) {
 const Long_row kLongRows[] = {
     {41, &Set_frame_count_now, &Get_frame_count},
     {166, &Set_frame_count_now, &Get_frame_count},
-    GEOMETRY_ROW(53, kWColPreDummy),
-    GEOMETRY_ROW(54, kWColPostDummy),
-    GEOMETRY_ROW(55, kWRowPreDummy),
-    GEOMETRY_ROW(56, kWRowPostDummy),
-    GEOMETRY_ROW(57, kWSensorColumns),
-    GEOMETRY_ROW(58, kWSensorRows),
-    GEOMETRY_ROW(59, kWParam59),
+    REGISTER_GEOMETRY_ROWS(GEOMETRY_ROW),
     {60, SET { return Store_marked(o, &o->param60, v, kTessmarHwClean, kTessmarRoReadout); },
      GET(o->param60)},
     {61, SET { return Store_marked(o, &o->param61, v, kTessmarHwClean, kTessmarRoReadout); },
@@ -170,14 +164,6 @@ double Mode_select(O* o) { return Block(o)->mode_select; }
 double Setpoint(O* o) { return call_slot<double>(o, kGet_temperature_setpoint); }
 bool Acquisition_mode_3(O* o) { return o->acqmode == 3; }
 bool On_1394(O* o) { return o->interface_type == kInterface1394; }
-double Exposure_seconds(O* o) {
-  const int32_t unit = o->expoTUnit;
-  o->expoTUnit = 3;
-  const double t = call_slot<double>(o, kGet_exposuretime);
-  o->expoTUnit = unit;
-  return t;
-}
-
 // Parameters 525 and 526: parameter 139's description in hundredths.
 int32_t Hundredths(O* o, int32_t code, Parameter_info* info) {
   Parameter_info base{};
@@ -228,7 +214,7 @@ const Info_row kInfoRows[] = {
     {540, WHEN(Acquisition_mode_3(o), 1, 11, 0, 0, 0, get_word(o, kWReadoutFlagA), 0, 2)},
     {122, DESCRIBE(2, 9, 0, 2, 1, o->acqmode, 1, 2)},
     {126, DESCRIBE(1, 1, 0, Columns(o), 1, o->kinetics_window_size, 1, 2)},
-    {127, DESCRIBE(1, 4, 0, 8355.84, 0, Exposure_seconds(o), 1e-7, 2)},
+    {127, DESCRIBE(1, 4, 0, 8355.84, 0, Exposure_seconds_Register(o), 1e-7, 2)},
     {129, DESCRIBE(3, 9, 0, 0, 16, o->sensor_type, 0, 2)},
     {139, DESCRIBE(1, 4, Block(o)->lower_limit, Block(o)->upper_limit, Block(o)->default_setpoint, Setpoint(o), 0.5, 2)},
     {155, DESCRIBE(5, 9, 0, 0, 3, o->expoTUnit, 0, 2)},

@@ -158,6 +158,8 @@ int32_t Describe_flag(Parameter_info* i, double current, int32_t access = kAcces
 // A command: kind 1, value type 10, all values 0, access 3.
 int32_t Describe_command(Parameter_info* i);
 
+// The exposure in seconds: slot 102 with the unit 3 for the call.
+double Exposure_seconds_Register(Controller_object* o);
 // A command's description row (slot 20): Describe_command.
 int32_t Describe_command_row(Controller_object* o, Parameter_info* i);
 
@@ -207,6 +209,14 @@ int32_t Item_by_rows(std::span<const Item_row> rows, Controller_object* o, int32
                      int32_t* value, Past_end past_end);
 // Item `index` of a list, outside it as `past_end` says; the answer.
 int32_t Pick_item(std::initializer_list<int32_t> items, int32_t index, int32_t* value, Past_end past_end);
+
+// Parameters 53-59: the geometry words (column pre- and post-dummies, row
+// pre- and post-dummies, columns, rows, word 59). A family lists their rows
+// as REGISTER_GEOMETRY_ROWS(ROW), its ROW(code, word) saying what a set
+// does while the geometry override (parameter 87) is off.
+#define REGISTER_GEOMETRY_ROWS(ROW)                                                                 \
+  ROW(53, kWColPreDummy), ROW(54, kWColPostDummy), ROW(55, kWRowPreDummy), ROW(56, kWRowPostDummy), \
+      ROW(57, kWSensorColumns), ROW(58, kWSensorRows), ROW(59, kWParam59)
 
 // Parameters 62-65: the chip's four times, kept in the object.
 template <int Index>
