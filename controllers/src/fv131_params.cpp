@@ -253,8 +253,12 @@ const Info_row kInfoRows[] = {
          return Enum(i, 1, o->param24_30[0], o->param24_30[0], kAccessReadOnly);
        return 0;
      }},
-    {60, INFO { return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, Long_value(o, 60), 1, kAccessReadWrite); }},
-    {61, INFO { return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, Long_value(o, 61), 1, kAccessReadWrite); }},
+    {60, INFO {
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, Long_value(o, 60), 1, kAccessReadWrite);
+     }},
+    {61, INFO {
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, Long_value(o, 61), 1, kAccessReadWrite);
+     }},
     {66, INFO { return Version5(o) ? Enum(i, 7, 0, Block(o)->mode_field) : 0; }},
     {85, INFO { return Enum(i, o->controller_version >= 3 ? 2 : 1, 1, o->sensorMode); }},
     {86, INFO { return Enum(i, 3, 4, o->shutter_type); }},
@@ -266,7 +270,8 @@ const Info_row kInfoRows[] = {
     {96, INFO { return Enum(i, 2, 8, o->run_code == 3 ? 8 : 9); }},
     {97, INFO { return Describe_info(i, 1, kValueTypeLong, 0, 7, 1, o->cleanscans, 1, kAccessReadWrite); }},
     {98, INFO {
-       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, o->sensor_columns, Slot(o, 36), 1, kAccessReadWrite);
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, o->sensor_columns, Slot(o, 36), 1,
+                            kAccessReadWrite);
      }},
     {99, INFO { return Enum(i, Interface_item_count(3, 4), 11, o->interface_type); }},
     {104, &Describe_command_row},
@@ -326,7 +331,8 @@ const Info_row kInfoRows[] = {
      }},
     {512, INFO {
        const int32_t items = static_cast<int32_t>(Control_code_items(o).size());
-       return Describe_info(i, 1, kValueTypeLong, 1, items, items == 6 ? 5 : 1, Long_value(o, 512), 1, kAccessReadWrite);
+       return Describe_info(i, 1, kValueTypeLong, 1, items, items == 6 ? 5 : 1, Long_value(o, 512), 1,
+                            kAccessReadWrite);
      }},
     {519, INFO { return Describe_info(i, 1, kValueTypeLong, 0, 30, 8, Long_value(o, 519), 2, kAccessReadWrite); }},
     {536, INFO {
@@ -373,8 +379,12 @@ const Item_row kItemRows[] = {
 
 int32_t Set_long_parameter_FV131(O* o, int32_t code, int32_t value) { return Set_by_rows(kLongRows, o, code, value); }
 int32_t Get_long_parameter_FV131(O* o, int32_t code, int32_t* value) { return Get_by_rows(kLongRows, o, code, value); }
-int32_t Set_double_parameter_FV131(O* o, int32_t code, double value) { return Set_by_rows(kDoubleRows, o, code, value); }
-int32_t Get_double_parameter_FV131(O* o, int32_t code, double* value) { return Get_by_rows(kDoubleRows, o, code, value); }
+int32_t Set_double_parameter_FV131(O* o, int32_t code, double value) {
+  return Set_by_rows(kDoubleRows, o, code, value);
+}
+int32_t Get_double_parameter_FV131(O* o, int32_t code, double* value) {
+  return Get_by_rows(kDoubleRows, o, code, value);
+}
 int32_t Get_parameter_info_FV131(O* o, int32_t code, Parameter_info* info) {
   return Describe_by_rows(kInfoRows, o, code, info);
 }

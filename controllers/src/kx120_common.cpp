@@ -54,7 +54,8 @@ int32_t Describe_interface(O* o, Parameter_info* i) {
   return Describe_info(i, Interface_item_count(3, 4), kValueTypeEnum, 0, 0, 11, o->interface_type, 0, kAccessReadWrite);
 }
 int32_t Describe_exposure(O* o, Parameter_info* i, double maximum_s) {
-  return Describe_info(i, 1, kValueTypeDouble, 0, maximum_s, 0.5, Exposure_seconds_Register(o), 0.005, kAccessReadWrite);
+  return Describe_info(i, 1, kValueTypeDouble, 0, maximum_s, 0.5, Exposure_seconds_Register(o), 0.005,
+                       kAccessReadWrite);
 }
 
 }  // namespace kx12

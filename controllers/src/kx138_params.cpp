@@ -210,7 +210,8 @@ const Info_row kInfoRows[] = {
        return Describe_info(i, 1, 1, 1, o->sensor_rows, 1, Slot(o, kGet_kinetics_window_size), 1, kAccessWrite);
      }},
     {127, INFO {
-       return Describe_info(i, 1, kValueTypeDouble, 0, 83886, 0.5, Exposure_seconds_Register(o), 0.0000002, kAccessWrite);
+       return Describe_info(i, 1, kValueTypeDouble, 0, 83886, 0.5, Exposure_seconds_Register(o), 0.0000002,
+                            kAccessWrite);
      }},
     {151, INFO {
        const bool host = o->sensorMode == kSensorModeFrameTransfer || Kinetics(o) || o->param88 != 0;
@@ -250,7 +251,9 @@ const Item_row kItemRows[] = {
      }},
     {99, {15, 11, 20, 2, 4}},
     {107, {1, 2}},
-    {122, {}, ITEM { return Kinetics(o) ? Pick_item({20, 21, 22}, n, out, kPastEnd) : Pick_item({1, 3}, n, out, kPastEnd); }},
+    {122, {}, ITEM {
+       return Kinetics(o) ? Pick_item({20, 21, 22}, n, out, kPastEnd) : Pick_item({1, 3}, n, out, kPastEnd);
+     }},
     {125, {0, 2, 3, 1}},
     {277, {0, 1, 2}},
 };
@@ -273,8 +276,12 @@ int32_t Mask_item_code_KX138(int32_t mask, int32_t index) {
 
 int32_t Set_long_parameter_KX138(O* o, int32_t code, int32_t value) { return Set_by_rows(kLongRows, o, code, value); }
 int32_t Get_long_parameter_KX138(O* o, int32_t code, int32_t* value) { return Get_by_rows(kLongRows, o, code, value); }
-int32_t Set_double_parameter_KX138(O* o, int32_t code, double value) { return Set_by_rows(kDoubleRows, o, code, value); }
-int32_t Get_double_parameter_KX138(O* o, int32_t code, double* value) { return Get_by_rows(kDoubleRows, o, code, value); }
+int32_t Set_double_parameter_KX138(O* o, int32_t code, double value) {
+  return Set_by_rows(kDoubleRows, o, code, value);
+}
+int32_t Get_double_parameter_KX138(O* o, int32_t code, double* value) {
+  return Get_by_rows(kDoubleRows, o, code, value);
+}
 int32_t Get_parameter_info_KX138(O* o, int32_t code, Parameter_info* info) {
   return Describe_by_rows(kInfoRows, o, code, info);
 }

@@ -134,7 +134,9 @@ const Long_row kLongRows[] = {
 // ---- Double parameters --------------------------------------------------------------------
 // Parameters 335-337: the further temperatures, tenths of a degree in a
 // signed 16-bit register.
-double Extra_temperature_value(O* o, uint32_t r) { return static_cast<int16_t>(Read_register_Tessmar(o, r, 0xFFFF)) * 0.1; }
+double Extra_temperature_value(O* o, uint32_t r) {
+  return static_cast<int16_t>(Read_register_Tessmar(o, r, 0xFFFF)) * 0.1;
+}
 #define DSET [](O * o, double v) -> int32_t
 #define DGET [](O * o, double* out) -> int32_t
 #define EXTRA_TEMPERATURE(n, r)                                                              \
@@ -216,7 +218,8 @@ const Info_row kInfoRows[] = {
     {126, DESCRIBE(1, 1, 0, Columns(o), 1, o->kinetics_window_size, 1, 2)},
     {127, DESCRIBE(1, 4, 0, 8355.84, 0, Exposure_seconds_Register(o), 1e-7, 2)},
     {129, DESCRIBE(3, 9, 0, 0, 16, o->sensor_type, 0, 2)},
-    {139, DESCRIBE(1, 4, Block(o)->lower_limit, Block(o)->upper_limit, Block(o)->default_setpoint, Setpoint(o), 0.5, 2)},
+    {139, DESCRIBE(1, 4, Block(o)->lower_limit, Block(o)->upper_limit, Block(o)->default_setpoint, Setpoint(o), 0.5,
+                   2)},
     {155, DESCRIBE(5, 9, 0, 0, 3, o->expoTUnit, 0, 2)},
     {168, DESCRIBE(1, 11, 0, 0, 0, Probe_head_Tessmar(o), 0, 1)},
     {179, WHEN(On_1394(o), 1, 4, 0, 1e20, o->readout_time, o->readout_time, 0.001, 1)},
@@ -261,8 +264,12 @@ const Item_row kItemRows[] = {
 }  // namespace
 
 int32_t Set_long_parameter_Tessmar(O* o, int32_t code, int32_t value) { return Set_by_rows(kLongRows, o, code, value); }
-int32_t Get_long_parameter_Tessmar(O* o, int32_t code, int32_t* value) { return Get_by_rows(kLongRows, o, code, value); }
-int32_t Set_double_parameter_Tessmar(O* o, int32_t code, double value) { return Set_by_rows(kDoubleRows, o, code, value); }
+int32_t Get_long_parameter_Tessmar(O* o, int32_t code, int32_t* value) {
+  return Get_by_rows(kLongRows, o, code, value);
+}
+int32_t Set_double_parameter_Tessmar(O* o, int32_t code, double value) {
+  return Set_by_rows(kDoubleRows, o, code, value);
+}
 int32_t Get_double_parameter_Tessmar(O* o, int32_t code, double* value) {
   return Get_by_rows(kDoubleRows, o, code, value);
 }
