@@ -6,7 +6,8 @@
 // order) and gets from here: construction, the destroy order, hardware
 // access through its own slots 316/317, attach through port parameter 30,
 // the status and update-mask helpers, time-unit conversion, tick-count
-// waits and the interface-list size of parameter 99.
+// waits, the interface-list size of parameter 99, and the parameter rows
+// and walkers of the families' parameter hooks.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -176,8 +177,8 @@ struct Param_row {
   int32_t (*set)(Controller_object*, Value value);   // null: not set here
   int32_t (*get)(Controller_object*, Value* value);  // null: not read here
 };
-using Long_row = Param_row<int32_t>;    // slots 6 and 7
-using Double_row = Param_row<double>;   // slots 10 and 11
+using Long_row = Param_row<int32_t>;    // slots 7 and 11
+using Double_row = Param_row<double>;   // slots 6 and 10
 
 // Slot 20: the description of the parameter.
 struct Info_row {
