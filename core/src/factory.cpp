@@ -4,6 +4,7 @@
 // its codes build nothing.
 #include "core/discovery.h"
 #include "core/manager.h"
+#include "gulta/gulta.h"
 #include "heads/heads.h"
 #include "controllers/empty.h"
 #include "controllers/halden.h"
@@ -65,7 +66,7 @@ Controller_type_row g_types[37] = {
     /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
     /* 30 */ {&Create_controller_Family, true, "Karvok"},
     /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
-    /* 32 */ {&Create_controller_Family, true, "Gulta"},
+    /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
     /* 33 */ {&Create_controller_Family, true, "KarvokIR"},
     /* 34 */ {&Create_controller_Family, true, "OSKAVEL-LN"},
     /* 35 */ {&Create_controller_Family, true, "Dasku-HS"},

@@ -2,6 +2,7 @@
 // read by every per-type dispatcher. The families fill their rows with their
 // own hooks and step lists; until then a row builds with the base CSC record,
 // the head code and the mark-all values of its family, and the base steps.
+#include "gulta/gulta.h"
 #include "heads/heads.h"
 
 namespace {
@@ -45,6 +46,13 @@ Head_family_row Row(int32_t type, const char* word, int32_t code, uint32_t hw, u
   return r;
 }
 
+// A family's own row, with the default chip of the type.
+Head_family_row Gulta_row() {
+  Head_family_row r = Gulta_family_row();
+  r.default_chip = 98;
+  return r;
+}
+
 Head_family_row Base_row() {
   Head_family_row r{};
   r.type = 27;
@@ -61,7 +69,7 @@ Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
     Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
     Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
-    Row(32, "Gulta", 0x3000, kHwMarkGulta, kRoMarkAll, 98),
+    Gulta_row(),
     Row(33, "Zor1D", 0x3800, kHwMarkZor1D, kRoMarkAll, 95),
     Row(34, "SkvLN", 0x4000, kHwMarkGulta, kRoMarkAll, 180),
     Row(35, "Dasku", 0x4800, kHwMarkZorV, kRoMarkAll, 135),

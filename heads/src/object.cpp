@@ -354,7 +354,7 @@ void Mark_all_updates_Family(O* o) {
   o->Hw_update_mask = row->hw_mark_all;
   o->Readout_update_mask = row->readout_mark_all;
   Camera_private_block* p = private_block(o);
-  if (p->ext_record != nullptr) static_cast<uint32_t*>(p->ext_record)[0] = 0;
+  if (p->ext_record != nullptr) static_cast<uint32_t*>(p->ext_record)[0] = row->ext_mark_all;
   if (p->mark_all_csc_updates != nullptr) p->mark_all_csc_updates(o);
 }
 
@@ -489,24 +489,39 @@ int32_t Set_interface_type_Family(O* o, int32_t type, int32_t detail) {
   }
   if ((p->system_id & kHeadCodeMask) != row->head_code || p->system_id < 0) return 0;
   call_slot<int32_t>(o, kSet_sensor_type, p->system_id & kHeadChipMask);
-  if (p->build_adc_speed_list != nullptr) p->build_adc_speed_list(o);
-  if (type != kInterfaceDemo) {
-    Load_constants_and_tables_by_type(o, nullptr);
-    Read_config_file_Common(o);
-    Run_diag_options_at_open(o);
-    // Without a data base in NVRAM the family builds its intrapixel code
-    // from its data file; "DoNotLoad" keeps every NVRAM table unread.
-    const Diag_block* d = Get_diag_block(o);
-    if ((d == nullptr || d->do_not_load == 0) && Load_intrapixel_db_from_nvram(o, nullptr))
-      p->intrapixel_source = kIntrapixelFromNvram;
-  }
+  const int32_t listed = p->build_adc_speed_list != nullptr ? p->build_adc_speed_list(o) : 1;
+  // On the demo interface the open ends with the rate lists (a family that
+  // answers with them says so).
+  if (type == kInterfaceDemo) return row->demo_answer_is_rate_list ? listed : 1;
+  Load_constants_and_tables_by_type(o, nullptr);
+  Read_config_file_Family(o);
+  if (row->open_step != nullptr) row->open_step(o);
+  Run_diag_options_at_open(o);
+  // Without a data base in NVRAM the family builds its intrapixel code
+  // from its data file; "DoNotLoad" keeps every NVRAM table unread.
+  const Diag_block* d = Get_diag_block(o);
+  if ((d == nullptr || d->do_not_load == 0) && Load_intrapixel_db_from_nvram(o, nullptr))
+    p->intrapixel_source = kIntrapixelFromNvram;
   return 1;
 }
 
 int32_t Read_config_file_Common(O*) { return 1; }
 
+int32_t Read_config_file_Family(O* o) {
+  const Head_family_row* row = Head_family_of(o);
+  if (row != nullptr && row->config_file != nullptr && get_private_byte(o, kPByteConfAtStart) != 0)
+    Load_register_config_file(o, row->config_file);
+  return Read_config_file_Common(o);
+}
 
-int32_t Set_sensor_type_Family(O* o, int32_t chip) { return Set_sensor_type_Common(o, chip); }
+
+int32_t Set_sensor_type_Family(O* o, int32_t chip) {
+  const int32_t before = o->sensor_type;
+  const int32_t result = Set_sensor_type_Common(o, chip);
+  const Head_family_row* row = Head_family_of(o);
+  if (result != 0 && o->sensor_type != before && row != nullptr && row->setup_sensor != nullptr) row->setup_sensor(o);
+  return result;
+}
 int32_t Set_ContSetup_sensorMode_Family(O* o, int32_t mode) { return Set_ContSetup_sensorMode_Common(o, mode); }
 
 // ---- Per-type dispatchers ------------------------------------------------------------------

@@ -8,82 +8,12 @@
 
 #include "diag/diag_heads.h"
 #include "heads/heads.h"
+#include "heads/param_table.h"
 
 namespace {
 
 using O = Controller_object;
-
-// ---- Where a value lives ---------------------------------------------------------------
-enum class Place_kind : uint8_t { None, ObjWord, PrivWord, PrivByte, ObjByte };
-struct Place {
-  Place_kind kind = Place_kind::None;
-  int index = 0;
-};
-constexpr Place Obj(int w) { return {Place_kind::ObjWord, w}; }
-constexpr Place Priv(int w) { return {Place_kind::PrivWord, w}; }
-constexpr Place PrivB(int b) { return {Place_kind::PrivByte, b}; }
-constexpr Place ObjB(int b) { return {Place_kind::ObjByte, b}; }
-
-int32_t Load(O* o, Place p) {
-  switch (p.kind) {
-    case Place_kind::ObjWord: return get_word(o, p.index);
-    case Place_kind::PrivWord: return get_private_word(o, p.index);
-    case Place_kind::PrivByte: return get_private_byte(o, p.index);
-    case Place_kind::ObjByte: return get_byte(o, p.index);
-    default: return 0;
-  }
-}
-void Store(O* o, Place p, int32_t v) {
-  switch (p.kind) {
-    case Place_kind::ObjWord: set_word(o, p.index, v); break;
-    case Place_kind::PrivWord: set_private_word(o, p.index, v); break;
-    case Place_kind::PrivByte: set_private_byte(o, p.index, static_cast<uint8_t>(v)); break;
-    case Place_kind::ObjByte: set_byte(o, p.index, static_cast<uint8_t>(v)); break;
-    default: break;
-  }
-}
-
-// ---- A row ---------------------------------------------------------------------------------
-enum class Set_kind : uint8_t {
-  None,     // answers 0
-  Store,    // stored as given, when the check passes
-  Bool,     // stored as 0/1
-  Fn,       // the row's own setter decides everything
-  Accept,   // accepted, nothing done
-};
-struct Items {
-  const int32_t* list = nullptr;
-  int32_t count = 0;
-};
-template <size_t N>
-constexpr Items Of(const int32_t (&a)[N]) {
-  return {a, static_cast<int32_t>(N)};
-}
-
-struct Param_row {
-  int32_t code;
-  Place place;
-  // Description; a count of 0 means not described.
-  int32_t count = 0;
-  int32_t type = 0;
-  double minimum = 0, maximum = 0, default_value = 0, increment = 0;
-  int32_t access = 0;
-  // Fills the dynamic fields; false: not available now.
-  bool (*describe)(O*, int32_t code, Parameter_info*) = nullptr;
-  Items items;
-  Items (*items_fn)(O*) = nullptr;
-  bool get_long = false;                 // the place, or get_fn
-  int32_t (*get_fn)(O*) = nullptr;
-  Set_kind set = Set_kind::None;
-  bool (*check)(O*, int32_t) = nullptr;  // Store/Bool: the value is accepted
-  int32_t (*set_fn)(O*, int32_t) = nullptr;
-  bool compare = true;                   // an equal value marks nothing
-  uint32_t readout_marks = 0;
-  uint32_t hw_marks = 0;
-  void (*after)(O*) = nullptr;           // runs after a store
-  double (*get_double)(O*) = nullptr;
-  int32_t (*set_double)(O*, double) = nullptr;
-};
+using namespace param_table;
 
 constexpr int32_t kItemsBnc[] = {12, 10, 8, 9, 1, 11, 13, 7};
 constexpr int32_t kItemsSensorMode[] = {2, 1};
@@ -497,11 +427,20 @@ bool Describe_diag(O* o, int32_t code, Parameter_info* i) {
 
 }  // namespace
 
-// ---- The six base routines -------------------------------------------------------------------
+// ---- The walkers of every parameter table ------------------------------------------------------
 
-int32_t Get_parameter_info_Common(O* o, int32_t code, Parameter_info* info) {
-  const Param_row* r = Find_row(code);
-  if (r == nullptr || r->count == 0 || info == nullptr) return 0;
+namespace param_table {
+
+const Param_row* Find(const Table& t, int32_t code) {
+  for (int32_t i = 0; i < t.count; ++i)
+    if (t.rows[i].code == code) return &t.rows[i];
+  return nullptr;
+}
+
+int32_t Info(const Table& t, O* o, int32_t code, Parameter_info* info) {
+  const Param_row* r = Find(t, code);
+  if (r == nullptr || r->count == 0) return kParamNotInTable;
+  if (info == nullptr) return 0;
   Parameter_info d{r->count, r->type, r->minimum, r->maximum, r->default_value, 0.0, r->increment, r->access};
   if (r->get_long) d.current = Load(o, r->place);
   else if (r->get_fn != nullptr) d.current = r->get_fn(o);
@@ -510,32 +449,31 @@ int32_t Get_parameter_info_Common(O* o, int32_t code, Parameter_info* info) {
   return 1;
 }
 
-int32_t Get_enum_item_Common(O* o, int32_t code, int32_t index, int32_t* value) {
-  const Param_row* r = Find_row(code);
-  if (r == nullptr || value == nullptr) return 0;
+int32_t Enum_item(const Table& t, O* o, int32_t code, int32_t index, int32_t* value) {
+  const Param_row* r = Find(t, code);
+  if (r == nullptr || (r->items.count == 0 && r->items_fn == nullptr && r->item_fn == nullptr))
+    return kParamNotInTable;
+  if (value == nullptr) return 0;
+  if (r->item_fn != nullptr) return r->item_fn(o, index, value) ? 1 : 0;
   const Items items = r->items_fn != nullptr ? r->items_fn(o) : r->items;
   if (index < 0 || index >= items.count) return 0;
   *value = items.list[index];
   return 1;
 }
 
-int32_t Get_long_parameter_Common(O* o, int32_t code, int32_t* value) {
-  if (code >= 180 && code <= 185) return Get_diag_parameter(o, code, value);
-  const Param_row* r = Find_row(code);
-  if (r == nullptr || value == nullptr) return 0;
-  if (r->get_long) *value = Load(o, r->place);
-  else if (r->get_fn != nullptr) *value = r->get_fn(o);
-  else return 0;
+int32_t Get_long(const Table& t, O* o, int32_t code, int32_t* value) {
+  const Param_row* r = Find(t, code);
+  if (r == nullptr || (!r->get_long && r->get_fn == nullptr)) return kParamNotInTable;
+  if (value == nullptr) return 0;
+  *value = r->get_long ? Load(o, r->place) : r->get_fn(o);
   return 1;
 }
 
-int32_t Set_long_parameter_Common(O* o, int32_t code, int32_t value) {
-  if (code >= 180 && code <= 185) return Set_diag_parameter(o, code, value);
-  const Param_row* r = Find_row(code);
-  if (r == nullptr) return 0;
-  if (code >= 53 && code <= 59) return Set_geometry(o, code, value);
+int32_t Set_long(const Table& t, O* o, int32_t code, int32_t value) {
+  const Param_row* r = Find(t, code);
+  if (r == nullptr) return kParamNotInTable;
   switch (r->set) {
-    case Set_kind::None: return 0;
+    case Set_kind::None: return kParamNotInTable;
     case Set_kind::Accept: return 1;
     case Set_kind::Fn: return r->set_fn != nullptr ? r->set_fn(o, value) : 0;
     case Set_kind::Store:
@@ -555,15 +493,52 @@ int32_t Set_long_parameter_Common(O* o, int32_t code, int32_t value) {
   return 0;
 }
 
-int32_t Get_double_parameter_Common(O* o, int32_t code, double* value) {
-  const Param_row* r = Find_row(code);
-  if (r == nullptr || value == nullptr || r->get_double == nullptr) return 0;
+int32_t Get_double(const Table& t, O* o, int32_t code, double* value) {
+  const Param_row* r = Find(t, code);
+  if (r == nullptr || r->get_double == nullptr) return kParamNotInTable;
+  if (value == nullptr) return 0;
   *value = r->get_double(o);
   return 1;
 }
 
-int32_t Set_double_parameter_Common(O* o, int32_t code, double value) {
-  const Param_row* r = Find_row(code);
-  if (r == nullptr || r->set_double == nullptr) return 0;
+int32_t Set_double(const Table& t, O* o, int32_t code, double value) {
+  const Param_row* r = Find(t, code);
+  if (r == nullptr || r->set_double == nullptr) return kParamNotInTable;
   return r->set_double(o, value);
+}
+
+}  // namespace param_table
+
+// ---- The six base routines -------------------------------------------------------------------
+
+namespace {
+constexpr Table kBase = Table_of(kRows);
+int32_t Or_zero(int32_t result) { return result == kParamNotInTable ? 0 : result; }
+}  // namespace
+
+int32_t Get_parameter_info_Common(O* o, int32_t code, Parameter_info* info) {
+  return Or_zero(Info(kBase, o, code, info));
+}
+
+int32_t Get_enum_item_Common(O* o, int32_t code, int32_t index, int32_t* value) {
+  return Or_zero(Enum_item(kBase, o, code, index, value));
+}
+
+int32_t Get_long_parameter_Common(O* o, int32_t code, int32_t* value) {
+  if (code >= 180 && code <= 185) return Get_diag_parameter(o, code, value);
+  return Or_zero(Get_long(kBase, o, code, value));
+}
+
+int32_t Set_long_parameter_Common(O* o, int32_t code, int32_t value) {
+  if (code >= 180 && code <= 185) return Set_diag_parameter(o, code, value);
+  if (Find(kBase, code) != nullptr && code >= 53 && code <= 59) return Set_geometry(o, code, value);
+  return Or_zero(Set_long(kBase, o, code, value));
+}
+
+int32_t Get_double_parameter_Common(O* o, int32_t code, double* value) {
+  return Or_zero(Get_double(kBase, o, code, value));
+}
+
+int32_t Set_double_parameter_Common(O* o, int32_t code, double value) {
+  return Or_zero(Set_double(kBase, o, code, value));
 }

@@ -79,10 +79,13 @@ int32_t Program_controller_Common(O* o) {
       mask &= ~s.bits;
     } else {
       all_ok = false;
-      Log_failed_init_step(o, s.bits, static_cast<int32_t>(mask), s.name);
+      const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(mask);
+      Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
     }
   }
-  if (p->update_csc != nullptr && p->update_csc(o) == 0) all_ok = false;
+  if (row != nullptr && row->after_steps != nullptr) row->after_steps(o);
+  if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
+    all_ok = false;
   Guard_hardware_update(&p->guard_count, kGuardLeave, Head_port(o));
   if (!all_ok) return 0;
   o->status |= static_cast<int32_t>(kObjStatusProgrammed);
@@ -101,7 +104,9 @@ int32_t Set_long_parameter_Family(O* o, int32_t code, int32_t value) {
   if (result == kNotHandled) {
     const Head_family_row* row = Head_family_of(o);
     if (Is_diag_code(code)) result = Set_diag_parameter(o, code, value);
-    else if (row != nullptr && row->own_set_long != nullptr) result = row->own_set_long(o, code, value);
+    else if (row != nullptr) result = param_table::Set_long(row->params, o, code, value);
+    if (result == kNotHandled && row != nullptr && row->own_set_long != nullptr)
+      result = row->own_set_long(o, code, value);
     if (result == kNotHandled) result = Set_long_parameter_Common(o, code, value);
   }
   if (result == 1 && p->mark_csc_updates_by_param != nullptr) p->mark_csc_updates_by_param(o, code);
@@ -117,7 +122,9 @@ int32_t Set_double_parameter_Family(O* o, int32_t code, double value) {
   if (result == kNotHandled) {
     const Head_family_row* row = Head_family_of(o);
     if (code == kParamSetpoint) result = call_slot<int32_t>(o, kSet_temperature, value);
-    else if (row != nullptr && row->own_set_double != nullptr) result = row->own_set_double(o, code, value);
+    else if (row != nullptr) result = param_table::Set_double(row->params, o, code, value);
+    if (result == kNotHandled && row != nullptr && row->own_set_double != nullptr)
+      result = row->own_set_double(o, code, value);
     if (result == kNotHandled) result = Set_double_parameter_Common(o, code, value);
   }
   if (result == 1 && p->mark_csc_updates_by_param != nullptr) p->mark_csc_updates_by_param(o, code);
@@ -130,7 +137,8 @@ int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
   if (result != kNotHandled) return result;
   if (Is_diag_code(code)) return Get_diag_parameter(o, code, value);
   const Head_family_row* row = Head_family_of(o);
-  if (row != nullptr && row->own_get_long != nullptr) result = row->own_get_long(o, code, value);
+  if (row != nullptr) result = param_table::Get_long(row->params, o, code, value);
+  if (result == kNotHandled && row != nullptr && row->own_get_long != nullptr) result = row->own_get_long(o, code, value);
   return result != kNotHandled ? result : Get_long_parameter_Common(o, code, value);
 }
 
@@ -143,7 +151,9 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
     return 1;
   }
   const Head_family_row* row = Head_family_of(o);
-  if (row != nullptr && row->own_get_double != nullptr) result = row->own_get_double(o, code, value);
+  if (row != nullptr) result = param_table::Get_double(row->params, o, code, value);
+  if (result == kNotHandled && row != nullptr && row->own_get_double != nullptr)
+    result = row->own_get_double(o, code, value);
   return result != kNotHandled ? result : Get_double_parameter_Common(o, code, value);
 }
 
@@ -152,7 +162,8 @@ int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);
-  if (row != nullptr && row->own_info != nullptr) result = row->own_info(o, code, info);
+  if (row != nullptr) result = param_table::Info(row->params, o, code, info);
+  if (result == kNotHandled && row != nullptr && row->own_info != nullptr) result = row->own_info(o, code, info);
   return result != kNotHandled ? result : Get_parameter_info_Common(o, code, info);
 }
 
@@ -161,6 +172,8 @@ int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) 
   int32_t result = p->get_enum_parm != nullptr ? p->get_enum_parm(o, code, index, value) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);
-  if (row != nullptr && row->own_enum != nullptr) result = row->own_enum(o, code, index, value);
+  if (row != nullptr) result = param_table::Enum_item(row->params, o, code, index, value);
+  if (result == kNotHandled && row != nullptr && row->own_enum != nullptr)
+    result = row->own_enum(o, code, index, value);
   return result != kNotHandled ? result : Get_enum_item_Common(o, code, index, value);
 }

@@ -289,7 +289,7 @@ TEST_F(IntrapixelDb, DataFileCutShortOrWithHugeCountsGivesNoRates) {
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   };
   // Sensor 166 is in the second group: every cut before its last row loses it.
-  const uint32_t second = Mask_of({11});
+  const uint32_t second = Mask_of({6, 10, 11, 13});
   ASSERT_EQ(Get_dat_adc_speeds(32, 166, 0), second);
   size_t needed = 0;
   for (size_t n = 0; n < whole.size(); n += 2) {

@@ -151,6 +151,8 @@ class IntrapixelDb : public NvramHeadTest {
     row_->own_set_long = Family_set_long;
     row_->own_get_long = Family_get_long;
     row_->get_adc_index = Family_adc_index;
+    // The test family's hooks stand in place of the family's own table.
+    row_->params = {};
     g_family = &family_;
     g_pass_value = family_.first_value;
     // The builder reads the data file's versions beside the host program.
@@ -168,6 +170,11 @@ class IntrapixelDb : public NvramHeadTest {
   Controller_object* Open_family() {
     Open_with({});
     o->sensor_type = family_.sensor;
+    // ... and of its option set-up.
+    P()->is_avail = nullptr;
+    P()->get_enum_parm = nullptr;
+    P()->set_lparm = nullptr;
+    P()->get_lparm = nullptr;
     return o;
   }
   // Selects a pass value and a speed as the family would.

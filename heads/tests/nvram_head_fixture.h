@@ -67,7 +67,7 @@ struct Nvram_options {
 class NvramHeadTest : public HeadTest {
  protected:
   explicit NvramHeadTest(uint16_t head_code = 0x3000, uint16_t chip = 98, int32_t type = 32)
-      : HeadTest(Profile_with(head_code, chip)), type_(type) {}
+      : HeadTest(head_code == 0x3000 ? sim::head_profiles::gulta(chip) : Profile_with(head_code, chip)), type_(type) {}
 
   sim::NvramFlash& flash() { return head->flash(); }
   void Set_options(const Nvram_options& n) {

@@ -10,6 +10,11 @@
 namespace {
 
 class NvramStore : public NvramHeadTest {};
+// The legacy page alone, on a type whose family adds no tables or sensor set-up.
+class NvramStoreLegacy : public NvramHeadTest {
+ protected:
+  NvramStoreLegacy() : NvramHeadTest(0x4000, 180, 34) {}
+};
 
 TEST_F(NvramStore, SlotsReadAndWriteTheTablesOfTheType) {
   Open_with({});
@@ -129,7 +134,7 @@ TEST_F(NvramStore, ErasesClearTheirEntries) {
   for (int32_t slot = 0; slot < kNvramPageInfoSlots; ++slot) EXPECT_FALSE(Is_page_info_entry_valid(Entry(slot)));
 }
 
-TEST_F(NvramStore, LegacyPageGivesSetPointsAndSerialNumber) {
+TEST_F(NvramStoreLegacy, LegacyPageGivesSetPointsAndSerialNumber) {
   flash().load(0, Legacy_page().real(0x2038, -55.0).real(0x20C6, 1.5).text(0xE006, "   AB123 X").bytes());
   Open_with({});
   EXPECT_EQ(P()->temp_setpoint, -55.0);
@@ -151,7 +156,7 @@ TEST_F(NvramStore, LegacyPageWithoutItemsTakesTheDefaults) {
   EXPECT_STREQ(o->serial_number_text, "");
 }
 
-TEST_F(NvramStore, AMissingLegacyPageIsReportedAndChangesNothing) {
+TEST_F(NvramStoreLegacy, AMissingLegacyPageIsReportedAndChangesNothing) {
   Create(type_);
   std::strcpy(o->serial_number_text, "OLD");
   P()->temp_setpoint = 7.0;

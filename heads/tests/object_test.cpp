@@ -9,10 +9,11 @@ struct Type_case {
   int32_t type;
   uint32_t hw, readout;
   bool ext_record;
+  uint32_t csc_mask = 3;  // the base CSC record's full mask
 };
 const Type_case kTypes[] = {
     {27, 0, 0, false},         {28, 0x85F3D, 0x3F, true}, {29, 0x5F35, 0x1F, true},  {30, 0x45F3D, 0x3F, true},
-    {31, 0x85F3D, 0x3F, true}, {32, 0x45F3D, 0x3F, true}, {33, 0xC5F3D, 0x3F, true}, {34, 0x45F3D, 0x3F, true},
+    {31, 0x85F3D, 0x3F, true}, {32, 0x45F3D, 0x3F, true, 31}, {33, 0xC5F3D, 0x3F, true}, {34, 0x45F3D, 0x3F, true},
     {35, 0x85F3D, 0x3F, true}, {36, 0x85F3D, 0x3F, true},
 };
 
@@ -26,8 +27,8 @@ TEST_F(HeadObjectTest, EveryTypeIsBuiltWithItsWordMasksAndRecords) {
     EXPECT_EQ(o->Hw_update_mask, c.hw);
     EXPECT_EQ(o->Readout_update_mask, c.readout);
     ASSERT_NE(P()->csc_record, nullptr);
-    // The base CSC mask: 0 on the bare base, full (3) after a family's mark-all.
-    EXPECT_EQ(*static_cast<uint32_t*>(P()->csc_record), c.type == 27 ? 0u : 3u);
+    // The CSC mask: 0 on the bare base, full after a family's mark-all.
+    EXPECT_EQ(*static_cast<uint32_t*>(P()->csc_record), c.type == 27 ? 0u : c.csc_mask);
     EXPECT_EQ(P()->ext_record != nullptr, c.ext_record);
     EXPECT_NE(P()->interface_record, nullptr);
     EXPECT_NE(Diag(), nullptr);
@@ -73,7 +74,8 @@ const Word_case kDefaults[] = {
 };
 
 TEST_F(HeadObjectTest, SetDefaultsCommonGivesEachWordItsValue) {
-  for (int32_t type : {27, 32}) {
+  // Type 34 builds on the base defaults alone.
+  for (int32_t type : {27, 34}) {
     Create(type);
     for (const Word_case& c : kDefaults) {
       const unsigned char* base = c.private_word ? private_bytes(o) : object_bytes(o);

@@ -8,6 +8,7 @@
 #include "core/controller_object.h"
 #include "core/generic.h"
 #include "heads/camera_private.h"
+#include "heads/param_table.h"
 
 struct Physical_port;
 
@@ -62,6 +63,10 @@ struct Program_step {
   uint32_t bits;  // all cleared together on success
   const char* name;
   int32_t (*apply)(Controller_object* o);
+  // The value logged after the bit when the step fails (null: the mask).
+  int32_t (*logged_value)(Controller_object* o) = nullptr;
+  // The bit logged (0: bits).
+  uint32_t logged_bit = 0;
 };
 struct Program_steps {
   const Program_step* steps;
@@ -95,8 +100,15 @@ struct Head_family_row {
   uint32_t readout_mark_all;   // Readout_update_mask after Mark_all_updates
   int32_t default_chip;        // a chip carrying the type's support bit; 0 for 27
   int32_t ext_record_bytes;    // the family's Camera_ext_record (0: none)
+  uint32_t ext_mark_all;       // the extension record's own mask after Mark_all_updates
   Program_steps program;       // the order of Program_controller
   bool stop_after_failure;     // the later steps are skipped after a failed one
+  // Runs after the steps, before the CSC update (null: nothing).
+  void (*after_steps)(Controller_object*);
+  bool csc_result_ignored;     // the CSC update does not enter Program_controller's answer
+  // The family's parameter codes, walked after its option hooks answer 4 and
+  // before its own_* routines and the base.
+  param_table::Table params;
   // Construction (step 7 of the sequence, after Set_defaults_Common).
   void (*set_defaults)(Controller_object*);
   void (*install_methods)(Controller_object*);
@@ -132,6 +144,12 @@ struct Head_family_row {
   // Index of the current ADC speed over both readout ports or amplifiers,
   // in the order of the intrapixel data base (null: the supported-rate list).
   Head_hook get_adc_index;
+  // Opening: the register configuration file loaded with "ConfAtStart"
+  // (null: none), and the sensor set-up run when the sensor number changes.
+  const char* config_file;
+  void (*setup_sensor)(Controller_object*);
+  void (*open_step)(Controller_object*);  // after the configuration file
+  bool demo_answer_is_rate_list;          // a demo open answers with the rate-list builder
   // Scan pages: the family's own forms and times (null: the generic ones).
   // Shift and H_EN emitters (cursor: the address of the next-word pointer,
   // null to count) answer the words they add.
@@ -176,6 +194,8 @@ int32_t Destroy_Common(Controller_object* o);                                   
 int32_t Set_interface_type_Common(Controller_object* o, int32_t type, int32_t detail);  // 196
 int32_t Set_interface_type_Family(Controller_object* o, int32_t type, int32_t detail);  // 196
 int32_t Read_config_file_Common(Controller_object* o);
+// The row's configuration file when "ConfAtStart" is set, then the base.
+int32_t Read_config_file_Family(Controller_object* o);
 int32_t Check_controller_Common(Controller_object* o);                            // 127
 int32_t Check_controller_Family(Controller_object* o);
 void Mark_all_updates_by_type(Controller_object* o);

@@ -35,11 +35,48 @@ HeadProfile base() {
   p.adc_rates = 0x1480;  // bits 7, 10, 12: 100 kHz, 1 MHz, 5 MHz
   return p;
 }
+HeadProfile gulta(uint16_t chip) {
+  HeadProfile p;
+  p.family = "Gulta";
+  p.head_code = 0x3000;
+  p.chip = chip;
+  p.adc_rates = 0;
+  p.extra_registers = {{0x6A6, 0x0468},  // bits 3, 5, 6, 10
+                       {0x6A8, 0x2480},  // bits 7, 10, 13
+                       {0x6A0, 0}, {0x6A2, 0}, {0x6A4, 0}, {0x6AA, 0}, {0x6AC, 0}, {0x6AE, 0}, {0x6B0, 0},
+                       {0x1E, 0},  {0x62, 0},  {0x64, 0}};
+  p.dac_registers = {0x6A4, 0x6AA, 0x6AC, 0x6AE};
+  p.scan_tables = Gulta_scan_tables();
+  return p;
+}
+
+ScanTables Gulta_scan_tables() {
+  ScanTables t = Generic_scan_tables();
+  // Vertical: VS_SETUP prepares, VS_REV moves the image back (no row reaches
+  // the serial register), EXSQ_DN ends the exposure sequence.
+  t.vertical[5] = VerticalAction::Dummy;
+  t.vertical[0xFF] = VerticalAction::Dummy;
+  // Horizontal: IDLE waits, B_GROUP_SKIP opens a skipped group; the PBC
+  // words read pixels (NRML_PBC, NRML_E_PBC and the group ends) or sum them
+  // (B_GRP_PBC, GRP_PBC); FRAME_INFO and PAD_DD send no pixel of the sensor.
+  t.horizontal[0x18] = HorizontalAction::Dummy;
+  t.horizontal[0x19] = HorizontalAction::Accumulate;
+  t.horizontal[6] = HorizontalAction::Convert;
+  t.horizontal[7] = HorizontalAction::Convert;
+  t.horizontal[8] = HorizontalAction::Dummy;
+  t.horizontal[9] = HorizontalAction::Dummy;
+  t.horizontal[0x13] = HorizontalAction::Accumulate;
+  t.horizontal[0x14] = HorizontalAction::Accumulate;
+  t.horizontal[0x15] = HorizontalAction::Convert;
+  t.horizontal[0x17] = HorizontalAction::Convert;
+  return t;
+}
 }  // namespace head_profiles
 
 CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
     : GigeHead(std::move(identity)), profile_(std::move(profile)) {
   flash_.load(0, profile_.nvram);
+  if (!profile_.scan_tables.vertical.empty()) scan_tables_ = profile_.scan_tables;
   install();
   power_up();
 }
@@ -90,8 +127,20 @@ void CameraHead::install() {
   });
   r.on_read(kRegRun, [this](uint32_t, uint32_t stored) {
     std::lock_guard<std::mutex> g(lock_);
-    return (stored & 0x3u) | (configured_ ? 0x20u : 0u);
+    return (stored & 0x3u) | (configured_ ? 0x20u : 0u) | run_status_bits_;
   });
+  for (uint32_t reg : profile_.dac_registers) {
+    r.on_write(reg, [this](uint32_t a, uint32_t v) {
+      registers().poke(a, v);
+      std::lock_guard<std::mutex> g(lock_);
+      std::vector<uint16_t>& channels = dac_channels_[a];
+      channels.resize(9, 0);
+      const uint32_t channel = (v >> 12) & 0xF;
+      if (channel >= 1 && channel <= 8) channels[channel] = static_cast<uint16_t>(v & 0xFFF);
+    });
+  }
+  for (uint32_t reg : {0x6A6u, 0x6A8u})
+    if (profile_.extra_registers.count(reg) != 0) r.on_write(reg, read_only);
   r.on_write(kRegCounterControl, [this](uint32_t, uint32_t v) {
     if (v == kCounterUnlock) return;
     registers().poke(kRegCounterControl, v);
@@ -338,6 +387,17 @@ std::vector<uint16_t> CameraHead::intrapixel_memory(uint32_t address, size_t n) 
   std::lock_guard<std::mutex> g(lock_);
   return Read_from(intrapixel_, address, n);
 }
+std::vector<uint16_t> CameraHead::dac_channels(uint32_t reg) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = dac_channels_.find(reg);
+  return it != dac_channels_.end() ? it->second : std::vector<uint16_t>(9, 0);
+}
+
+void CameraHead::set_run_status_bits(uint16_t bits) {
+  std::lock_guard<std::mutex> g(lock_);
+  run_status_bits_ = bits;
+}
+
 std::vector<uint16_t> CameraHead::guard_states() const {
   std::lock_guard<std::mutex> g(lock_);
   return guard_;

@@ -55,11 +55,23 @@ struct HeadProfile {
   std::map<uint32_t, uint16_t> extra_registers;  // further registers and their power-up values
   std::vector<uint8_t> nvram;                    // the NVRAM image from address 0 (the rest erased)
   std::vector<uint16_t> scan_selectors;          // the intrapixel selectors the scan RAM may name
+  // DAC registers whose channel words (channel in bits 12..15) are decoded.
+  std::vector<uint32_t> dac_registers;
+  // What each selector of the family's scan pages does (the generic tables
+  // when empty).
+  ScanTables scan_tables;
 };
 
 namespace head_profiles {
 // Type 27: no family layer. ADC rates 100 kHz, 1 MHz and 5 MHz.
 HeadProfile base();
+// Type 32 (Gulta, head code 0x3000) with the chip given: rate words 0x6A6
+// (port 1: 100 kHz, 500 kHz, 1 MHz, 5 MHz) and 0x6A8 (port 2: 2, 5, 10 MHz),
+// the family registers 0x6A0..0x6B0, 0x1E, 0x62, 0x64 stored, the DAC
+// registers 0x6A4, 0x6AA, 0x6AC, 0x6AE decoded per channel, and the
+// selectors of its scan pages.
+HeadProfile gulta(uint16_t chip = 98);
+ScanTables Gulta_scan_tables();
 }  // namespace head_profiles
 
 class CameraHead : public GigeHead {
@@ -96,6 +108,12 @@ class CameraHead : public GigeHead {
   // readout page it ran, line after line (none when the page gave no
   // frame); off (the default), GigeHead's pattern.
   void send_scan_frames(bool on);
+  // The last value of each channel (1..8, index 0 unused) written to a DAC
+  // register of the profile.
+  std::vector<uint16_t> dac_channels(uint32_t reg) const;
+  // Bits that register 8 reads as set besides its own (0x8000: the head asks
+  // for its second control word).
+  void set_run_status_bits(uint16_t bits);
   // The nth write of `reg` from now on (1 = the next one) is refused: the
   // command that carries it is refused whole and changes nothing. Rules
   // for several registers, or several writes of one, stand side by side.
@@ -140,6 +158,8 @@ class CameraHead : public GigeHead {
   std::map<uint32_t, uint16_t> vertical_ram_, horizontal_ram_, intrapixel_;
   uint32_t vertical_cursor_ = 0, horizontal_cursor_ = 0, intrapixel_cursor_ = 0;
   std::vector<uint16_t> guard_;
+  std::map<uint32_t, std::vector<uint16_t>> dac_channels_;
+  uint16_t run_status_bits_ = 0;
   struct Refusal {
     uint32_t reg;
     uint32_t at_count;  // refused when the register's write count reaches this

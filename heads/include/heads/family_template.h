@@ -1,0 +1,144 @@
+#pragma once
+// The shared routines of the camera-head families: each runs one kind of
+// work from a family's rows, so a family gives data and only the routines
+// whose algorithm is its own. CSC updates, rate-register maps, the
+// camera-defaults table, the DAC offsets entries, the intrapixel download
+// and listings, the intrapixel time table and the scan-word mnemonics.
+#include <cstdint>
+#include <cstdio>
+
+#include "heads/heads.h"
+
+// ---- CSC updates ----------------------------------------------------------------------
+// One register group of a family's CSC record: its bit in the CSC mask
+// (word 0 of the record), the update name logged when it fails and its writer.
+struct Csc_update {
+  uint32_t bit;
+  const char* name;
+  int32_t (*write)(Controller_object* o);
+};
+struct Csc_updates {
+  const Csc_update* rows;
+  int32_t count;
+};
+template <int N>
+constexpr Csc_updates Csc_updates_of(const Csc_update (&a)[N]) {
+  return {a, N};
+}
+// Every pending bit in table order: a bit whose writer succeeds is cleared, a
+// failed one stays and is logged with -1 and its name. The result of the last
+// writer that ran (1 when none was pending); 0 without a CSC record.
+int32_t Run_csc_updates(Controller_object* o, Csc_updates updates);
+uint32_t* Csc_mask(Controller_object* o);
+
+// ---- ADC rates of a readout port ----------------------------------------------------------
+// A bit of a port's supported-rate register and the rate code it offers.
+struct Rate_register_bit {
+  int32_t register_bit;
+  int32_t rate_code;
+};
+struct Rate_register_map {
+  const Rate_register_bit* bits;
+  int32_t count;
+};
+template <int N>
+constexpr Rate_register_map Rate_map_of(const Rate_register_bit (&a)[N]) {
+  return {a, N};
+}
+// The capability mask (bits of Get_adc_rate_bit) of a register word; bits the
+// map does not name are ignored.
+uint32_t Rate_mask_from_register(uint32_t word, Rate_register_map map);
+// The last (fastest) rate of a mask, 0 for an empty mask.
+int32_t Fastest_adc_rate(uint32_t mask);
+
+// ---- Camera defaults table ------------------------------------------------------------------
+// The table read at open: five signed header words h0..h4 (h2 the product,
+// h3 the sensor it was made for), then h4 words.
+struct Camera_defaults {
+  int16_t header[5];
+  const int16_t* words;
+  int32_t count;
+};
+// Reads the header and the words of the table through slot 398 and hands
+// them to apply. A failure shows its "DEFAULTS_LOAD_FAILED: ..." text and
+// answers 0, changing nothing; fewer than min_words words fail as a header
+// that does not verify (the words would be used unread).
+int32_t Load_camera_defaults_table(Controller_object* o, int32_t table, int32_t min_words,
+                                   void (*apply)(Controller_object*, const Camera_defaults&));
+
+// ---- DAC offsets table entries ----------------------------------------------------------------
+// Entries first..first + count - 1 of a group (1 to 5), or null when the
+// group is not loaded or the range leaves its rows x entry size.
+const uint16_t* Dac_group_entries(const Controller_object* o, int32_t group, int32_t first, int32_t count);
+
+// ---- Intrapixel program ----------------------------------------------------------------------
+// A code buffer of blocks (a word count n, then n words). Block i goes to
+// intrapixel address i x stride. A block that leaves the buffer or its stride
+// fails before anything is written; a failed write fails the download.
+// The listing (null: none) gets each block.
+int32_t Download_intrapixel_blocks(Controller_object* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks,
+                                   int32_t stride, FILE* listing);
+// The family's intrapixel listing when switched on (null otherwise), with its header.
+FILE* Open_intrapixel_listing(Controller_object* o, const char* name, const char* source);
+void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
+
+// ---- Intrapixel time table -----------------------------------------------------------------
+// How a slot's time comes from the state-count record (counts at byte
+// offsets, one state 0.0125 us) or from another slot.
+enum class Slot_time : uint8_t {
+  Milli,       // count x 0.001
+  Vertical,    // count x vertical prescaler x 0.0125
+  Horizontal,  // count x horizontal prescaler x 0.0125 (count and prescaler multiplied first)
+  Micro,       // count taken as microseconds
+  Same,        // the time of an earlier slot
+};
+struct Time_slot {
+  const char* name;  // 14 characters, for the listing
+  Slot_time kind;
+  int16_t source;    // byte offset of the count, or the earlier slot
+};
+struct Time_slots {
+  const Time_slot* slots;
+  int32_t count;
+};
+template <int N>
+constexpr Time_slots Time_slots_of(const Time_slot (&a)[N]) {
+  return {a, N};
+}
+// Fills the table of private word 94 from the record with the current
+// prescalers (vertical: private word 276 + object byte 28257; horizontal: 275).
+void Build_time_table(Controller_object* o, const void* state_counts, Time_slots slots);
+// The time of slot k (us).
+double Intrapixel_slot_time(const Controller_object* o, int32_t k);
+
+// ---- Scan-word mnemonics -----------------------------------------------------------------
+// One mnemonic of a selector (the low byte); format has the text as its "%s".
+struct Scan_mnemonic {
+  uint16_t selector;
+  const char* format;
+  bool blank_before, blank_after;
+  bool numbered;  // "%s ... (%d)": the line number + 1, which becomes the new line number
+};
+// One mnemonic of a flag bit.
+struct Scan_flag_mnemonic {
+  uint16_t flag;
+  const char* format;
+  bool blank_before, blank_after;
+  bool repeat_next;  // the next word is the repeat count
+  bool numbered;
+  bool alone;        // sets blank-before and blank-after by itself
+};
+struct Scan_mnemonics {
+  const char* dummy;               // whole word 0, or selector 0 with a lone loop flag
+  const Scan_mnemonic* selectors;
+  int32_t selector_count;
+  const Scan_flag_mnemonic* flags;  // in order; 0x0800 and 0x0400 exclude each other
+  int32_t flag_count;
+};
+struct Scan_word_marks {
+  bool repeat_next = false, blank_before = false, blank_after = false;
+};
+// Appends the mnemonics of a word to text (size bytes); an unknown selector
+// appends nothing.
+void Print_scan_word_by_table(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
+                              Scan_word_marks* marks, int32_t* line);

@@ -1,0 +1,230 @@
+// The shared routines of the camera-head families (family_template.h).
+#include "heads/family_template.h"
+
+#include <cstring>
+
+#include "core/memory.h"
+#include "diag/diag_heads.h"
+#include "scan/scan_page.h"
+
+namespace {
+
+using O = Controller_object;
+
+constexpr double kStateUs = 0.0125;
+
+// The formats take the text itself as their "%s" (and a line number as
+// their "%d", when they have one): the text becomes the formatted result.
+void Reformat(char* text, int32_t size, const char* format, int32_t n = 0) {
+  if (size <= 0) return;
+  char copy[512];
+  std::snprintf(copy, sizeof copy, "%s", text);
+  std::snprintf(text, static_cast<size_t>(size), format, copy, n);
+}
+
+uint16_t Count_at(const void* record, int32_t offset) {
+  uint16_t v;
+  std::memcpy(&v, static_cast<const unsigned char*>(record) + offset, 2);
+  return v;
+}
+
+}  // namespace
+
+// ---- CSC updates ------------------------------------------------------------------------
+
+uint32_t* Csc_mask(O* o) { return static_cast<uint32_t*>(private_block(o)->csc_record); }
+
+int32_t Run_csc_updates(O* o, Csc_updates updates) {
+  uint32_t* mask = Csc_mask(o);
+  if (mask == nullptr) return 0;
+  int32_t result = 1;
+  for (int32_t i = 0; i < updates.count; ++i) {
+    const Csc_update& u = updates.rows[i];
+    if ((*mask & u.bit) == 0) continue;
+    result = u.write(o);
+    if (result != 0) *mask &= ~u.bit;
+    else Log_failed_init_step(o, u.bit, -1, u.name);
+  }
+  return result;
+}
+
+// ---- ADC rates -----------------------------------------------------------------------------
+
+uint32_t Rate_mask_from_register(uint32_t word, Rate_register_map map) {
+  uint32_t mask = 0;
+  for (int32_t i = 0; i < map.count; ++i)
+    if (word & (1u << map.bits[i].register_bit)) mask |= 1u << Get_adc_rate_bit(map.bits[i].rate_code);
+  return mask;
+}
+
+int32_t Fastest_adc_rate(uint32_t mask) {
+  int32_t codes[32];
+  const int32_t n = List_adc_rates(mask, codes);
+  return n > 0 ? codes[n - 1] : 0;
+}
+
+// ---- Camera defaults -------------------------------------------------------------------------
+
+int32_t Load_camera_defaults_table(O* o, int32_t table, int32_t min_words,
+                                   void (*apply)(O*, const Camera_defaults&)) {
+  Camera_defaults d{};
+  char message[128];
+  const char* failure = nullptr;
+  int16_t* words = nullptr;
+  if (call_slot<int32_t>(o, kRead_nvram, table, int32_t{0}, static_cast<void*>(d.header), int32_t{10}) == 0) {
+    failure = "DEFAULTS_LOAD_FAILED: Reading NVRAM for the Header";
+  } else if (d.header[4] < min_words) {
+    // Fewer words than the family reads would leave some unread but used.
+    std::snprintf(message, sizeof message, "DEFAULTS_LOAD_FAILED: Verification of the Header (Header[4]=0x%04X)",
+                  static_cast<uint16_t>(d.header[4]));
+    failure = message;
+  } else {
+    words = static_cast<int16_t*>(Alloc_memory(static_cast<size_t>(d.header[4]) * 2));
+    if (words == nullptr) failure = "DEFAULTS_LOAD_FAILED: Mem Alloc";
+    else if (call_slot<int32_t>(o, kRead_nvram, table, int32_t{10}, static_cast<void*>(words),
+                                static_cast<int32_t>(d.header[4]) * 2) == 0)
+      failure = "DEFAULTS_LOAD_FAILED: Reading NVRAM for Defaults";
+  }
+  if (failure == nullptr) {
+    d.words = words;
+    d.count = d.header[4];
+    apply(o, d);
+  } else {
+    Show_diag_message(o, 3, failure);
+  }
+  if (words != nullptr) Free_memory(words);
+  return failure == nullptr ? 1 : 0;
+}
+
+// ---- DAC offsets entries -------------------------------------------------------------------
+
+const uint16_t* Dac_group_entries(const O* o, int32_t group, int32_t first, int32_t count) {
+  if (group < 1 || group > 5 || first < 0 || count < 0) return nullptr;
+  const Camera_private_block* p = private_block(o);
+  const auto* entries = static_cast<const uint16_t*>(p->dac_groups[group - 1]);
+  if (entries == nullptr) return nullptr;
+  const int32_t total = static_cast<int32_t>(p->dac_entry_counts[group - 1]) * p->dac_entry_sizes[group - 1];
+  if (first + count > total) return nullptr;
+  return entries + first;
+}
+
+// ---- Intrapixel program ------------------------------------------------------------------------
+
+int32_t Download_intrapixel_blocks(O* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks, int32_t stride,
+                                   FILE* listing) {
+  const int32_t words = buffer_bytes / 2;
+  // Every block is checked before the first write.
+  int32_t at = 0;
+  for (int32_t i = 0; i < blocks; ++i) {
+    if (at >= words) return 0;
+    const int32_t n = buffer[at];
+    if (n > stride || at + 1 + n > words) return 0;
+    at += 1 + n;
+  }
+  at = 0;
+  int32_t ok = 1;
+  for (int32_t i = 0; i < blocks; ++i) {
+    const int32_t n = buffer[at];
+    if (Write_intrapixel_address(i * stride, Head_port(o)) == 0 || Write_intrapixel_data(buffer + at + 1, n, Head_port(o)) == 0)
+      ok = 0;
+    Write_intrapixel_block_dump(listing, i, i * stride, buffer + at + 1, n);
+    at += 1 + n;
+  }
+  return ok;
+}
+
+FILE* Open_intrapixel_listing(O* o, const char* name, const char* source) {
+  const Diag_block* d = Get_diag_block(o);
+  if (d == nullptr || d->intrapixel == 0) return nullptr;
+  FILE* f = Open_app_file(name, "w");
+  if (f == nullptr) return nullptr;
+  Write_report_header(f, name, 63, 0);
+  std::fprintf(f, " System: %d  Sensor: %d  Source: %s\n", o->controller_type, o->sensor_type, source);
+  std::fprintf(f, " ADC Rate: %s  PBC mode: %d\n", Get_adc_rate_name(o->controller_speed), private_block(o)->pbc_mode);
+  Write_rule_line(f, '-', 63, 0, 0, 1);
+  return f;
+}
+
+void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n) {
+  if (f == nullptr) return;
+  std::fprintf(f, "Block %d at 0x%04X (%d words)\n", block, address, n);
+  for (int32_t i = 0; i < n; ++i) std::fprintf(f, "%s0x%04X", i % 8 == 0 ? (i ? "\n  " : "  ") : " ", words[i]);
+  std::fputs("\n", f);
+}
+
+// ---- Time table ------------------------------------------------------------------------------
+
+void Build_time_table(O* o, const void* state_counts, Time_slots slots) {
+  Camera_private_block* p = private_block(o);
+  const int32_t k = get_byte(o, kBVClockCurrent) & 3;
+  const int32_t pv = p->prescalers[1 + k];
+  const int32_t ph = p->prescalers[0];
+  double* t = reinterpret_cast<double*>(p->intrapixel_times);
+  for (int32_t i = 0; i < slots.count && i < 49; ++i) {
+    const Time_slot& s = slots.slots[i];
+    switch (s.kind) {
+      case Slot_time::Milli: t[i] = Count_at(state_counts, s.source) * 0.001; break;
+      case Slot_time::Vertical: t[i] = Count_at(state_counts, s.source) * static_cast<double>(pv) * kStateUs; break;
+      case Slot_time::Horizontal:
+        t[i] = static_cast<double>(static_cast<int32_t>(Count_at(state_counts, s.source)) * ph) * kStateUs;
+        break;
+      case Slot_time::Micro: t[i] = Count_at(state_counts, s.source); break;
+      case Slot_time::Same: t[i] = s.source >= 0 && s.source < i ? t[s.source] : 0.0; break;
+    }
+  }
+}
+
+double Intrapixel_slot_time(const O* o, int32_t k) {
+  const double* t = reinterpret_cast<const double*>(private_block(o)->intrapixel_times);
+  return k >= 0 && k < 49 ? t[k] : -1.0;
+}
+
+// ---- Mnemonics -------------------------------------------------------------------------------
+
+void Print_scan_word_by_table(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
+                              Scan_word_marks* marks, int32_t* line) {
+  Scan_word_marks m;
+  const uint16_t selector = word & kSwSelectorMask;
+  const uint16_t flags = word & kSwFlagMask;
+  if (word == 0 || (selector == 0 && (flags == kSwJmpMark || flags == kSwJmpExec))) {
+    Reformat(text, size, table.dummy);
+  } else {
+    for (int32_t i = 0; i < table.selector_count; ++i) {
+      const Scan_mnemonic& s = table.selectors[i];
+      if (s.selector != selector) continue;
+      if (s.numbered) {
+        const int32_t n = line != nullptr ? *line + 1 : 1;
+        if (line != nullptr) *line = n;
+        Reformat(text, size, s.format, n);
+      } else {
+        Reformat(text, size, s.format);
+      }
+      m.blank_before = m.blank_before || s.blank_before;
+      m.blank_after = m.blank_after || s.blank_after;
+      break;
+    }
+  }
+  bool loop_flag_seen = false;
+  for (int32_t i = 0; i < table.flag_count; ++i) {
+    const Scan_flag_mnemonic& f = table.flags[i];
+    if ((flags & f.flag) == 0) continue;
+    const bool loop = f.flag == kSwJmpMark || f.flag == kSwJmpExec;
+    if (loop && loop_flag_seen) continue;
+    loop_flag_seen = loop_flag_seen || loop;
+    if (f.numbered) {
+      const int32_t n = line != nullptr ? *line + 1 : 1;
+      if (line != nullptr) *line = n;
+      Reformat(text, size, f.format, n);
+    } else {
+      Reformat(text, size, f.format);
+    }
+    if (f.alone) {
+      m.blank_before = m.blank_after = true;
+    } else {
+      m.blank_before = m.blank_before || f.blank_before;
+      m.blank_after = m.blank_after || f.blank_after;
+    }
+    m.repeat_next = m.repeat_next || f.repeat_next;
+  }
+  if (marks != nullptr) *marks = m;
+}

@@ -1,0 +1,123 @@
+// One rig for every camera-head family, driven by a table of families: each
+// row is created by type through the factory's constructor, opened on the
+// demo interface and on the simulated head with the family's profile, and
+// programmed. A new family adds its row.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gulta/gulta.h"
+#include "head_fixture.h"
+
+namespace {
+
+// A DAC offsets table: version 1.3, the type and sensor, (rows, entry size)
+// per group, every entry 0x800.
+std::vector<uint16_t> Uniform_dac_table(uint16_t type, uint16_t sensor,
+                                        std::vector<std::pair<uint16_t, uint16_t>> groups) {
+  std::vector<uint16_t> w = {1, 3, type, sensor};
+  size_t entries = 0;
+  for (const auto& [rows, size] : groups) {
+    w.insert(w.end(), {rows, size});
+    entries += static_cast<size_t>(rows) * size;
+  }
+  w.insert(w.end(), entries, 0x800);
+  return w;
+}
+
+struct Family_case {
+  const char* name;
+  int32_t type;
+  Controller_object* (*create)(int32_t);
+  std::function<sim::HeadProfile()> profile;
+  // The tables the head's flash holds (address, 16-bit words).
+  std::vector<std::pair<uint32_t, std::vector<uint16_t>>> tables;
+  // After construction.
+  uint32_t hw, readout, csc_mask, ext_word0;
+  int32_t rate_code, prescale_index;
+  // The demo opening.
+  int32_t head_code;
+  std::vector<int32_t> demo_rates;
+  int32_t demo_rate;
+};
+
+const Family_case kFamilies[] = {
+    {"Gulta", 32, Create_controller_Gulta, [] { return sim::head_profiles::gulta(); },
+     // Camera defaults (two words) and a DAC offsets table of four groups, one
+     // row each as wide as the family reads, for every rate and gain.
+     {{0x30000, {0, 0, 32, 98, 2, 1, 0}}, {0x40000, Uniform_dac_table(32, 98, {{21, 2}, {21, 6}, {12, 10}, {42, 15}})}},
+     0x45F3D, 0x3F, 31, 3, 19, 2, 0x3000, {6, 10, 11}, 11},
+};
+
+class FamilyRig : public HeadTest, public testing::WithParamInterface<Family_case> {
+ protected:
+  FamilyRig() : HeadTest(GetParam().profile()) {}
+  void SetUp() override {
+    HeadTest::SetUp();
+    for (const auto& [address, words] : GetParam().tables) {
+      std::vector<uint8_t> bytes;
+      for (uint16_t v : words) bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+      head->flash().load(address, bytes);
+    }
+  }
+  Controller_object* Make() {
+    o = GetParam().create(GetParam().type);
+    EXPECT_NE(o, nullptr);
+    return o;
+  }
+};
+
+TEST_P(FamilyRig, ConstructionMarksEverythingAndFillsTheRecords) {
+  const Family_case& f = GetParam();
+  Make();
+  EXPECT_EQ(o->controller_type, f.type);
+  EXPECT_EQ(o->Hw_update_mask, f.hw);
+  EXPECT_EQ(o->Readout_update_mask, f.readout);
+  ASSERT_NE(P()->csc_record, nullptr);
+  EXPECT_EQ(*static_cast<uint32_t*>(P()->csc_record), f.csc_mask);
+  ASSERT_NE(P()->ext_record, nullptr);
+  EXPECT_EQ(*static_cast<uint32_t*>(P()->ext_record), f.ext_word0);
+  EXPECT_EQ(o->controller_speed, f.rate_code);
+  EXPECT_EQ(get_byte(o, kBVClockCurrent), f.prescale_index);
+  EXPECT_NE(Diag(), nullptr);
+  EXPECT_EQ(Head_port(o), nullptr);
+}
+
+TEST_P(FamilyRig, TheDemoOpeningMakesUpTheIdentityAndTheRates) {
+  const Family_case& f = GetParam();
+  Make();
+  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceDemo, int32_t{0}), 1);
+  EXPECT_EQ(P()->system_id, f.head_code + Get_default_sensor_type(o));
+  EXPECT_EQ(P()->fpga_id, 0x123);
+  EXPECT_EQ(P()->fpga_revision, 0x100);
+  std::vector<int32_t> rates;
+  int32_t v = 0;
+  for (int32_t i = 0; i < 16 && Call<int32_t>(kGetEnumParam, int32_t{95}, i, &v) != 0; ++i) rates.push_back(v);
+  EXPECT_EQ(rates, f.demo_rates);
+  EXPECT_EQ(o->controller_speed, f.demo_rate);
+  EXPECT_TRUE(log().lines(sim::Access::Read).empty()) << "nothing is read from the head";
+}
+
+TEST_P(FamilyRig, AnInterfaceOtherThanGigeOrDemoIsRefusedWithoutAPort) {
+  Make();
+  EXPECT_EQ(Call<int32_t>(kSet_interface_type, int32_t{23}, int32_t{1}), 0);
+  EXPECT_EQ(o->status, kObjStatusInvalidValue);
+  EXPECT_EQ(Head_port(o), nullptr);
+}
+
+TEST_P(FamilyRig, OpenedOnTheHeadEveryPendingUpdateIsProgrammed) {
+  Make();
+  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
+  EXPECT_EQ(P()->system_id & kHeadCodeMask, GetParam().head_code);
+  ASSERT_EQ(Call<int32_t>(kProgram_controller), 1);
+  EXPECT_EQ(o->Readout_update_mask, 0u);
+  EXPECT_NE(o->status & kObjStatusProgrammed, 0);
+  EXPECT_TRUE(head->configured());
+  // The head was not configured: run control got idle with the configured flag.
+  EXPECT_EQ(head->registers().peek(8) & 0x20u, 0x20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyRig, testing::ValuesIn(kFamilies),
+                         [](const testing::TestParamInfo<Family_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
