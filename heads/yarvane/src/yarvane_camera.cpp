@@ -302,6 +302,8 @@ int32_t Create_csc_record_Yarvane(O* o) {
   set_byte(o, kBVClockDefault, 1);
   p->free_csc_record = &Free_csc_record_Common;
   p->mark_all_csc_updates = &Mark_all_csc_updates_Yarvane;
+  p->add_csc_updates = &Add_csc_updates_Yarvane;
+  p->mark_csc_updates_by_param = &Mark_csc_updates_by_param_Yarvane;
   p->build_adc_speed_list = &Build_adc_speed_list_Yarvane;
   p->update_csc = &Update_csc_Yarvane;
   p->is_avail = &IsAvail_Yarvane;

@@ -5,6 +5,7 @@
 
 #include "diag/diag_heads.h"
 #include "diag/report_files.h"
+#include "heads/family_rates.h"
 #include "yarvane/yarvane.h"
 
 namespace {
@@ -334,7 +335,12 @@ int32_t Set_comp_count(O* o, int32_t v) {
   return 1;
 }
 
+int32_t Set_rate(O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_speed, v); }
+
 const Param_row kParams[] = {
+    {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
+     .describe = Describe_adc_rate_list, .item_fn = Adc_rate_list_item, .get_long = true, .set = Set_kind::Fn,
+     .set_fn = Set_rate},
     {.code = 66, .place = Priv(298), .count = 6, .type = kValueTypeEnum, .maximum = 6, .default_value = 8,
      .increment = 1, .access = 2, .items = Of(kLogicOutItems), .get_long = true, .set = Set_kind::Fn,
      .set_fn = Set_logic_out},
@@ -479,6 +485,20 @@ int32_t GetLParm_Yarvane(O* o, int32_t code, int32_t* value) {
   return c != nullptr && c->get_lparm != nullptr ? c->get_lparm(o, code, value) : kNotHandled;
 }
 int32_t SetDParm_Yarvane(O*, int32_t, double) { return kNotHandled; }
+
+int32_t Add_csc_updates_Yarvane(O* o, uint32_t bits) {
+  Yarvane_csc_record* c = Yarvane_csc(o);
+  if (c == nullptr) return 0;
+  c->mask |= bits;
+  return 1;
+}
+
+int32_t Mark_csc_updates_by_param_Yarvane(O* o, int32_t code) {
+  uint32_t bits = 0;
+  if (code == 85 || code == 95) bits |= kYvCscCamCtrl;
+  if (code == 85 || code == 94 || code == 95 || code == 220 || code == 512) bits |= kYvCscDac | kYvCscFos;
+  return bits != 0 ? Add_csc_updates_Yarvane(o, bits) : 1;
+}
 
 int32_t Set_long_parameter_Yarvane(O* o, int32_t code, int32_t value) {
   // Without a set-up the NONE hook answers every request; its empty

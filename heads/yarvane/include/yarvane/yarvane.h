@@ -258,6 +258,8 @@ int32_t GetEnumParm_Yarvane(Controller_object* o, int32_t code, int32_t index, i
 int32_t SetLParm_Yarvane(Controller_object* o, int32_t code, int32_t value);
 int32_t GetLParm_Yarvane(Controller_object* o, int32_t code, int32_t* value);
 int32_t SetDParm_Yarvane(Controller_object* o, int32_t code, double value);
+int32_t Add_csc_updates_Yarvane(Controller_object* o, uint32_t bits);
+int32_t Mark_csc_updates_by_param_Yarvane(Controller_object* o, int32_t code);
 int32_t Set_long_parameter_Yarvane(Controller_object* o, int32_t code, int32_t value);
 void Install_option_NONE_Yarvane(Controller_object* o);
 param_table::Table Yarvane_parameter_table();
