@@ -427,11 +427,6 @@ int32_t Probe_boards_Yarvane(O* o) {
 
 // ---- NVRAM tables ---------------------------------------------------------------------------
 
-int32_t Load_constants_and_tables_Yarvane(O* o) {
-  Read_nvram_info_Common(o);  // a failure there counts as success
-  return Load_nvram_tables_Yarvane(o, 0xFFFFFFFFu);
-}
-
 int32_t Load_nvram_tables_Yarvane(O* o, uint32_t flags) {
   int32_t result = 1;
   if (flags & 1) result = Load_camera_defaults_Yarvane(o);

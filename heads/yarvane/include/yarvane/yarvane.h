@@ -236,7 +236,6 @@ int32_t Set_interface_type_Yarvane(Controller_object* o, int32_t type, int32_t d
 int32_t Probe_boards_Yarvane(Controller_object* o);
 int32_t Read_board_version_Yarvane(Controller_object* o, int32_t board, int32_t selector);
 int32_t Read_board_status_Yarvane(Controller_object* o, int32_t board);
-int32_t Load_constants_and_tables_Yarvane(Controller_object* o);
 int32_t Load_nvram_tables_Yarvane(Controller_object* o, uint32_t flags);
 int32_t Load_camera_defaults_Yarvane(Controller_object* o);
 int32_t Build_adc_speed_list_Yarvane(Controller_object* o);
