@@ -628,6 +628,50 @@ TEST_F(YarvaneCamera, RowsOutsideTheirGroupOrAnUnknownVersionFailTheIndex) {
   EXPECT_EQ(Writes(), (Lines{W(1578, 0x0A00), W(1580, 0x0A00)}));
 }
 
+// ---- Intrapixel program ----------------------------------------------------------------------------
+
+TEST_F(YarvaneCamera, TheIntrapixelProgramIsSixBlocksAt64WordsWithItsListingAndTimes) {
+  Put_yarvane3b();
+  Open_yarvane();
+  ASSERT_EQ(Set(95, 11), 1);
+  Diag()->intrapixel = 1;
+  Diag()->exec_time = 0x4;
+  log().clear();
+  ASSERT_EQ(Program_intrapixel_Yarvane(o), 1);
+  Lines addresses;
+  for (int i = 0; i < 6; ++i) addresses.push_back(W(42, static_cast<uint32_t>(64 * i)));
+  EXPECT_EQ(Writes_of(42), addresses);
+  // Routine 1 of the data file starts 0x0100, 0x0100, 0x0101.
+  EXPECT_EQ(head->intrapixel_memory(0, 3), (std::vector<uint16_t>{0x0100, 0x0100, 0x0101}));
+  EXPECT_EQ(head->intrapixel_memory(64, 1), std::vector<uint16_t>{0x0200});
+  EXPECT_FALSE(Host_file("@@Yarvane3_ProgrammedIntrpx.txt").empty());
+  // Times of the state counts (10, 20, ... for the sensor's group), 0.0125 us a state.
+  const std::string times = Host_file("@@Yarvane_PxExTm.txt");
+  EXPECT_NE(times.find("IntraPix Exec Time (usec)"), std::string::npos);
+  EXPECT_NE(times.find("48: IXV_PRE_VS    : 21"), std::string::npos) << times;
+  EXPECT_EQ(Get_intrapixel_time_Yarvane(o, false, 8), 8.5);
+  EXPECT_EQ(Get_intrapixel_time_Yarvane(o, false, 11), 1.2);
+  EXPECT_EQ(Get_intrapixel_time_Yarvane(o, false, 13), 21.0);
+  const double* t = reinterpret_cast<const double*>(P()->intrapixel_times);
+  EXPECT_GT(t[1], 0.0);
+  EXPECT_EQ(Get_intrapixel_time_Yarvane(o, false, 0x11), t[1]) << "VS_I_DG takes the IXV_IMG time";
+  EXPECT_EQ(Get_intrapixel_time_Yarvane(o, true, 0x12), t[16]) << "IXH_PBC_YV3 takes the IXH_NRML time";
+  EXPECT_LT(Get_intrapixel_time_Yarvane(o, true, 0x13), 0.0) << "left to the generic slots";
+}
+
+TEST_F(YarvaneCamera, AnIntrapixelProgramThatCannotBeBuiltIsLoggedAndFails) {
+  Put_yarvane3b();
+  Open_yarvane();
+  Diag()->intrapixel = 1;
+  ASSERT_EQ(Set(95, 25), 1);  // no scheme of the data file
+  log().clear();
+  o->status = 0;
+  EXPECT_EQ(Program_intrapixel_Yarvane(o), 0);
+  EXPECT_EQ(o->status, kObjStatusFailure);
+  EXPECT_TRUE(Writes_of(42).empty());
+  EXPECT_FALSE(Host_file("@@Yarvane_ProgIntrpx_Failed.txt").empty());
+}
+
 // ---- Programming --------------------------------------------------------------------------------
 
 TEST_F(YarvaneCamera, ProgrammingRunsTheStepsInOrderThenTheCscUpdates) {
