@@ -54,7 +54,7 @@ class YarvaneTest : public HeadTest {
       : HeadTest(sim::head_profiles::yarvane(options)), options_(options) {}
   void SetUp() override {
     HeadTest::SetUp();
-    tg_ = std::make_unique<sim::YarvaneTgMemory>(*head);
+    tg_ = std::make_unique<sim::YarvaneTgMemory>(head);
   }
   void TearDown() override {
     HeadTest::TearDown();

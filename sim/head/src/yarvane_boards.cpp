@@ -27,12 +27,12 @@ HeadProfile yarvane(const YarvaneOptions& y) {
 }
 }  // namespace head_profiles
 
-YarvaneTgMemory::YarvaneTgMemory(CameraHead& head) : head_(head) {
-  RegisterFile& r = head_.registers();
+YarvaneTgMemory::YarvaneTgMemory(std::shared_ptr<CameraHead> head) : head_(std::move(head)) {
+  RegisterFile& r = head_->registers();
   auto read_only = [](uint32_t, uint32_t) {};
   for (uint32_t reg : {1576u, 1582u, 512u, 514u, 768u, 770u, 772u}) r.on_write(reg, read_only);
   r.on_write(kRegTgData, [this](uint32_t, uint32_t v) {
-    RegisterFile& regs = head_.registers();
+    RegisterFile& regs = head_->registers();
     const uint32_t address = regs.peek(kRegTgAddress) & 0x1FFF;
     const bool locked = regs.peek(kRegTgRevision) >= kLockRevision && (regs.peek(kRegTgControl) & kWriteLock) != 0;
     std::lock_guard<std::mutex> g(lock_);
@@ -44,12 +44,12 @@ YarvaneTgMemory::YarvaneTgMemory(CameraHead& head) : head_(head) {
     write_busy_left_ = write_busy_;
   });
   r.on_write(kRegTgAddress, [this](uint32_t reg, uint32_t v) {
-    head_.registers().poke(reg, v);
+    head_->registers().poke(reg, v);
     std::lock_guard<std::mutex> g(lock_);
     read_busy_left_ = read_busy_;
   });
   r.on_read(kRegTgData, [this](uint32_t, uint32_t) {
-    const uint32_t address = head_.registers().peek(kRegTgAddress) & 0x1FFF;
+    const uint32_t address = head_->registers().peek(kRegTgAddress) & 0x1FFF;
     std::lock_guard<std::mutex> g(lock_);
     uint32_t v = memory_[address];
     if (write_busy_left_ > 0) {
@@ -65,9 +65,9 @@ YarvaneTgMemory::YarvaneTgMemory(CameraHead& head) : head_(head) {
 }
 
 YarvaneTgMemory::~YarvaneTgMemory() {
-  RegisterFile& r = head_.registers();
+  RegisterFile& r = head_->registers();
   r.on_write(kRegTgData, [](uint32_t, uint32_t) {});
-  r.on_write(kRegTgAddress, [this](uint32_t reg, uint32_t v) { head_.registers().poke(reg, v); });
+  r.on_write(kRegTgAddress, [this](uint32_t reg, uint32_t v) { head_->registers().poke(reg, v); });
   r.on_read(kRegTgData, [](uint32_t, uint32_t stored) { return stored; });
 }
 

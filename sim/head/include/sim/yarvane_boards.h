@@ -43,9 +43,9 @@ class YarvaneTgMemory {
  public:
   static constexpr uint32_t kBytes = 8192;
   static constexpr uint32_t kStuck = 0xFFFFFFFFu;
-  // Installs the memory on the head's registers; the memory lives as long
-  // as this object, which must outlive the head's use.
-  explicit YarvaneTgMemory(CameraHead& head);
+  // Installs the memory on the head's registers; the head is kept as long
+  // as the memory is, and gets its plain registers back when it goes.
+  explicit YarvaneTgMemory(std::shared_ptr<CameraHead> head);
   ~YarvaneTgMemory();
   std::vector<uint8_t> bytes(uint32_t address, uint32_t n) const;
   void load(uint32_t address, const std::vector<uint8_t>& bytes);
@@ -57,7 +57,7 @@ class YarvaneTgMemory {
   uint32_t refused_writes() const;
 
  private:
-  CameraHead& head_;
+  std::shared_ptr<CameraHead> head_;
   mutable std::mutex lock_;
   std::vector<uint8_t> memory_ = std::vector<uint8_t>(kBytes, 0);
   uint32_t write_busy_ = 0, read_busy_ = 0;
