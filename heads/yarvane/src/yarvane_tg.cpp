@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "diag/report_files.h"
+#include "heads/family_nvram.h"
 #include "heads/nvram_access.h"
 #include "heads/nvram_store.h"
 #include "yarvane/yarvane.h"
@@ -69,21 +70,13 @@ int32_t Transfer_tg_table_Yarvane(O* o, int32_t, int32_t address, void* data, in
 }
 
 int32_t Write_nvram_table_Yarvane(O* o, int32_t table, int32_t offset, const void* data, int32_t n) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Yarvane(table, &address) == 0) return 0;
-  return Write_nvram_Common(o, table, offset, data, n);
+  return Write_nvram_table_Family(o, Map_nvram_table_id_Yarvane, table, offset, data, n);
 }
-
 int32_t Read_nvram_table_Yarvane(O* o, int32_t table, int32_t offset, void* data, int32_t n) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Yarvane(table, &address) == 0) return 0;
-  return Read_nvram_Common(o, table, offset, data, n);
+  return Read_nvram_table_Family(o, Map_nvram_table_id_Yarvane, table, offset, data, n);
 }
-
 int32_t Erase_nvram_table_Yarvane(O* o, int32_t table) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Yarvane(table, &address) == 0) return 0;
-  return Erase_nvram_page(o, Get_nvram_page_of_address(address));
+  return Erase_nvram_table_Family(o, Map_nvram_table_id_Yarvane, table);
 }
 
 // ---- Board memory ------------------------------------------------------------------------
