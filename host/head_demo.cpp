@@ -4,10 +4,15 @@
 // first), opens it on the GigE interface, sets exposure, frame count and
 // set point, programs and starts it, and prints the head's identity, its
 // temperature and each frame's statistics. The demo runs on the virtual
-// clock, which it moves on itself while it waits for frames.
+// clock, which it moves on itself while it waits for frames. A
+// "quelldiag.ini" in the demo's own Windows folder switches the register
+// log on; the first lines of "@@LogRegs.txt" are printed at the end.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -101,6 +106,20 @@ void Run(Controller_object* o, sim::CameraHead& head) {
   printf("  head frames sent %u\n", head.frames_sent());
 }
 
+// The options file that switches the register log on (single writes and reads).
+void Write_diag_options(const std::string& windows) {
+  mkdir(windows.c_str(), 0755);
+  std::ofstream(windows + "/quelldiag.ini")
+      << "[Diagnostic]\nVersion=1\n[LogRegisterAccess]\nCamSys=1\nRegWRITE=1\nRegREAD=1\n";
+}
+
+void Print_register_log(int lines) {
+  printf("  first lines of @@LogRegs.txt:\n");
+  std::ifstream log(os::host_path("@@LogRegs.txt"));
+  std::string line;
+  for (int n = 0; n < lines && std::getline(log, line); ++n) printf("    %s\n", line.c_str());
+}
+
 }  // namespace
 
 int Run_head_demo() {
@@ -114,13 +133,19 @@ int Run_head_demo() {
   id.adapter_mask = "[255.255.255.0]";
   id.access_mode = 3;
   std::shared_ptr<sim::CameraHead> head = sim::CameraHead::plug(sim::head_profiles::base(), id);
+  const std::string windows = os::host_folder() + "/demo_windows";
+  Write_diag_options(windows);
+  os::set_windows_folder(windows);
   Controller_object* o = Create_controller_export(kFirstHeadType);
   if (o == nullptr) {
     printf("  no type-27 object could be built\n");
   } else {
     Run(o, *head);
-    call_slot<int32_t>(o, kDestroy);
+    call_slot<int32_t>(o, kDestroy);  // closes the register log
+    Print_register_log(12);
   }
+  std::remove((windows + "/quelldiag.ini").c_str());
+  os::set_windows_folder("");
   head.reset();
   sim::GigeHead::unplug_all();
   os::use_virtual_clock(false);

@@ -187,17 +187,6 @@ struct Info_row {
   int32_t (*describe)(O*, int32_t code, Parameter_info*);  // 0: not described
 };
 
-int32_t Fill(Parameter_info* i, int32_t count, int32_t type, double minimum, double maximum, double def,
-             double current, double step, int32_t access) {
-  *i = Parameter_info{count, type, minimum, maximum, def, current, step, access};
-  return 1;
-}
-int32_t Enum(Parameter_info* i, int32_t count, double def, double current) {
-  return Fill(i, count, kValueTypeEnum, 0, 0, def, current, 0, kAccessWrite);
-}
-int32_t Flag(Parameter_info* i, double current, int32_t access = kAccessWrite) {
-  return Fill(i, 1, kValueTypeBool, 0, 0, 0, current, 0, access);
-}
 int32_t Long_value(O* o, int32_t code) {
   int32_t v = 0;
   const Long_row* r = Find_long(code);
@@ -207,86 +196,86 @@ int32_t Long_value(O* o, int32_t code) {
 
 #define INFO [](O * o, int32_t c, Parameter_info * i) -> int32_t
 const Info_row kInfoRows[] = {
-    {48, INFO { return (void)c, Fill(i, 1, 1, 0, 1, Slot(o, 89), Slot(o, 89), 1, Timing_access(o)); }},
-    {49, INFO { return (void)c, Fill(i, 1, 1, 0, 100, Slot(o, 91), Slot(o, 91), 1, Timing_access(o)); }},
-    {50, INFO { return (void)c, Fill(i, 1, 1, 1, 16, Slot(o, 85), Slot(o, 85), 1, Timing_access(o)); }},
-    {51, INFO { return (void)c, Fill(i, 1, 1, 1, 16, Slot(o, 87), Slot(o, 87), 1, Timing_access(o)); }},
-    {52, INFO { return (void)c, Fill(i, 1, 11, 0, 1, Slot(o, 95), Slot(o, 95), 1, Timing_access(o)); }},
+    {48, INFO { return (void)c, Describe_info(i, 1, 1, 0, 1, Slot(o, 89), Slot(o, 89), 1, Timing_access(o)); }},
+    {49, INFO { return (void)c, Describe_info(i, 1, 1, 0, 100, Slot(o, 91), Slot(o, 91), 1, Timing_access(o)); }},
+    {50, INFO { return (void)c, Describe_info(i, 1, 1, 1, 16, Slot(o, 85), Slot(o, 85), 1, Timing_access(o)); }},
+    {51, INFO { return (void)c, Describe_info(i, 1, 1, 1, 16, Slot(o, 87), Slot(o, 87), 1, Timing_access(o)); }},
+    {52, INFO { return (void)c, Describe_info(i, 1, 11, 0, 1, Slot(o, 95), Slot(o, 95), 1, Timing_access(o)); }},
 #define GEOMETRY_INFO(n) \
-  {n, INFO { return Fill(i, 1, 1, 1, 30000, Long_value(o, c), Long_value(o, c), 1, Geometry_access(o)); }}
+  {n, INFO { return Describe_info(i, 1, 1, 1, 30000, Long_value(o, c), Long_value(o, c), 1, Geometry_access(o)); }}
     GEOMETRY_INFO(53), GEOMETRY_INFO(54), GEOMETRY_INFO(55), GEOMETRY_INFO(56),
     GEOMETRY_INFO(57), GEOMETRY_INFO(58), GEOMETRY_INFO(59),
 #undef GEOMETRY_INFO
-    {60, INFO { return (void)c, Fill(i, 1, 1, 1, o->sensor_columns, 2, Slot(o, 96), 1, kAccessWrite); }},
-    {61, INFO { return (void)c, Fill(i, 1, 1, 1, o->sensor_columns, 5, Slot(o, 98), 1, kAccessWrite); }},
-    {85, INFO { return (void)c, Enum(i, 3, 1, Slot(o, kGet_ContSetup_sensorMode)); }},
-    {86, INFO { return (void)c, Enum(i, 5, 4, Slot(o, kGet_shutter_type)); }},
-    {87, INFO { return (void)c, Flag(i, o->custom_geometry); }},
-    {88, INFO { return (void)c, Flag(i, o->param88); }},
-    {91, INFO { return (void)c, Fill(i, 1, 7, 0, 255, 0, Slot(o, kRead_aux_port), 1, kAccessWrite); }},
+    {60, INFO { return (void)c, Describe_info(i, 1, 1, 1, o->sensor_columns, 2, Slot(o, 96), 1, kAccessWrite); }},
+    {61, INFO { return (void)c, Describe_info(i, 1, 1, 1, o->sensor_columns, 5, Slot(o, 98), 1, kAccessWrite); }},
+    {85, INFO { return (void)c, Describe_enum(i, 3, 1, Slot(o, kGet_ContSetup_sensorMode)); }},
+    {86, INFO { return (void)c, Describe_enum(i, 5, 4, Slot(o, kGet_shutter_type)); }},
+    {87, INFO { return (void)c, Describe_flag(i, o->custom_geometry); }},
+    {88, INFO { return (void)c, Describe_flag(i, o->param88); }},
+    {91, INFO { return (void)c, Describe_info(i, 1, 7, 0, 255, 0, Slot(o, kRead_aux_port), 1, kAccessWrite); }},
     {92, INFO {
        (void)c;
-       return Enum(i, (Selected_option_mask(o) & 0x100) != 0 ? 6 : 1, 0, Slot(o, 257));
+       return Describe_enum(i, (Selected_option_mask(o) & 0x100) != 0 ? 6 : 1, 0, Slot(o, 257));
      }},
-    {93, INFO { return (void)c, Enum(i, 1, o->adc_resolution, o->adc_resolution); }},
+    {93, INFO { return (void)c, Describe_enum(i, 1, o->adc_resolution, o->adc_resolution); }},
     {94, INFO {
        (void)c;
        if (!Gain_option_items(o)) return 0;
-       return Enum(i, 2, 1, Slot(o, 201));
+       return Describe_enum(i, 2, 1, Slot(o, 201));
      }},
-    {95, INFO { return (void)c, Enum(i, Speed_items(o), o->controller_speed, o->controller_speed); }},
-    {96, INFO { return (void)c, Enum(i, Converters_fitted(o), 8, o->ad_converter); }},
-    {97, INFO { return (void)c, Fill(i, 1, 1, 0, 255, 1, o->cleanscans, 1, kAccessWrite); }},
+    {95, INFO { return (void)c, Describe_enum(i, Speed_items(o), o->controller_speed, o->controller_speed); }},
+    {96, INFO { return (void)c, Describe_enum(i, Converters_fitted(o), 8, o->ad_converter); }},
+    {97, INFO { return (void)c, Describe_info(i, 1, 1, 0, 255, 1, o->cleanscans, 1, kAccessWrite); }},
     {98, INFO {
        (void)c;
-       return Fill(i, 1, 1, 1, o->sensor_columns, o->sensor_columns, Slot(o, kGet_parameter_98), 1, kAccessWrite);
+       return Describe_info(i, 1, 1, 1, o->sensor_columns, o->sensor_columns, Slot(o, kGet_parameter_98), 1, kAccessWrite);
      }},
-    {99, INFO { return (void)c, Enum(i, Interface_item_count(3, 5), 11, o->interface_type); }},
-    {104, INFO { return (void)o, (void)c, Fill(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, kAccessAction); }},
-    {105, INFO { return (void)o, (void)c, Fill(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, kAccessAction); }},
-    {107, INFO { return (void)c, Enum(i, 2, 1, o->timing_mode); }},
+    {99, INFO { return (void)c, Describe_enum(i, Interface_item_count(3, 5), 11, o->interface_type); }},
+    {104, INFO { return (void)o, (void)c, Describe_info(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, kAccessAction); }},
+    {105, INFO { return (void)o, (void)c, Describe_info(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, kAccessAction); }},
+    {107, INFO { return (void)c, Describe_enum(i, 2, 1, o->timing_mode); }},
     {118, INFO {
        (void)c;
        if (Slot(o, 280) == 0) return 0;
-       return Flag(i, Slot(o, 282));
+       return Describe_flag(i, Slot(o, 282));
      }},
-    {119, INFO { return get_word(o, kWReadoutKind) == 3 ? Flag(i, Long_value(o, c)) : 0; }},
-    {121, INFO { return get_word(o, kWReadoutKind) == 3 ? Flag(i, Long_value(o, c)) : 0; }},
-    {120, INFO { return !Kinetics(o) ? Flag(i, Long_value(o, c)) : 0; }},
-    {122, INFO { return Enum(i, Kinetics(o) ? 3 : 2, Kinetics(o) ? 20 : 1, Long_value(o, c)); }},
-    {125, INFO { return (void)c, Enum(i, 4, 0, Slot(o, 273)); }},
+    {119, INFO { return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, Long_value(o, c)) : 0; }},
+    {121, INFO { return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, Long_value(o, c)) : 0; }},
+    {120, INFO { return !Kinetics(o) ? Describe_flag(i, Long_value(o, c)) : 0; }},
+    {122, INFO { return Describe_enum(i, Kinetics(o) ? 3 : 2, Kinetics(o) ? 20 : 1, Long_value(o, c)); }},
+    {125, INFO { return (void)c, Describe_enum(i, 4, 0, Slot(o, 273)); }},
     {126, INFO {
        (void)c;
        if (!Kinetics(o)) return 0;
-       return Fill(i, 1, 1, 1, o->sensor_rows, 1, Slot(o, kGet_kinetics_window_size), 1, kAccessWrite);
+       return Describe_info(i, 1, 1, 1, o->sensor_rows, 1, Slot(o, kGet_kinetics_window_size), 1, kAccessWrite);
      }},
     {127, INFO {
        (void)c;
-       return Fill(i, 1, kValueTypeDouble, 0, 83886, 0.5, Exposure_seconds(o), 0.0000002, kAccessWrite);
+       return Describe_info(i, 1, kValueTypeDouble, 0, 83886, 0.5, Exposure_seconds(o), 0.0000002, kAccessWrite);
      }},
     {151, INFO {
        (void)c;
        const bool host = o->sensorMode == kSensorModeFrameTransfer || Kinetics(o) || o->param88 != 0;
-       return Fill(i, 1, 1, 1, 16, Slot(o, 65), Slot(o, 58), 1, host ? 2 : 1);
+       return Describe_info(i, 1, 1, 1, 16, Slot(o, 65), Slot(o, 58), 1, host ? 2 : 1);
      }},
-    {152, INFO { return (void)c, Fill(i, 1, 1, 1, 16, Slot(o, 67), Slot(o, 67), 1, Timing_access(o)); }},
+    {152, INFO { return (void)c, Describe_info(i, 1, 1, 1, 16, Slot(o, 67), Slot(o, 67), 1, Timing_access(o)); }},
     {166, INFO {
        (void)c;
        if (o->sensorMode == kSensorModeFrameTransfer) return 0;
-       return Fill(i, 1, 1, 0, 1, 0, Slot(o, 249), 1, kAccessWrite);
+       return Describe_info(i, 1, 1, 0, 1, 0, Slot(o, 249), 1, kAccessWrite);
      }},
     {168, INFO {
        (void)c;
-       return Flag(i, o->interface_type == kInterfaceDemo ? 1 : Check_version_range_KX138(o), kAccessReadOnly);
+       return Describe_flag(i, o->interface_type == kInterfaceDemo ? 1 : Check_version_range_KX138(o), kAccessReadOnly);
      }},
-    {173, INFO { return (void)c, Flag(i, o->param173); }},
-    {253, INFO { return Fill(i, 1, 1, 1, 8, 1, Long_value(o, c), 1, kAccessWrite); }},
+    {173, INFO { return (void)c, Describe_flag(i, o->param173); }},
+    {253, INFO { return Describe_info(i, 1, 1, 1, 8, 1, Long_value(o, c), 1, kAccessWrite); }},
     {277, INFO {
        (void)c;
        if (o->controller_version <= 4) return 0;
-       return Enum(i, 3, 0, o->datacollect_mode);
+       return Describe_enum(i, 3, 0, o->datacollect_mode);
      }},
-    {329, INFO { return (void)c, Fill(i, 1, kValueTypeDouble, 0, 10000, 1, Count_time(o), 0.001, kAccessReadOnly); }},
+    {329, INFO { return (void)c, Describe_info(i, 1, kValueTypeDouble, 0, 10000, 1, Count_time(o), 0.001, kAccessReadOnly); }},
 };
 #undef INFO
 

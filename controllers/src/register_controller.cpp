@@ -164,6 +164,19 @@ int32_t Interface_item_count(int32_t nt_items, int32_t other_items) {
   return Get_os_platform() == kPlatformNt ? nt_items : other_items;
 }
 
+int32_t Describe_info(Parameter_info* i, int32_t kind, int32_t type, double minimum, double maximum, double def,
+                      double current, double step, int32_t access) {
+  *i = Parameter_info{kind, type, minimum, maximum, def, current, step, access};
+  return 1;
+}
+int32_t Describe_enum(Parameter_info* i, int32_t items, double def, double current, double maximum, int32_t access) {
+  return Describe_info(i, items, kValueTypeEnum, 0, maximum, def, current, 0, access);
+}
+int32_t Describe_flag(Parameter_info* i, double current, int32_t access) {
+  return Describe_info(i, 1, kValueTypeBool, 0, 0, 0, current, 0, access);
+}
+int32_t Describe_command(Parameter_info* i) { return Describe_info(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, 3); }
+
 int32_t Set_sensor_type_Register(Controller_object* o, int32_t chip, bool halve_in_mode2) {
   constexpr int32_t kMsgWrongSensor = 283;
   if (Set_sensor_type_Generic(o, chip) == 0) return Refuse_value(o, kMsgWrongSensor);

@@ -5,48 +5,15 @@
 // logs every register access the routines make ("W 36=0x82", "R 34=0x24").
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "controllers/kx138.h"
+#include "register_tap.h"
 #include "core/errors.h"
 #include "core/manager.h"
 #include "platform/os.h"
 #include "sim/kx138_controller.h"
 #include "sim/pci_card.h"
 
-using Lines = std::vector<std::string>;
-
-inline std::string W(int32_t reg, int32_t value) {
-  char t[32];
-  std::snprintf(t, sizeof t, "W %d=0x%x", reg, static_cast<unsigned>(value));
-  return t;
-}
-inline std::string R(int32_t reg) { return "R " + std::to_string(reg); }
-
-struct Kx138_tap {
-  static Lines& lines() {
-    static Lines l;
-    return l;
-  }
-  static std::vector<int32_t>& messages() {
-    static std::vector<int32_t> m;
-    return m;
-  }
-  static int32_t Write(Controller_object* o, int32_t reg, int32_t value) {
-    lines().push_back(W(reg, value));
-    return Write_port_register_KX138(o, reg, value);
-  }
-  static int32_t Read(Controller_object* o, int32_t reg) {
-    lines().push_back(R(reg));
-    return Read_port_register_KX138(o, reg);
-  }
-  static int32_t On_message(int32_t, int32_t number) {
-    messages().push_back(number);
-    return 1;
-  }
-};
+using Kx138_tap = Register_tap;
 
 class Kx138Test : public ::testing::Test {
  protected:

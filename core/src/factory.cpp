@@ -10,8 +10,11 @@
 #include "controllers/empty.h"
 #include "controllers/halden.h"
 #include "controllers/fv131.h"
+#include "controllers/kx120.h"
+#include "controllers/kx130.h"
 #include "controllers/kx138.h"
 #include "controllers/lowcost.h"
+#include "controllers/tessmar.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -37,13 +40,13 @@ struct Controller_type_row {
 Controller_type_row g_types[37] = {
     /* other */ {kKx133, false, nullptr},
     /*  1 */ {kKx133, false, "Gorvenn"},
-    /*  2 */ {nullptr, false, "KX130"},          // Create_controller_KX130
+    /*  2 */ {&Create_controller_KX130, false, "KX130"},
     /*  3 */ {&Create_controller_KX138, false, "KX138"},
     /*  4 */ {kKx133, false, "Sarnel Box"},
     /*  5 */ {&Create_controller_FV131, false, "Quorlen"},
-    /*  6 */ {nullptr, false, nullptr},          // Create_controller_KX120_T1
-    /*  7 */ {nullptr, false, nullptr},          // Create_controller_KX120_T2
-    /*  8 */ {nullptr, false, "KX121"},          // Create_controller_KX121
+    /*  6 */ {&Create_controller_KX120_T1, false, nullptr},
+    /*  7 */ {&Create_controller_KX120_T2, false, nullptr},
+    /*  8 */ {&Create_controller_KX121, false, "KX121"},
     /*  9 */ {kKx133, false, nullptr},
     /* 10 */ {kKx133, false, "KX133"},
     /* 11 */ {kKx133, false, "Sarnel"},
@@ -60,7 +63,7 @@ Controller_type_row g_types[37] = {
     /* 22 */ {kKx133, false, nullptr},
     /* 23 */ {&Create_controller_Halden, false, "HJD THESSEL-100"},
     /* 24 */ {kKx133, false, "KX133 2MHz"},
-    /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
+    /* 25 */ {&Create_controller_Tessmar, false, "TESSMAR"},
     /* 26 */ {kKx133, false, "NELTO"},
     /* 27 */ {&Create_controller_Common, true, nullptr},
     /* 28 */ {&Create_controller_Family, true, "Dasku"},

@@ -5,6 +5,7 @@
 #include "core/controller_object.h"
 #include "diag/diag_heads.h"
 #include "diag/log_flags.h"
+#include "diag/nvram_tools.h"
 #include "diag/register_config.h"
 #include "diag/timing_logs.h"
 #include "diag/diag_intrapixel.h"
@@ -42,10 +43,12 @@ int32_t Get_diag_family(O* o, int32_t code, int32_t* value) {
 
 // The code table; the tools of the other codes add their rows here.
 const Diag_code_row kCodes[] = {
+    {1, 1, Set_diag_nvram_tools, Get_diag_nvram_tools},
     {kDiagMarkerCode, kDiagMarkerCode, Set_diag_log_marker, nullptr},
     {10, 10, Set_diag_hw_config, Get_diag_hw_config},
     {31, 34, Set_diag_log_flags, Get_diag_log_flags},
     {36, 39, Set_diag_log_flags, Get_diag_log_flags},
+    {50, 52, Set_diag_nvram_tools, Get_diag_nvram_tools},
     {80, 80, Set_diag_dac_time_log, Get_diag_dac_time_log},
     {2000, 2002, Set_diag_register_access, Get_diag_register_access},
     {kDiagIntrapixelCode, kDiagIntrapixelCode, Set_diag_intrapixel, Get_diag_intrapixel},

@@ -341,6 +341,14 @@ void set(int32_t* cell, int32_t v) {
   if (cell) *cell = v;
 }
 
+// With an image, the caller's word count holds on entry the words the image
+// has room for (the counting pass's answer): a file that has grown since
+// that pass is refused instead of being written past the image.
+int32_t Image_room(const uint16_t* image, const int32_t* word_count) {
+  if (image == nullptr) return INT32_MAX;
+  return word_count != nullptr && *word_count > 0 ? *word_count : 0;
+}
+
 // ---- The gains/offsets/DAC reader's log ------------------------------------------------
 
 void log_step(FILE* log, int32_t step, const char* what) {
@@ -435,6 +443,7 @@ int32_t Read_GODACTableFromFile(int32_t product_type, int32_t target_ccd, const 
     }
     return code;
   };
+  const int32_t room = Image_room(image, word_count);
   Table_source src(file_name);
   log_step(log, 1, "Read Common Header Info");
   if (src.f == nullptr) {
@@ -455,6 +464,7 @@ int32_t Read_GODACTableFromFile(int32_t product_type, int32_t target_ccd, const 
   set(word_count, h.header_words + sizes.total);
   set(major, h.major);
   set(minor, h.minor);
+  if (h.header_words + sizes.total > room) return finish(kTableSizeRows);
 
   log_step(log, 3, "Loading DAC Tables");
   Group_reader groups(sizes);
@@ -475,6 +485,7 @@ int32_t Read_godac_table(int32_t product_type, int32_t target_ccd, const char* f
 
 int32_t Read_defaults_table_file(int32_t product_type, int32_t target_ccd, const char* file_name, uint16_t* image,
                                  int32_t* word_count) {
+  const int32_t room = Image_room(image, word_count);
   Table_source src(file_name);
   if (src.f == nullptr) return kTableNotFound;
   Table_file file(src.f);
@@ -486,6 +497,7 @@ int32_t Read_defaults_table_file(int32_t product_type, int32_t target_ccd, const
   // Without its count line the file has no defined size.
   if (read_count_lines(file, &count, 1) < 1 || count < 0 || count > kTableMaxWords) return kTableEntryCount;
   set(word_count, 5 + count);
+  if (5 + count > room) return kTableSizeRows;
   int32_t read = 0;
   while (read < count) {
     const char* line = file.next();
@@ -506,6 +518,7 @@ int32_t Read_defaults_table_file(int32_t product_type, int32_t target_ccd, const
 
 int32_t Read_defect_map_file(int32_t product_type, int32_t target_ccd, const char* file_name, uint16_t* image,
                              int32_t* word_count) {
+  const int32_t room = Image_room(image, word_count);
   Table_source src(file_name);
   if (src.f == nullptr) return kTableNotFound;
   Table_file file(src.f);
@@ -521,6 +534,7 @@ int32_t Read_defect_map_file(int32_t product_type, int32_t target_ccd, const cha
   if (words >= kTableMaxWords) return kTableSizeRows;
   set(word_count, static_cast<int32_t>(words));
   if (image == nullptr) return kTableOk;
+  if (words > room) return kTableSizeRows;
   // The three lists, read into one block in image order.
   auto* lists = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(words - 12) * 2 + 2));
   if (lists == nullptr) return kTableNoMemory;
@@ -541,6 +555,7 @@ int32_t Read_defect_map_file(int32_t product_type, int32_t target_ccd, const cha
 }
 
 int32_t Read_rfm_table_file(int32_t target_ccd, uint16_t* image, int32_t* word_count) {
+  const int32_t room = Image_room(image, word_count);
   Table_source src(kRfmFile);
   if (src.f == nullptr) return kTableNotFound;
   Table_file file(src.f);
@@ -551,6 +566,7 @@ int32_t Read_rfm_table_file(int32_t target_ccd, uint16_t* image, int32_t* word_c
   r = Skip_to_dollar_line(file) ? Read_table_sizes(file, 3, false, &sizes) : kTableSizeRows;
   if (r != kTableOk) return r;
   set(word_count, 10 + sizes.total);
+  if (10 + sizes.total > room) return kTableSizeRows;
   Group_reader groups(sizes);
   r = groups.allocate();
   if (r != kTableOk) return r;
@@ -583,14 +599,17 @@ int32_t calib_count_index(int32_t kind) {
   }
 }
 
-// A growing word list for the readers whose size is known only at the end.
+// A growing word list for the readers whose size is known only at the end;
+// words beyond the image's room are counted, not stored.
 struct Word_list {
   uint16_t* image;
+  int32_t room;
   int32_t n = 0;
   void push(uint16_t w) {
-    if (image) image[n] = w;
+    if (image && n < room) image[n] = w;
     ++n;
   }
+  bool overflowed() const { return image != nullptr && n > room; }
 };
 
 }  // namespace
@@ -599,7 +618,7 @@ int32_t Read_tg_calib_table_file(const char* file_name, FILE* log, uint16_t* ima
   Table_source src(file_name);
   if (src.f == nullptr) return kTableNotFound;
   Table_file file(src.f);
-  Word_list out{image};
+  Word_list out{image, Image_room(image, word_count)};
   int32_t kind = 0;
   int32_t values = 0;
   for (const char* line = file.next(); line != nullptr; line = file.next()) {
@@ -650,6 +669,7 @@ int32_t Read_tg_calib_table_file(const char* file_name, FILE* log, uint16_t* ima
       file.seek(start);
     }
     if (r != kTableOk) return r;
+    if (out.overflowed()) return kTableSizeRows;
     if (lines < points) {
       if (log)
         std::fprintf(log, "                : FAILED that CalibPoints(%d) and the actual entries(%d)\n", points,
@@ -680,6 +700,7 @@ int32_t Read_tg_calib_table_file(const char* file_name, FILE* log, uint16_t* ima
       if (log) std::fprintf(log, "\n      >>>>>>>>>>>> PASS the entry verification test\n");
     }
   }
+  if (out.overflowed()) return kTableSizeRows;
   set(word_count, out.n);
   return kTableOk;
 }
@@ -688,7 +709,7 @@ int32_t Read_tg_option_calib_table_file(const char* file_name, uint16_t* image, 
   Table_source src(file_name);
   if (src.f == nullptr) return kTableNotFound;
   Table_file file(src.f);
-  Word_list out{image};
+  Word_list out{image, Image_room(image, word_count)};
   int32_t values = 0;
   int32_t rows[2] = {};
   for (const char* line = file.next(); line != nullptr; line = file.next()) {
@@ -713,6 +734,7 @@ int32_t Read_tg_option_calib_table_file(const char* file_name, uint16_t* image, 
         for (uint16_t w : row) out.push(w);
       }
     }
+    if (out.overflowed()) return kTableSizeRows;
     if (image) {
       int32_t at = list_start;
       for (int32_t list = 0; list < 2; ++list) {

@@ -272,12 +272,64 @@ TEST_F(TableFiles, OtherReadersResultCodes) {
   }
 }
 
+// The image of the second pass has the room the counting pass gave: a file
+// that has grown in between is refused and nothing lands past that room.
+TEST_F(TableFiles, AFileThatGrewAfterTheCountingPassIsRefused) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string before, after;
+    Reader reader;
+  };
+  auto defaults = [](uint16_t* i, int32_t* n) { return Read_defaults_table_file(32, 0, "f.txt", i, n); };
+  auto defects = [](uint16_t* i, int32_t* n) { return Read_defect_map_file(32, 0, "f.txt", i, n); };
+  auto rfm_reader = [](uint16_t* i, int32_t* n) { return Read_rfm_table_file(3, i, n); };
+  auto calib = [](uint16_t* i, int32_t* n) { return Read_tg_calib_table_file("f.txt", nullptr, i, n); };
+  auto option = [](uint16_t* i, int32_t* n) { return Read_tg_option_calib_table_file("f.txt", i, n); };
+  auto gains_reader = [](uint16_t* i, int32_t* n) { return Read_godac_table(32, 7, "f.txt", i, n); };
+  const std::string gains = header(15) + kGroups;
+  const std::string option_rows = "10, 1, 0, 0\n5, 2, 0, 0\n7, 7, 7, 7\n";
+  const Case cases[] = {
+      {"defaults", "f.txt", kDefaults,
+       replace(kDefaults, "defaults : 3", "defaults : 5") + "[ 3 ] 0001\n[ 4 ] 0002\n", defaults},
+      {"defect map", "f.txt", kDefects,
+       replace(replace(kDefects, "POINT Defects   :      2", "POINT Defects   :      4"), "     30,     40\n",
+               "     30,     40\n     50,     60\n     70,     80\n"),
+       defects},
+      {"rfm", kRfmFile, rfm(0), replace(rfm(1), "[3] 2, 1", "[3] 3, 1"), rfm_reader},
+      {"calibration", "f.txt", tg_calib("1, 1\n2, 2\n3, 3\n"),
+       tg_calib("1, 1\n2, 2\n3, 3\n4, 4\n5, 5\n6, 6\n", 6), calib},
+      {"option calibration", "f.txt", tg_option(option_rows),
+       replace(tg_option("10, 1, 0, 0\n5, 2, 0, 0\n3, 3, 0, 0\n7, 7, 7, 7\n"), "[3] 2", "[3] 3"), option},
+      {"gains and offsets", "f.txt", gains,
+       replace(replace(gains, "[ Group  1 ]    2,    3", "[ Group  1 ]    3,    3"),
+               "[ Entry  1 ] 0004, 0005, 0006   // a comment\n",
+               "[ Entry  1 ] 0004, 0005, 0006\n[ Entry  2 ] 0007, 0008, 0009\n"),
+       gains_reader},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.write(c.file, c.before);
+    int32_t count = -1;
+    ASSERT_EQ(c.reader(nullptr, &count), kTableOk);
+    ASSERT_GT(count, 0);
+    std::vector<uint16_t> image(static_cast<size_t>(count) + 8, 0xEEEE);
+    host.write(c.file, c.after);
+    int32_t room = count;
+    EXPECT_EQ(c.reader(image.data(), &room), kTableSizeRows);
+    EXPECT_EQ(std::vector<uint16_t>(image.begin() + count, image.end()), std::vector<uint16_t>(8, 0xEEEE));
+    host.remove(c.file);
+  }
+}
+
 TEST_F(TableFiles, CalibrationLogShowsTheVerification) {
   host.write("f.txt", tg_calib("1, 5\n2, 2\n3, 3\n"));
   FILE* log = Open_table_file("calib.log", "w");
   ASSERT_NE(log, nullptr);
   uint16_t image[32];
-  EXPECT_EQ(Read_tg_calib_table_file("f.txt", log, image, nullptr), kTableCalibEntry);
+  int32_t room = 32;
+  EXPECT_EQ(Read_tg_calib_table_file("f.txt", log, image, &room), kTableCalibEntry);
   std::fclose(log);
   const std::string text = host.read("calib.log");
   EXPECT_NE(text.find("Read(#008): 3\n"), std::string::npos);

@@ -111,3 +111,79 @@ void Expand_frame_data_KX120(const uint8_t* mask, int32_t pixels, int32_t rows,
                              size_t frame_bytes, uint8_t* work, size_t work_bytes);
 // The expansion buffer's size: 8000 bytes, at least pixels x rows x 4.
 size_t Expansion_buffer_bytes_KX120(int32_t pixels, int32_t rows);
+
+// ---- The controller object ---------------------------------------------------------------------
+#include "core/controller_object.h"
+#include "core/generic.h"
+
+// The private block; the mask, the expansion buffer and the three counts
+// stand in this order, the locked frame after them.
+struct Kx120_private_block {
+  uint8_t mask[kKx120MaskBytes];  // Kx120_mask::bytes of the last load
+  uint8_t* expansion;             // frame work buffer, replaced at every mask load
+  int32_t skipped;                // pixels of the frame not transferred
+  int32_t read;                   // pixels transferred per frame
+  int32_t received;               // the controller's pixel count; -1 not read yet
+  uint32_t expansion_bytes;
+  uint8_t* locked_frame;          // the frame slot 393 locked, or null
+  int32_t locked_pixels;          // its pixel count (bytes per frame / bytes per pixel)
+  uint32_t locked_bytes;          // its bytes per frame
+  int32_t expanded;               // the expansion buffer holds the rebuilt frame
+};
+static_assert(offsetof(Kx120_private_block, mask) == 0, "the mask opens the block");
+static_assert(offsetof(Kx120_private_block, expansion) >= kKx120MaskBytes, "mask bytes 0 .. 2 x 2049 + 3");
+static_assert(offsetof(Kx120_private_block, skipped) > offsetof(Kx120_private_block, expansion) &&
+                  offsetof(Kx120_private_block, read) > offsetof(Kx120_private_block, skipped) &&
+                  offsetof(Kx120_private_block, received) > offsetof(Kx120_private_block, read),
+              "the counts follow the buffer in order");
+
+inline Kx120_private_block* Kx120_private(Controller_object* o) {
+  return static_cast<Kx120_private_block*>(o->private_block);
+}
+
+// Constructors (factory rows 6, 7 and 8) and the shared initialiser.
+Controller_object* Create_controller_KX120_T1(int32_t type = 6);
+Controller_object* Create_controller_KX120_T2(int32_t type = 7);
+Controller_object* Create_controller_KX121(int32_t type = 8);
+Controller_object* Init_controller_KX120(const Kx120_type& t);
+void Set_defaults_KX120(Controller_object* o);
+
+// Slot routines.
+int32_t Destroy_KX120(Controller_object* o);
+void* Read_frame_KX120(Controller_object* o, void* buffer);
+int32_t Set_long_parameter_KX120(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_long_parameter_KX120(Controller_object* o, int32_t code, int32_t* value);
+int32_t Get_parameter_info_KX120(Controller_object* o, int32_t code, Parameter_info* info);
+int32_t Get_enum_item_KX120(Controller_object* o, int32_t code, int32_t index, int32_t* value);
+int32_t Accept_anything_KX120(Controller_object* o, int32_t value);
+int32_t Set_exposuretime_KX120(Controller_object* o, double time);
+int32_t Set_Exposure_Online_KX120(Controller_object* o, double time, int32_t unit);
+int32_t Set_Exposure_Online_KX121(Controller_object* o, double time, int32_t unit);
+int32_t Get_exposure_step_KX121(Controller_object* o);
+int32_t Set_acqmode_KX120(Controller_object* o, int32_t mode);
+int32_t Get_acqmode_KX120(Controller_object* o);
+int32_t Attach_port_KX120(Controller_object* o, int32_t address);
+int32_t Check_controller_KX120(Controller_object* o);
+int32_t Get_image_size_y_KX120(Controller_object* o);
+int32_t Get_image_size_x_KX120(Controller_object* o);
+int32_t Set_controller_speed_KX120(Controller_object* o, int32_t speed);
+int32_t Get_controller_speed_KX120(Controller_object* o);
+int32_t Get_controller_speeds_KX120(Controller_object* o);
+int32_t Post_process_frame_KX120(Controller_object* o);
+int32_t Reset_controller_KX120(Controller_object* o);
+int32_t Write_aux_port_KX120(Controller_object* o, int32_t value);
+int32_t Read_aux_port_KX120(Controller_object* o);
+int32_t Get_received_count_KX120(Controller_object* o);
+int32_t Start_controller_KX120(Controller_object* o);
+int32_t Stop_controller_KX120(Controller_object* o);
+int32_t Program_controller_KX120(Controller_object* o);
+int32_t Lock_frame_data_KX120(Controller_object* o, void** address, int32_t* size);
+int32_t Read_mask_register_KX120(Controller_object* o);
+
+// Routines behind the slots.
+int32_t Load_readout_mask_KX120(Controller_object* o);
+int32_t Get_mode_register_value_KX120(Controller_object* o);
+void Reset_interface_KX120(Controller_object* o);
+// Reads the controller's count (registers 2 and 0) and sets the received,
+// read and skipped counts.
+int32_t Read_received_count_KX120(Controller_object* o);

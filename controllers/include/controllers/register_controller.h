@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/controller_object.h"
+#include "core/generic.h"
 
 // ---- Object words the register-level controllers share ----------------------------
 // Spare words of the record, taken by number (the generic base leaves them 0).
@@ -141,6 +142,19 @@ void Wait_ms_by_tick_count(uint32_t ms);
 // The item count of the interface list: nt_items on the Windows NT
 // platform (Get_os_platform 2), other_items elsewhere.
 int32_t Interface_item_count(int32_t nt_items, int32_t other_items);
+
+// ---- Parameter descriptions ---------------------------------------------------------------
+// The fillers of the families' parameter hooks (slot 20); each answers 1.
+// A value: kind 1.
+int32_t Describe_info(Parameter_info* i, int32_t kind, int32_t type, double minimum, double maximum, double def,
+                      double current, double step, int32_t access);
+// An enumeration of `items` items: kind = items, minimum 0, the maximum as
+// the family gives it (the FV131 the item count, the KX138 0).
+int32_t Describe_enum(Parameter_info* i, int32_t items, double def, double current, double maximum = 0,
+                      int32_t access = kAccessReadWrite);
+int32_t Describe_flag(Parameter_info* i, double current, int32_t access = kAccessReadWrite);
+// A command: kind 1, value type 10, all values 0, access 3.
+int32_t Describe_command(Parameter_info* i);
 
 // A table row for a routine of any shape.
 template <typename Fn>
