@@ -8,6 +8,8 @@
 
 #include "gulta/gulta.h"
 #include "head_fixture.h"
+#include "sim/yarvane_boards.h"
+#include "yarvane/yarvane.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ struct Family_case {
   int32_t head_code;
   std::vector<int32_t> demo_rates;
   int32_t demo_rate;
+  // Whether the family builds its readout programs yet (else the programming
+  // case waits for them).
+  bool builds_readout = true;
 };
 
 const Family_case kFamilies[] = {
@@ -47,6 +52,10 @@ const Family_case kFamilies[] = {
      // row each as wide as the family reads, for every rate and gain.
      {{0x30000, {0, 0, 32, 98, 2, 1, 0}}, {0x40000, Uniform_dac_table(32, 98, {{21, 2}, {21, 6}, {12, 10}, {42, 15}})}},
      0x45F3D, 0x3F, 31, 3, 19, 2, 0x3000, {6, 10, 11}, 11},
+    {"Yarvane", 29, Create_controller_Yarvane, [] { return sim::head_profiles::yarvane(); },
+     {{0x30000, {1, 1, 29, 141, 6, 2047, 2003, 23469, 23817, 0, 'G'}},
+      {0x40000, Uniform_dac_table(29, 141, {{18, 2}, {18, 4}, {18, 2}, {50, 8}})}},
+     0x5F35, 0x1F, 13, 0x7C0, 20, 1, 0x1800, {6, 8, 10}, 10, false},
 };
 
 class FamilyRig : public HeadTest, public testing::WithParamInterface<Family_case> {
@@ -106,6 +115,7 @@ TEST_P(FamilyRig, AnInterfaceOtherThanGigeOrDemoIsRefusedWithoutAPort) {
 }
 
 TEST_P(FamilyRig, OpenedOnTheHeadEveryPendingUpdateIsProgrammed) {
+  if (!GetParam().builds_readout) GTEST_SKIP() << "its readout programs are not built yet";
   Make();
   ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
   EXPECT_EQ(P()->system_id & kHeadCodeMask, GetParam().head_code);
