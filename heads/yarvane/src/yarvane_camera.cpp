@@ -118,11 +118,12 @@ int32_t Write_cshtamp_step(O* o) {
   c->cshtamp = x->defaults_words[0];
   return Update_cshtamp_Yarvane(o);
 }
+int32_t Log_cshtamp(O* o) { return Yarvane_csc(o)->cshtamp; }
 const Csc_update kCscUpdates[] = {
-    {kYvCscCamCtrl, "CSC: UPDATE_CAMCTRL_YARVANE", Update_camctrl_Yarvane},
+    {kYvCscCamCtrl, "CSC: UPDATE_CAMCTRL_YARVANE", Update_camctrl_Yarvane, Log_rate},
     {kYvCscDac, "CSC: UPDATE_DAC_YARVANE", Update_dac_Yarvane},
     {kYvCscFos, "CSC: UPDATE_FOS_YARVANE", Update_fos_Yarvane},
-    {kYvCscCshtamp, "CSC: UPDATE_CSHTAMP_YARVANE", Write_cshtamp_step},
+    {kYvCscCshtamp, "CSC: UPDATE_CSHTAMP_YARVANE", Write_cshtamp_step, Log_cshtamp},
 };
 
 // ---- Board identities for the reports ------------------------------------------------------

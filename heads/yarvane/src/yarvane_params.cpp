@@ -336,6 +336,36 @@ int32_t Set_comp_count(O* o, int32_t v) {
 }
 
 int32_t Set_rate(O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_speed, v); }
+int32_t Set_converter(O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_ad_converter, v); }
+constexpr int32_t kConverterItems[] = {8};
+
+bool Extra_option(O* o, int32_t, Parameter_info*) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  return x != nullptr && x->extra_option != 0;
+}
+bool Trigger_source_3(O* o, int32_t, Parameter_info*) { return o->acqmode_next == 3; }
+
+// The routine time of parameters 329 and 545: the slot named by the private
+// 16-bit half 184.
+double Routine_time(O* o) {
+  int16_t slot;
+  std::memcpy(&slot, private_bytes(o) + 2 * 184, 2);
+  return Intrapixel_slot_time(o, slot);
+}
+bool Describe_329(O* o, int32_t, Parameter_info* info) {
+  info->current = Routine_time(o);
+  return true;
+}
+int32_t Time_ns(O* o) { return static_cast<int32_t>(Routine_time(o) * 1000.0); }
+bool Describe_545(O* o, int32_t, Parameter_info* info) {
+  info->minimum = info->maximum = info->default_value = info->current = Time_ns(o);
+  return true;
+}
+bool Describe_547(O* o, int32_t, Parameter_info* info) {
+  info->default_value = get_byte(o, kBVClockDefault);
+  info->current = get_byte(o, kBVClockCurrent);
+  return true;
+}
 
 const Param_row kParams[] = {
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
@@ -356,6 +386,20 @@ const Param_row kParams[] = {
      .items = Of(kPortItems), .get_fn = Get_port, .set = Set_kind::Fn, .set_fn = Set_port},
     {.code = 247, .count = 1, .type = kValueTypeEnum, .maximum = 1, .increment = 1, .access = 2,
      .items = Of(kPortItems), .get_fn = Get_port, .set = Set_kind::Fn, .set_fn = Set_port},
+    {.code = 96, .place = Obj(kWAdConverter), .count = 1, .type = kValueTypeEnum, .maximum = 1, .default_value = 8,
+     .increment = 1, .access = 2, .items = Of(kConverterItems), .get_long = true, .set = Set_kind::Fn,
+     .set_fn = Set_converter},
+    {.code = 107, .place = Obj(kWTimingMode), .count = 3, .type = kValueTypeEnum, .maximum = 3, .default_value = 3,
+     .increment = 1, .access = 2, .describe = Extra_option, .get_long = true},
+    {.code = 119, .place = Obj(kWTriggerSwitch2), .count = 1, .type = kValueTypeBool, .default_value = 1,
+     .access = 2, .describe = Trigger_source_3, .get_long = true},
+    {.code = 121, .place = Obj(kWTriggerSwitch1), .count = 1, .type = kValueTypeBool, .access = 2, .get_long = true},
+    {.code = 540, .place = Obj(kWTriggerSwitch1), .count = 1, .type = kValueTypeBool, .access = 2, .get_long = true},
+    {.code = 329, .count = 1, .type = kValueTypeDouble, .maximum = 10000.0, .default_value = 1, .increment = 0.001,
+     .access = 1, .describe = Describe_329, .get_double = Routine_time},
+    {.code = 545, .count = 1, .type = kValueTypeCount, .access = 1, .describe = Describe_545, .get_fn = Time_ns},
+    {.code = 547, .count = 1, .type = kValueTypeLong, .minimum = 1, .maximum = 1, .increment = 1, .access = 1,
+     .describe = Describe_547, .get_fn = [](O* o) { return static_cast<int32_t>(get_byte(o, kBVClockCurrent)); }},
     {.code = 219, .get_fn = Get_amplifier},
     {.code = 269, .count = 1, .type = kValueTypeLong, .access = 1, .describe = Describe_gains, .get_fn = Get_gains},
     {.code = 281, .count = 1, .type = kValueTypeEnum, .maximum = 1, .default_value = 3, .increment = 1, .access = 1,

@@ -391,6 +391,33 @@ TEST_F(YarvaneCamera, FamilyParametersCheckTheirValues) {
   EXPECT_EQ(Ext()->phosphor_decay_us, 5000.0);
 }
 
+TEST_F(YarvaneCamera, OptionalParametersAreOfferedByTheirConditions) {
+  Open_yarvane();
+  Parameter_info info{};
+  EXPECT_EQ(Call<int32_t>(kGet_parameter_info, int32_t{107}, &info), 0) << "without the extra option";
+  Ext()->extra_option = 1;
+  ASSERT_EQ(Call<int32_t>(kGet_parameter_info, int32_t{107}, &info), 1);
+  EXPECT_EQ(info.current, 3);
+  EXPECT_EQ(Call<int32_t>(kGet_parameter_info, int32_t{119}, &info), 0) << "trigger source not 3";
+  o->acqmode_next = 3;
+  ASSERT_EQ(Call<int32_t>(kGet_parameter_info, int32_t{119}, &info), 1);
+  EXPECT_EQ(info.current, 1);
+  ASSERT_EQ(Call<int32_t>(kGet_parameter_info, int32_t{96}, &info), 1);
+  EXPECT_EQ(info.access, 2);
+  ASSERT_EQ(Set(96, 9), 1);
+  EXPECT_EQ(o->ad_converter, 9);
+  EXPECT_EQ(Set(96, 7), 0);
+  // 329 and 545: the routine time of the slot the private half 184 names.
+  reinterpret_cast<double*>(P()->intrapixel_times)[1] = 2.5;
+  double t = 0;
+  ASSERT_EQ(Call<int32_t>(kGetDoubleParam, int32_t{329}, &t), 1);
+  EXPECT_EQ(t, 2.5);
+  EXPECT_EQ(Get(545), 2500);
+  ASSERT_EQ(Call<int32_t>(kGet_parameter_info, int32_t{547}, &info), 1);
+  EXPECT_EQ(info.current, 1);
+  EXPECT_EQ(info.access, 1);
+}
+
 TEST_F(YarvaneCamera, ASensorWithoutASetUpAnswersEveryRequestThroughTheNoneHooks) {
   Open_yarvane();
   // A sensor of the type without a set-up of its own.
@@ -725,7 +752,9 @@ TEST_F(YarvaneCamera, AFailedCscUpdateStaysPendingButDoesNotFailTheProgramming) 
   head->refuse_write(1568);
   EXPECT_EQ(Call<int32_t>(kProgram_controller), 0) << "the ADC offsets have no table";
   EXPECT_EQ(Csc()->mask & kYvCscCamCtrl, kYvCscCamCtrl);
-  EXPECT_NE(Host_file("@@FailedInit.txt").find("CSC: UPDATE_CAMCTRL_YARVANE"), std::string::npos);
+  // Logged with the current rate code (25).
+  EXPECT_NE(Host_file("@@FailedInit.txt").find("Data=0x0019  : CSC: UPDATE_CAMCTRL_YARVANE"), std::string::npos)
+      << Host_file("@@FailedInit.txt");
   EXPECT_NE(Host_file("@@FailedInit.txt").find("DAC: UPDATE_ADC_OFFSET"), std::string::npos);
   // With a table the offsets succeed and the failed camera control does not count.
   Load_dac(Dac_table(1, 4, {{18, 2}, {18, 4}, {18, 2}, {40, 8}}));
