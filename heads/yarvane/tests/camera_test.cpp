@@ -743,6 +743,62 @@ TEST_F(YarvaneCamera, ProgrammingRunsTheStepsInOrderThenTheCscUpdates) {
   EXPECT_EQ(addresses[5], W(42, 5 * 64));
 }
 
+// A refused write at each step: the bit stays, its name is logged, the
+// answer is 0 and the next programming writes it. The scan pages come with
+// the readout programs and are left out.
+struct Step_case {
+  const char* name;
+  bool hardware;
+  uint32_t bit;
+  uint32_t reg;
+  uint32_t nth;
+};
+const Step_case kStepCases[] = {
+    {"DAC: UPDATE_ADC_SPEED", true, kHwAdcSpeed, 80, 1},
+    {"DAC: UPDATE_INTRAPIX", true, kHwIntrapixel, 42, 1},
+    {"DAC: UPDATE_SHTR_COMP_TIME", true, kHwShutterComp, 54, 1},
+    // The guard's states and the exposure share registers 48-52: the exposure's first write of 52 is the second.
+    {"DAC: UPDATE_EXPOSURE", false, kRoExposure, 52, 2},
+    {"DAC: UPDATE_CLEANS", false, kRoCleans, 56, 1},
+    {"DAC: UPDATE_TIMING_MODE", false, kRoTimingMode, 58, 1},
+    {"DAC: UPDATE_FRAME_COUNT", false, kRoFrameCount, 60, 1},
+    {"DAC: UPDATE_ADC_OFFSET", true, kHwAdcOffset, 28, 1},
+    {"DAC: UPDATE_TEMPERATURE", true, kHwTemperature, 72, 1},
+    {"DAC: UPDATE_BNC_LOGIC_OUT", true, kHwBncLogicOut, 46, 1},
+};
+
+TEST_F(YarvaneCamera, EveryStepRunsAndAFailedOneIsKeptLoggedAndRetried) {
+  Load_dac(Dac_table(1, 4, {{18, 2}, {18, 4}, {18, 2}, {50, 8}}));
+  Put_yarvane3b();
+  for (const Step_case& c : kStepCases) {
+    SCOPED_TRACE(c.name);
+    Open_yarvane();
+    ASSERT_EQ(Set(95, 11), 1);
+    ASSERT_EQ(Write_run_control(0, 1, Port()), 1);
+    ASSERT_EQ(Program_intrapixel_Yarvane(o), 1);
+    Diag()->failed_init_log = 1 | kDiagAppendBit;
+    o->Hw_update_mask = (0x5F35 | kHwBncLogicOut) & ~kHwCleanPatterns;
+    o->Readout_update_mask = 0x1F & ~kRoRoi;
+    log().clear();
+    head->refuse_write(c.reg, c.nth);
+    EXPECT_EQ(Call<int32_t>(kProgram_controller), 0);
+    const uint32_t mask = c.hardware ? o->Hw_update_mask : o->Readout_update_mask;
+    EXPECT_EQ(mask & c.bit, c.bit);
+    EXPECT_EQ(o->status & kObjStatusProgrammed, 0);
+    EXPECT_NE(Host_file("@@FailedInit.txt").find(std::string(": ") + c.name), std::string::npos)
+        << Host_file("@@FailedInit.txt");
+    head->clear_refusals();
+    log().clear();
+    EXPECT_EQ(Call<int32_t>(kProgram_controller), 1);
+    EXPECT_EQ(o->Hw_update_mask & ~kHwMarkOnly, 0u);
+    EXPECT_EQ(o->Readout_update_mask, 0u);
+    EXPECT_FALSE(Writes_of(c.reg).empty()) << "written the next time";
+    Call<int32_t>(kDestroy);
+    o = nullptr;
+    std::remove((folder_ + "/@@FailedInit.txt").c_str());
+  }
+}
+
 TEST_F(YarvaneCamera, AFailedCscUpdateStaysPendingButDoesNotFailTheProgramming) {
   Open_yarvane();
   ASSERT_EQ(Write_run_control(0, 1, Port()), 1);
