@@ -333,6 +333,12 @@ TEST_F(EmSensor, TheReadoutPortSwitchesListsAndKeepsEachPortsRate) {
   // The index counts the normal port's rates first.
   EXPECT_EQ(Get_adc_index_Yarvane(o), 3 + 2);
   EXPECT_EQ(Count_adc_speeds_Yarvane(o), 6);
+  // With EM constants of version 3 a rate change on the EM port marks the EM gain.
+  Ext()->em_constants_version = 3;
+  Csc()->mask = 0;
+  ASSERT_EQ(Set(95, 13), 1);
+  EXPECT_EQ(Csc()->mask & kYvCscEmGain, kYvCscEmGain);
+  EXPECT_EQ(Set(95, 6), 0) << "a rate of the other port";
   ASSERT_EQ(Set(228, 4), 1);
   EXPECT_EQ(o->controller_speed, 8) << "the normal port's rate comes back";
   EXPECT_EQ(Set(228, 0), 0);
