@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "heads/intrapixel_db.h"
 #include "intrapixel/brisk.h"
 #include "yarvane_fixture.h"
 
@@ -703,6 +704,41 @@ TEST_F(YarvaneCamera, AnIntrapixelProgramThatCannotBeBuiltIsLoggedAndFails) {
   EXPECT_EQ(o->status, kObjStatusFailure);
   EXPECT_TRUE(Writes_of(42).empty());
   EXPECT_FALSE(Host_file("@@Yarvane_ProgIntrpx_Failed.txt").empty());
+}
+
+class DataBaseHead : public YarvaneCamera {
+ protected:
+  static sim::YarvaneOptions Options() {
+    sim::YarvaneOptions y;
+    y.rates_normal = 0x4280;  // table B: 1 and 5 MHz, the rates of the data file
+    return y;
+  }
+  DataBaseHead() : YarvaneCamera(Options()) {}
+};
+
+TEST_F(DataBaseHead, WithTheDataBaseInNvramTheProgramComesFromIt) {
+  Put_yarvane3b();
+  Open_yarvane();
+  ASSERT_EQ(Rate_items(), (std::vector<int32_t>{11, 13}));
+  ASSERT_EQ(Set(95, 11), 1);
+  log().clear();
+  ASSERT_EQ(Program_intrapixel_Yarvane(o), 1);
+  const Lines from_file = Writes_of(40);
+  ASSERT_FALSE(from_file.empty());
+  int32_t error = 0;
+  ASSERT_EQ(Write_intrapixel_db_to_nvram(o, &error), 1) << error;
+  Call<int32_t>(kDestroy);
+  o = nullptr;
+  Shown_diag_messages().clear();
+  std::remove((folder_ + "/yarvane3b.dat").c_str());
+  Open_yarvane();
+  EXPECT_EQ(P()->intrapixel_source, kIntrapixelFromNvram);
+  EXPECT_FALSE(Shown("INTRAPIX_LOAD_FAILED: Reading NVRAM for Intrapixel Code"));
+  ASSERT_EQ(Set(95, 11), 1);
+  log().clear();
+  ASSERT_EQ(Program_intrapixel_Yarvane(o), 1);
+  EXPECT_EQ(Writes_of(42).size(), 6u);
+  EXPECT_EQ(Writes_of(40), from_file) << "the same code words";
 }
 
 // ---- Programming --------------------------------------------------------------------------------
