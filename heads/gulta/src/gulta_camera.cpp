@@ -107,6 +107,13 @@ void Select_amplifier_rates(O* o) {
   o->controller_speed = amp3 ? c->rate_amp3 : c->rate_amp1;
 }
 
+// The rate masks of the two amplifiers, for the system configuration report.
+uint32_t Get_port_rate_mask_Gulta(O* o, int32_t amplifier) {
+  const Gulta_csc_record* c = Gulta_csc(o);
+  if (c == nullptr) return 0;
+  return amplifier == kAmp3 ? c->rates_amp3 : amplifier == kAmp1 ? c->rates_amp1 : 0;
+}
+
 }  // namespace
 
 // ---- Records ------------------------------------------------------------------------------
@@ -142,6 +149,7 @@ Head_family_row Gulta_family_row() {
   r.print_scan_word = Print_scan_word_Gulta;
   r.diag_codes[0] = {400, 401, Set_diag_option_Gulta, Get_diag_option_Gulta};
   r.get_adc_index = Get_adc_index_Gulta;
+  r.get_port_rate_mask = Get_port_rate_mask_Gulta;
   r.config_file = "gulta_config.txt";
   r.setup_sensor = Setup_sensor_Gulta;
   r.open_step = Open_step_Gulta;
