@@ -143,6 +143,13 @@ int32_t Get_board_identities_Yarvane(O* o, Head_board_identities* ids) {
 
 int32_t Write_tg_item_hook(O* o, int32_t item, uint16_t value) { return Write_tg_word_Yarvane(o, item, value); }
 
+// The report's readout ports of the EM sensors: 6 the normal port, 7 the EM port.
+uint32_t Get_port_rate_mask_Yarvane(O* o, int32_t amplifier) {
+  const Yarvane_csc_record* c = Yarvane_csc(o);
+  if (c == nullptr) return 0;
+  return amplifier == 6 ? c->rates_normal : amplifier == 7 ? c->rates_em : 0;
+}
+
 // ---- Camera defaults -------------------------------------------------------------------------
 
 constexpr int16_t kFailedWords[5] = {2047, 0, 23469, 23817, 0};
@@ -197,6 +204,7 @@ Head_family_row Yarvane_family_row() {
   r.write_tg_flags = Write_tg_flags_Yarvane;
   r.write_tg_marker_word = Write_tg_marker_word_Yarvane;
   r.get_board_identities = Get_board_identities_Yarvane;
+  r.get_port_rate_mask = Get_port_rate_mask_Yarvane;
   r.build_intrapixel_times = Build_intrapixel_times_Yarvane;
   r.get_intrapixel_time = Get_intrapixel_time_Yarvane;
   r.config_file = "yrvn3_config.txt";

@@ -334,6 +334,8 @@ TEST_F(EmSensor, TheReadoutPortSwitchesListsAndKeepsEachPortsRate) {
   // The index counts the normal port's rates first.
   EXPECT_EQ(Get_adc_index_Yarvane(o), 3 + 2);
   EXPECT_EQ(Count_adc_speeds_Yarvane(o), 6);
+  EXPECT_EQ(Head_family(29)->get_port_rate_mask(o, 7), Csc()->rates_em);
+  EXPECT_EQ(Head_family(29)->get_port_rate_mask(o, 6), Csc()->rates_normal);
   // With EM constants of version 3 a rate change on the EM port marks the EM gain.
   Ext()->em_constants_version = 3;
   Csc()->mask = 0;
