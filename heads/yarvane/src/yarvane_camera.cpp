@@ -105,6 +105,9 @@ const Program_step kSteps[] = {
      Log_none},
     {Update_mask::Readout, kRoFrameCount, "DAC: UPDATE_FRAME_COUNT", Step_frame_count, Log_none},
     {Update_mask::Hardware, kHwAdcOffset, "DAC: UPDATE_ADC_OFFSET", Update_adc_offset_Yarvane, Log_none},
+};
+// After the CSC updates.
+const Program_step kStepsAfterCsc[] = {
     {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature_Yarvane, Log_none},
     {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out, Log_none},
 };
@@ -190,6 +193,7 @@ Head_family_row Yarvane_family_row() {
   r.ext_mark_all = kYvExtGpmCtrl | kYvExtIitGain | kYvExtInputVoltage | kYvExtTriggerMode | kYvExtBracketLead;
   r.program = {kSteps, static_cast<int32_t>(sizeof kSteps / sizeof kSteps[0])};
   r.csc_result_ignored = true;
+  r.after_csc = {kStepsAfterCsc, static_cast<int32_t>(sizeof kStepsAfterCsc / sizeof kStepsAfterCsc[0])};
   r.params = Yarvane_parameter_table();
   r.set_defaults = Set_defaults_Yarvane;
   r.install_methods = Install_methods_Yarvane;

@@ -766,7 +766,7 @@ TEST_F(YarvaneCamera, ProgrammingRunsTheStepsInOrderThenTheCscUpdates) {
   EXPECT_EQ(o->Hw_update_mask & ~kHwMarkOnly, 0u);
   EXPECT_EQ(Csc()->mask, 0u);
   // The first write of each step's register, in the order of the steps.
-  const std::vector<uint32_t> order = {80, 42, 54, 56, 58, 60, 28, 72, 1568, 1572, 1578};
+  const std::vector<uint32_t> order = {80, 42, 54, 56, 58, 60, 28, 1568, 1572, 1578, 72};
   std::vector<size_t> at;
   const Lines writes = Writes();
   for (uint32_t reg : order) {
@@ -777,8 +777,7 @@ TEST_F(YarvaneCamera, ProgrammingRunsTheStepsInOrderThenTheCscUpdates) {
     ASSERT_LT(i, writes.size()) << reg;
     at.push_back(i);
   }
-  EXPECT_TRUE(std::is_sorted(at.begin(), at.end() - 3));
-  EXPECT_TRUE(std::is_sorted(at.end() - 3, at.end()));
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << "the steps, the CSC updates, then the temperature";
   // The shutter compensation is kept in item 256 with its unit.
   EXPECT_EQ(Word_at(256), static_cast<uint16_t>(get_private_word(o, 21) | (get_private_word(o, 22) == 3 ? 0x8000 : 0)));
   // The six intrapixel blocks at 64 x i.
