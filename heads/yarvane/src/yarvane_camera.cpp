@@ -212,7 +212,6 @@ Head_family_row Yarvane_family_row() {
   r.build_intrapixel_times = Build_intrapixel_times_Yarvane;
   r.get_intrapixel_time = Get_intrapixel_time_Yarvane;
   r.config_file = "yrvn3_config.txt";
-  r.setup_sensor = Setup_sensor_Yarvane;
   return r;
 }
 
@@ -290,7 +289,7 @@ void Install_methods_Yarvane(O* o) {
   set_slot(o, kProgram_controller, &Program_controller_Yarvane);
   set_slot(o, kSet_interface_type, &Set_interface_type_Yarvane);
   set_slot(o, kRead_nvram_info, &Read_nvram_info_Common);
-  set_slot(o, kSet_sensor_type, &Set_sensor_type_Family);
+  set_slot(o, kSet_sensor_type, &Set_sensor_type_Yarvane);
   set_slot(o, kSet_ContSetup_sensorMode, &Set_ContSetup_sensorMode_Yarvane);
   set_slot(o, kCheck_data, &Check_data_Common);
   set_slot(o, kWrite_aux_port, &Write_aux_port_Yarvane);
@@ -339,6 +338,13 @@ int32_t Mark_all_csc_updates_Yarvane(O* o) {
   if (o->sensor_type == 32 || o->sensor_type == 143) c->mask |= kYvCscCshtamp;
   if (Is_em_sensor_Yarvane(o->sensor_type)) c->mask |= kYvCscEmGain;
   return 1;
+}
+
+int32_t Set_sensor_type_Yarvane(O* o, int32_t chip) {
+  // The set-up runs on every accepted request, also for the sensor already set.
+  const int32_t result = Set_sensor_type_Common(o, chip);
+  if (result != 0) Setup_sensor_Yarvane(o);
+  return result;
 }
 
 bool Is_em_sensor_Yarvane(int32_t sensor) { return sensor == 135 || sensor == 159 || sensor == 136 || sensor == 176; }

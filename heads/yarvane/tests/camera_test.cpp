@@ -345,6 +345,13 @@ TEST_F(EmSensor, TheReadoutPortSwitchesListsAndKeepsEachPortsRate) {
   ASSERT_EQ(Set(228, 4), 1);
   EXPECT_EQ(o->controller_speed, 8) << "the normal port's rate comes back";
   EXPECT_EQ(Set(228, 0), 0);
+  // Setting the sensor again runs its set-up and EM defaults again.
+  Csc()->split_ratio = 0.5;
+  Ext()->em_constants_version = 3;
+  ASSERT_EQ(Call<int32_t>(kSet_sensor_type, int32_t{135}), 1);
+  EXPECT_EQ(Csc()->split_ratio, 0.65);
+  EXPECT_EQ(Ext()->em_constants_version, 1);
+  EXPECT_EQ(Ext()->em_magnitude[0], kEmDefaultMagnitude);
   // The sensor's EM defaults and the S135 settings.
   EXPECT_EQ(Csc()->diag_option13, 1);
   EXPECT_EQ(get_private_word(o, 76), 16);

@@ -244,6 +244,7 @@ int32_t Set_controller_ad_converter_Yarvane(Controller_object* o, int32_t code);
 int32_t Read_adc_rates_register_Yarvane(Controller_object* o, int32_t port);
 int32_t Get_adc_index_Yarvane(Controller_object* o);
 int32_t Count_adc_speeds_Yarvane(Controller_object* o);
+int32_t Set_sensor_type_Yarvane(Controller_object* o, int32_t chip);  // 131
 bool Is_em_sensor_Yarvane(int32_t sensor);
 void Setup_sensor_Yarvane(Controller_object* o);
 void Set_em_defaults_Yarvane(Controller_object* o);
