@@ -193,6 +193,8 @@ Head_family_row Yarvane_family_row() {
   r.ext_mark_all = kYvExtGpmCtrl | kYvExtIitGain | kYvExtInputVoltage | kYvExtTriggerMode | kYvExtBracketLead;
   r.program = {kSteps, static_cast<int32_t>(sizeof kSteps / sizeof kSteps[0])};
   r.csc_result_ignored = true;
+  r.option_hooks_word = kYarvaneOptionHooksWord;
+  r.none_option_mask = 20;
   r.after_csc = {kStepsAfterCsc, static_cast<int32_t>(sizeof kStepsAfterCsc / sizeof kStepsAfterCsc[0])};
   r.params = Yarvane_parameter_table();
   r.set_defaults = Set_defaults_Yarvane;
@@ -318,10 +320,10 @@ int32_t Create_csc_record_Yarvane(O* o) {
   p->mark_csc_updates_by_param = &Mark_csc_updates_by_param_Yarvane;
   p->build_adc_speed_list = &Build_adc_speed_list_Yarvane;
   p->update_csc = &Update_csc_Yarvane;
-  p->is_avail = &IsAvail_Yarvane;
-  p->get_enum_parm = &GetEnumParm_Yarvane;
+  p->is_avail = &Option_is_avail;
+  p->get_enum_parm = &Option_get_enum;
   p->set_dparm = &SetDParm_Yarvane;
-  p->set_lparm = &SetLParm_Yarvane;
+  p->set_lparm = &Option_set_long;
   p->get_lparm = &GetLParm_Yarvane;
   p->get_transfer_rows = &Get_transfer_rows_Common;
   set_slot(o, kSet_controller_speed, &Set_controller_speed_Yarvane);

@@ -214,27 +214,27 @@ int32_t LowSpeed_option(O* o) {
 
 // ---- The NONE set-up -----------------------------------------------------------------------------
 
-int32_t IsAvail_NONE_Yarvane(O* o, int32_t, Parameter_info* info) {
-  Log_failed_init_step(o, 0, 0, "IsAvail_NONE_Yarvane()");
+int32_t IsAvail_NONE_Yarvane(O* o, int32_t code, Parameter_info* info) {
+  Log_failed_init_step(o, static_cast<uint32_t>(code), -1, "IsAvail_NONE_Yarvane()");
   if (Yarvane_csc(o) == nullptr) return kNotHandled;
   // Answered without a description: nothing unfilled is left for the caller.
   if (info != nullptr) *info = Parameter_info{};
   return 1;
 }
-int32_t GetEnumParm_NONE_Yarvane(O* o, int32_t, int32_t, int32_t*) {
-  Log_failed_init_step(o, 0, 0, "GetEnumParm_NONE_Yarvane()");
+int32_t GetEnumParm_NONE_Yarvane(O* o, int32_t code, int32_t index, int32_t*) {
+  Log_failed_init_step(o, static_cast<uint32_t>(code), index, "GetEnumParm_NONE_Yarvane()");
   return Yarvane_csc(o) == nullptr ? kNotHandled : 1;
 }
-int32_t SetLParm_NONE_Yarvane(O* o, int32_t, int32_t) {
-  Log_failed_init_step(o, 0, 0, "SetLParm_NONE_Yarvane()");
+int32_t SetLParm_NONE_Yarvane(O* o, int32_t code, int32_t value) {
+  Log_failed_init_step(o, static_cast<uint32_t>(code), value, "SetLParm_NONE_Yarvane()");
   return Yarvane_csc(o) == nullptr ? kNotHandled : 1;
 }
-int32_t GetLParm_NONE_Yarvane(O* o, int32_t, int32_t*) {
-  Log_failed_init_step(o, 0, 0, "GetLParm_NONE_Yarvane()");
+int32_t GetLParm_NONE_Yarvane(O* o, int32_t code, int32_t*) {
+  Log_failed_init_step(o, static_cast<uint32_t>(code), -1, "GetLParm_NONE_Yarvane()");
   return Yarvane_csc(o) == nullptr ? kNotHandled : 1;
 }
 int32_t LowSpeed_NONE_Yarvane(O* o) {
-  Log_failed_init_step(o, 0, 0, "LowSpeed_NONE_Yarvane()");
+  Log_failed_init_step(o, 0, o->controller_speed, "LowSpeed_NONE_Yarvane()");
   return Get_adc_rate_khz(o->controller_speed) <= 500 ? 1 : 0;
 }
 
@@ -452,14 +452,11 @@ uint16_t Count_at(const void* record, int32_t offset) {
 void Install_option_NONE_Yarvane(O* o) {
   Yarvane_csc_record* c = Yarvane_csc(o);
   if (c == nullptr) return;
-  c->is_avail = IsAvail_NONE_Yarvane;
-  c->get_enum = GetEnumParm_NONE_Yarvane;
-  c->set_lparm = SetLParm_NONE_Yarvane;
+  Install_option_hooks(o, {IsAvail_NONE_Yarvane, GetEnumParm_NONE_Yarvane, SetLParm_NONE_Yarvane}, 20);
   c->get_lparm = GetLParm_NONE_Yarvane;
   c->low_speed = LowSpeed_NONE_Yarvane;
   c->spare_39 = kNoneSetup;
   c->analog_gains = 2;
-  private_block(o)->option_mask = 20;
   private_block(o)->analog_gains = 2;
 }
 
@@ -478,15 +475,12 @@ void Setup_sensor_Yarvane(O* o) {
   } else {
     const Setup& s = kSetups[found];
     c->spare_39 = found;
-    c->is_avail = IsAvail_option;
-    c->get_enum = GetEnumParm_option;
-    c->set_lparm = SetLParm_option;
+    const bool second = s.option_mask_with_147 != 0 && x != nullptr && x->second_mode_option != 0;
+    Install_option_hooks(o, {IsAvail_option, GetEnumParm_option, SetLParm_option},
+                         second ? s.option_mask_with_147 : s.option_mask);
     c->get_lparm = GetLParm_option;
     c->low_speed = LowSpeed_option;
     if (x != nullptr) x->setup_flag = s.setup_flag;
-    private_block(o)->option_mask =
-        s.option_mask_with_147 != 0 && x != nullptr && x->second_mode_option != 0 ? s.option_mask_with_147
-                                                                                   : s.option_mask;
     s.apply(o);
   }
   c->analog_gains = 2;
@@ -512,18 +506,6 @@ void Set_em_defaults_Yarvane(O* o) {
 
 // ---- Hooks of the CSC record -------------------------------------------------------------------------
 
-int32_t IsAvail_Yarvane(O* o, int32_t code, Parameter_info* info) {
-  const Yarvane_csc_record* c = Yarvane_csc(o);
-  return c != nullptr && c->is_avail != nullptr ? c->is_avail(o, code, info) : kNotHandled;
-}
-int32_t GetEnumParm_Yarvane(O* o, int32_t code, int32_t index, int32_t* value) {
-  const Yarvane_csc_record* c = Yarvane_csc(o);
-  return c != nullptr && c->get_enum != nullptr ? c->get_enum(o, code, index, value) : kNotHandled;
-}
-int32_t SetLParm_Yarvane(O* o, int32_t code, int32_t value) {
-  const Yarvane_csc_record* c = Yarvane_csc(o);
-  return c != nullptr && c->set_lparm != nullptr ? c->set_lparm(o, code, value) : kNotHandled;
-}
 int32_t GetLParm_Yarvane(O* o, int32_t code, int32_t* value) {
   const Yarvane_csc_record* c = Yarvane_csc(o);
   return c != nullptr && c->get_lparm != nullptr ? c->get_lparm(o, code, value) : kNotHandled;

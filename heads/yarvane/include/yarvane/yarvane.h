@@ -17,6 +17,7 @@ constexpr int32_t kYarvaneIntrapixelBufferBytes = 1024;
 constexpr int32_t kYarvaneIntrapixelBlocks = 6;
 constexpr int32_t kYarvaneIntrapixelStride = 64;
 constexpr int32_t kYarvaneTimeSlots = 49;
+constexpr int32_t kYarvaneOptionHooksWord = 34;  // CSC words 34-36: IsAvail, GetEnumParm, SetLParm
 
 // ---- Timing-generator board memory ---------------------------------------------------
 constexpr int32_t kTgMemoryBytes = 8192;
@@ -253,9 +254,8 @@ int32_t Write_aux_port_Yarvane(Controller_object* o, int32_t value);
 int32_t Read_aux_port_Yarvane(Controller_object* o);
 
 // ---- Parameters -------------------------------------------------------------------------
-int32_t IsAvail_Yarvane(Controller_object* o, int32_t code, Parameter_info* info);
-int32_t GetEnumParm_Yarvane(Controller_object* o, int32_t code, int32_t index, int32_t* value);
-int32_t SetLParm_Yarvane(Controller_object* o, int32_t code, int32_t value);
+// Private words 349, 350 and 352 are the template's option-hook routines
+// over CSC words 34-36; 354 reads the set-up's GetLParm hook (word 37).
 int32_t GetLParm_Yarvane(Controller_object* o, int32_t code, int32_t* value);
 int32_t SetDParm_Yarvane(Controller_object* o, int32_t code, double value);
 int32_t Add_csc_updates_Yarvane(Controller_object* o, uint32_t bits);
