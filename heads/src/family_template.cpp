@@ -35,18 +35,25 @@ uint16_t Count_at(const void* record, int32_t offset) {
 
 uint32_t* Csc_mask(O* o) { return static_cast<uint32_t*>(private_block(o)->csc_record); }
 
-int32_t Run_csc_updates(O* o, Csc_updates updates) {
-  uint32_t* mask = Csc_mask(o);
+int32_t Run_csc_updates(O* o, Csc_updates updates) { return Run_mask_updates(o, Csc_mask(o), updates, false); }
+
+int32_t Run_mask_updates(O* o, uint32_t* mask, Csc_updates updates, bool every) {
   if (mask == nullptr) return 0;
   int32_t result = 1;
+  bool all = true;
   for (int32_t i = 0; i < updates.count; ++i) {
     const Csc_update& u = updates.rows[i];
     if ((*mask & u.bit) == 0) continue;
     result = u.write(o);
-    if (result != 0) *mask &= ~u.bit;
-    else Log_failed_init_step(o, u.bit, u.logged_value != nullptr ? u.logged_value(o) : -1, u.name);
+    if (result != 0) {
+      *mask &= ~u.bit;
+    } else {
+      all = false;
+      if (u.name != nullptr)
+        Log_failed_init_step(o, u.bit, u.logged_value != nullptr ? u.logged_value(o) : -1, u.name);
+    }
   }
-  return result;
+  return every ? (all ? 1 : 0) : result;
 }
 
 // ---- Option set-ups ------------------------------------------------------------------------

@@ -32,6 +32,10 @@ constexpr Csc_updates Csc_updates_of(const Csc_update (&a)[N]) {
 // one) and its name. The result of the last
 // writer that ran (1 when none was pending); 0 without a CSC record.
 int32_t Run_csc_updates(Controller_object* o, Csc_updates updates);
+// The same walk over another update mask of the family; with every set the
+// result is 1 only when every pending writer succeeded. A row without a
+// name logs nothing (its writer logs what failed).
+int32_t Run_mask_updates(Controller_object* o, uint32_t* mask, Csc_updates updates, bool every);
 uint32_t* Csc_mask(Controller_object* o);
 
 // ---- Option set-ups ------------------------------------------------------------------

@@ -127,6 +127,8 @@ const Csc_update kCscUpdates[] = {
     {kYvCscDac, "CSC: UPDATE_DAC_YARVANE", Update_dac_Yarvane},
     {kYvCscFos, "CSC: UPDATE_FOS_YARVANE", Update_fos_Yarvane},
     {kYvCscCshtamp, "CSC: UPDATE_CSHTAMP_YARVANE", Write_cshtamp_step, Log_cshtamp},
+    {kYvCscEmGain, "CSC: UPDATE_EMGAIN_YARVANE", Update_emgain_Yarvane},
+    {kYvCscSingleGain, "CSC: UPDATE_SINGLE_GAIN", Update_single_gain_Yarvane},
 };
 
 // ---- Board identities for the reports ------------------------------------------------------
@@ -289,6 +291,10 @@ int32_t Read_hv_board_file_Yarvane(O* o) {
 void Install_methods_Yarvane(O* o) {
   set_slot(o, kSet_long_parameter, &Set_long_parameter_Yarvane);
   set_slot(o, kProgram_controller, &Program_controller_Yarvane);
+  set_slot(o, kStart_controller, &Start_controller_Yarvane);
+  set_slot(o, kStart_run, &Start_controller_Yarvane);
+  set_slot(o, kStop_controller, &Stop_controller_Yarvane);
+  set_slot(o, kStop_run, &Stop_controller_Yarvane);
   set_slot(o, kSet_interface_type, &Set_interface_type_Yarvane);
   set_slot(o, kRead_nvram_info, &Read_nvram_info_Common);
   set_slot(o, kSet_sensor_type, &Set_sensor_type_Yarvane);
@@ -688,6 +694,10 @@ int32_t Update_csc_Yarvane(O* o) {
   if (x != nullptr && (x->ext_update_mask & kYvExtCamCtrl) != 0) c->mask |= kYvCscCamCtrl;
   const int32_t result = Run_csc_updates(o, Csc_updates_of(kCscUpdates));
   if (x != nullptr && (c->mask & kYvCscCamCtrl) == 0) x->ext_update_mask &= ~kYvExtCamCtrl;
+  // The board updates follow the CSC updates; like theirs, their results do
+  // not enter the programming's answer and failed bits stay pending.
+  Update_gpm_Yarvane(o);
+  Update_btg_Yarvane(o);
   return result;
 }
 

@@ -126,6 +126,75 @@ Parameter_info Info_of(int32_t count, int32_t type, double lo, double hi, double
   return Parameter_info{count, type, lo, hi, def, current, step, access};
 }
 
+// ---- EM gain and single gain (the EM set-ups) -------------------------------------------------------
+
+int32_t Max_em_gain(O* o) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr) return 1;
+  return x->raw_em_dac != 0 ? 4095 : static_cast<int32_t>(std::floor(x->max_em_gain));
+}
+
+int32_t Set_em_gain(O* o, int32_t code, int32_t v) {
+  Yarvane_csc_record* c = Yarvane_csc(o);
+  if (c->single_gain_mode != 0 || v < 1 || v > Max_em_gain(o)) return 0;
+  if (c->em_gain == v) return 1;
+  c->em_gain = v;
+  if (code == 319) {
+    c->mask &= ~kYvCscEmGain;
+    if (Update_emgain_Yarvane(o) == 0) {
+      c->mask |= kYvCscEmGain;  // retried at the next programming
+      return 0;
+    }
+    return 1;
+  }
+  c->mask |= kYvCscEmGain;
+  return 1;
+}
+
+int32_t Set_single_gain_mode(O* o, int32_t v) {
+  Yarvane_csc_record* c = Yarvane_csc(o);
+  Yarvane_ext_record* x = Yarvane_ext(o);
+  const uint8_t on = v != 0 ? 1 : 0;
+  if (c->single_gain_mode == on) return 1;
+  c->single_gain_mode = on;
+  if (on != 0) {
+    c->mask = (c->mask | kYvCscSingleGain) & ~kYvCscEmGain;
+    if (x != nullptr) x->ext_update_mask &= ~kYvExtIitGain;
+  } else {
+    c->mask = (c->mask | kYvCscEmGain) & ~kYvCscSingleGain;
+    if (x != nullptr) x->ext_update_mask |= kYvExtIitGain;
+  }
+  return 1;
+}
+
+int32_t Set_single_gain(O* o, int32_t v) {
+  Yarvane_csc_record* c = Yarvane_csc(o);
+  if (c->single_gain_mode == 0 || v < 1 || v > c->max_single_gain) return 0;
+  c->single_gain = v;
+  c->mask |= kYvCscSingleGain;
+  return 1;
+}
+
+// 1 with the description of 318/319/357/358, 0 when not offered now, 4 for other codes.
+int32_t Em_gain_info(O* o, int32_t code, Parameter_info* info) {
+  const Yarvane_csc_record* c = Yarvane_csc(o);
+  switch (code) {
+    case 318:
+    case 319:
+      if (c->single_gain_mode != 0) return 0;
+      *info = Parameter_info{1, 6, 1, static_cast<double>(Max_em_gain(o)), 1, static_cast<double>(c->em_gain), 1, 2};
+      return 1;
+    case 357:
+      *info = Parameter_info{1, kValueTypeBool, 0, 0, 0, static_cast<double>(c->single_gain_mode), 0, 2};
+      return 1;
+    case 358:
+      if (c->single_gain_mode == 0 || c->port != 5) return 0;
+      *info = Parameter_info{1, kValueTypeCount, 1, c->max_single_gain, 1, static_cast<double>(c->single_gain), 0, 2};
+      return 1;
+    default: return kNotHandled;
+  }
+}
+
 int32_t IsAvail_option(O* o, int32_t code, Parameter_info* info) {
   const Setup* s = Installed(o);
   if (s == nullptr || info == nullptr) return kNotHandled;
@@ -143,7 +212,7 @@ int32_t IsAvail_option(O* o, int32_t code, Parameter_info* info) {
     *info = Info_of(2, kValueTypeEnum, 0, 2, 5, 1, c->port, 2);
     return 1;
   }
-  return kNotHandled;
+  return Em_gain_info(o, code, info);
 }
 
 int32_t GetEnumParm_option(O* o, int32_t code, int32_t index, int32_t* value) {
@@ -193,6 +262,9 @@ int32_t SetLParm_option(O* o, int32_t code, int32_t value) {
     return r;
   }
   if (code == 228 || code == 247) return Switch_port(o, value);
+  if (code == 318 || code == 319) return Set_em_gain(o, code, value);
+  if (code == 357) return Set_single_gain_mode(o, value);
+  if (code == 358) return Set_single_gain(o, value);
   if ((code == 121 || code == 540) && o->sensorMode == 2) return 0;
   return kNotHandled;
 }
@@ -200,11 +272,16 @@ int32_t SetLParm_option(O* o, int32_t code, int32_t value) {
 int32_t GetLParm_option(O* o, int32_t code, int32_t* value) {
   const Setup* s = Installed(o);
   if (s == nullptr || s->options != Options::Em || value == nullptr) return kNotHandled;
-  if (code == 228 || code == 247) {
-    *value = Yarvane_csc(o)->port;
-    return 1;
+  const Yarvane_csc_record* c = Yarvane_csc(o);
+  switch (code) {
+    case 228:
+    case 247: *value = c->port; return 1;
+    case 318:
+    case 319: *value = c->em_gain; return 1;
+    case 357: *value = c->single_gain_mode; return 1;
+    case 358: *value = c->single_gain; return 1;
+    default: return kNotHandled;
   }
-  return kNotHandled;
 }
 
 int32_t LowSpeed_option(O* o) {
@@ -367,7 +444,204 @@ bool Describe_547(O* o, int32_t, Parameter_info* info) {
   return true;
 }
 
+// ---- Gate and trigger parameters -------------------------------------------------------------------
+
+bool Single_gain_on_port5(O* o) {
+  const Yarvane_csc_record* c = Yarvane_csc(o);
+  return c != nullptr && c->single_gain_mode != 0 && c->port == 5;
+}
+
+// 122: the trigger sources a sensor mode offers.
+int32_t Trigger_items(O* o, int32_t* items) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  switch (o->sensorMode) {
+    case 8: items[0] = 29, items[1] = 30; return 2;
+    case 3: items[0] = 21, items[1] = 22; return 2;
+    default: items[0] = x != nullptr && x->gate_mode == 2 ? 1 : 28; return 1;
+  }
+}
+bool Describe_122(O* o, int32_t, Parameter_info* info) {
+  if (o->sensorMode != 8 && o->sensorMode != 3) return false;
+  int32_t items[2];
+  info->count = Trigger_items(o, items);
+  info->default_value = o->sensorMode == 3 ? 22 : 0;
+  info->current = o->acqmode_next;
+  return true;
+}
+bool Trigger_item(O* o, int32_t index, int32_t* value) {
+  int32_t items[2];
+  if (index < 0 || index >= Trigger_items(o, items)) return false;
+  *value = items[index];
+  return true;
+}
+int32_t Get_122(O* o) {
+  if (o->sensorMode == 8 || o->sensorMode == 3) return o->acqmode_next;
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  return x != nullptr && x->gate_mode == 2 ? 1 : 28;
+}
+int32_t Set_122(O* o, int32_t v) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr) return 0;
+  bool ok = false;
+  switch (o->sensorMode) {
+    case 1:
+    case 4: ok = v == (x->gate_mode == 2 ? 1 : 28); break;
+    case 8: ok = v == 29 || v == 30; break;
+    case 3: ok = v == 21 || v == 22 || (v == 20 && x->extra_option != 0); break;
+    case 2: ok = true; break;
+    default: break;
+  }
+  if (!ok) return 0;
+  if (o->acqmode_next != v) {
+    o->acqmode_next = v;
+    o->Readout_update_mask |= 2;
+    Write_gpm_board_ctrl_Yarvane(o);
+  }
+  return 1;
+}
+
+// 127: the exposure in seconds, offered in timing-generator triggered mode.
+bool Describe_127(O* o, int32_t, Parameter_info* info) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr || x->gate_mode != 2) return false;
+  // The effective time of slot 102, in seconds whatever the unit word holds.
+  info->current = Convert_time_unit(call_slot<double>(o, kGet_exposuretime), o->expoTUnit, 3);  // 3: seconds
+  return true;
+}
+
+// 216: the intensifier gain (1..100, or the raw DAC 0..4095).
+bool Describe_216(O* o, int32_t, Parameter_info* info) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr || Single_gain_on_port5(o)) return false;
+  if (x->raw_iit_dac != 0) info->minimum = 0, info->maximum = 4095;
+  info->current = x->iit_gain;
+  return true;
+}
+int32_t Get_216(O* o) { return Yarvane_ext(o) != nullptr ? Yarvane_ext(o)->iit_gain : 0; }
+int32_t Set_216(O* o, int32_t v) {
+  Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr || Single_gain_on_port5(o)) return 0;
+  const int32_t lo = x->raw_iit_dac != 0 ? 0 : 1, hi = x->raw_iit_dac != 0 ? 4095 : 100;
+  if (v < lo || v > hi) return 2;
+  if (x->iit_gain != v) {
+    x->iit_gain = static_cast<int16_t>(v);
+    x->ext_update_mask |= kYvExtIitGain;
+  }
+  return 1;
+}
+
+// 217: the gate trigger source the sensor mode allows.
+bool Gate_source_allowed(O* o, int32_t v) {
+  const bool extra = Yarvane_ext(o)->extra_option != 0;
+  switch (o->sensorMode) {
+    case 8: return v == 1;
+    case 3: return v == 1 || v == 3 || (extra && (v == 0 || v == 2));
+    case 1:
+    case 2:
+    case 4: return v == 0 || v == 1 || v == 3 || (extra && v == 2);
+    default: return false;
+  }
+}
+bool Describe_217(O* o, int32_t, Parameter_info* info) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr) return false;
+  const bool one = o->sensorMode == 8 || o->sensorMode == 3;
+  info->count = one ? 1 : (x->extra_option != 0 ? 3 : 2);
+  info->maximum = info->count;
+  info->default_value = one ? 1 : 0;
+  info->current = x->gate_trigger_source;
+  return true;
+}
+bool Gate_source_item(O* o, int32_t index, int32_t* value) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr) return false;
+  if (o->sensorMode == 8 || o->sensorMode == 3) {
+    if (index != 0) return false;
+    *value = 1;
+    return true;
+  }
+  if (index < 0 || index >= (x->extra_option != 0 ? 3 : 2)) return false;
+  *value = index;
+  return true;
+}
+int32_t Get_217(O* o) { return Yarvane_ext(o) != nullptr ? Yarvane_ext(o)->gate_trigger_source : 0; }
+int32_t Set_217(O* o, int32_t v) {
+  Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr || !Gate_source_allowed(o, v)) return 0;
+  if (x->gate_trigger_source == v) return 1;
+  x->gate_trigger_source = v == 0 ? (x->gate_trigger_source == 2 ? 0 : 3) : v;
+  x->start_flag = v == 0 || v == 3 ? 1 : 0;
+  x->ext_update_mask |= kYvExtGpmCtrl;
+  o->Readout_update_mask |= 2;
+  if (x->gate_trigger_source == 1 || x->gate_trigger_source == 2) {
+    x->gate_mode = x->gate_trigger_source;
+    x->ext_update_mask |= kYvExtTriggerMode;
+  }
+  return 1;
+}
+
+// 233: gating, with a gate board (kind 101, or 2 and 3 without hold).
+bool Gating_allowed(O* o) {
+  const Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr) return false;
+  const bool hold = x->hold != 0 && x->gpm_marker_set == 0;
+  return x->gate_board_kind == 101 || ((x->gate_board_kind == 2 || x->gate_board_kind == 3) && !hold);
+}
+bool Describe_233(O* o, int32_t, Parameter_info* info) {
+  if (!Gating_allowed(o)) return false;
+  info->current = Yarvane_ext(o)->gating_enable;
+  return true;
+}
+int32_t Get_233(O* o) { return Yarvane_ext(o) != nullptr ? Yarvane_ext(o)->gating_enable : 0; }
+int32_t Set_233(O* o, int32_t v) {
+  if (!Gating_allowed(o)) return 2;
+  Yarvane_ext_record* x = Yarvane_ext(o);
+  const uint8_t b = v != 0 ? 1 : 0;
+  if (x->gating_enable != b) {
+    x->gating_enable = b;
+    x->ext_update_mask |= kYvExtGpmCtrl | kYvExtInputVoltage;
+  }
+  return 1;
+}
+
+// 331: the DIF delay in microseconds.
+double Get_331(O* o) { return Yarvane_ext(o) != nullptr ? Yarvane_ext(o)->dif_delay_us : 0.0; }
+bool Describe_331(O* o, int32_t, Parameter_info* info) {
+  info->current = Get_331(o);
+  return Yarvane_ext(o) != nullptr;
+}
+int32_t Set_331(O* o, double v) {
+  Yarvane_ext_record* x = Yarvane_ext(o);
+  if (x == nullptr) return 0;
+  x->dif_delay_us = v;
+  if (o->sensorMode == 8) o->Readout_update_mask |= kRoRoi;
+  return 1;
+}
+
+// 353: the gate board kind, read only.
+int32_t Get_353(O* o) { return Yarvane_ext(o) != nullptr ? Yarvane_ext(o)->gate_board_kind : 0; }
+bool Describe_353(O* o, int32_t, Parameter_info* info) {
+  info->maximum = info->current = Get_353(o);
+  return true;
+}
+
 const Param_row kParams[] = {
+    {.code = 122, .place = Obj(kWAcqmodeNext), .count = 2, .type = kValueTypeEnum, .maximum = 9, .increment = 1,
+     .access = 2, .describe = Describe_122, .item_fn = Trigger_item, .get_fn = Get_122, .set = Set_kind::Fn,
+     .set_fn = Set_122},
+    {.code = 127, .count = 1, .type = kValueTypeDouble, .maximum = 33521.664, .default_value = 0.1,
+     .increment = 1e-07, .access = 2, .describe = Describe_127},
+    {.code = 216, .count = 1, .type = 1, .minimum = 1, .maximum = 100, .default_value = 1, .increment = 1,
+     .access = 2, .describe = Describe_216, .get_fn = Get_216, .set = Set_kind::Fn, .set_fn = Set_216},
+    {.code = 217, .count = 2, .type = kValueTypeEnum, .maximum = 2, .increment = 1, .access = 2,
+     .describe = Describe_217, .item_fn = Gate_source_item, .get_fn = Get_217, .set = Set_kind::Fn,
+     .set_fn = Set_217},
+    {.code = 233, .count = 1, .type = 11, .maximum = 1, .increment = 1, .access = 2, .describe = Describe_233,
+     .get_fn = Get_233, .set = Set_kind::Fn, .set_fn = Set_233},
+    {.code = 331, .count = 1, .type = kValueTypeDouble, .maximum = 25000.0, .increment = 0.1, .access = 2,
+     .describe = Describe_331, .get_double = Get_331, .set_double = Set_331},
+    {.code = 353, .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 1, .describe = Describe_353,
+     .get_fn = Get_353},
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
      .describe = Describe_adc_rate_list, .item_fn = Adc_rate_list_item, .get_long = true, .set = Set_kind::Fn,
      .set_fn = Set_rate},
@@ -530,6 +804,9 @@ int32_t Set_long_parameter_Yarvane(O* o, int32_t code, int32_t value) {
   // Without a set-up the NONE hook answers every request; its empty
   // description is not taken for an access code.
   if (None_installed(o)) return SetLParm_NONE_Yarvane(o, code, value);
+  // Gating on a head that cannot gate is a value out of range (2), not an
+  // unknown code, although the code is not offered there.
+  if (code == 233 && !Gating_allowed(o)) return 2;
   return Set_long_parameter_Family(o, code, value);
 }
 

@@ -6,6 +6,7 @@ namespace {
 constexpr uint32_t kRegTgRevision = 514, kRegTgControl = 518, kRegTgAddress = 572, kRegTgData = 574;
 constexpr uint32_t kWriteLock = 0x0800, kWriteBusy = 0x8000, kReadBusy = 0x4000;
 constexpr uint16_t kLockRevision = 326;
+constexpr uint32_t kRegGateStatus = 852, kGateBusy = 0x23;
 }  // namespace
 
 namespace head_profiles {
@@ -17,7 +18,7 @@ HeadProfile yarvane(const YarvaneOptions& y) {
   p.fpga_id = 0x0150;
   p.fpga_revision = y.fpga_revision;
   p.extra_registers = {{14, 0},       {28, 0},     {30, 0},      {100, 0},   {104, 0},    {106, 0},
-                       {512, 0x0B01}, {514, y.tg_revision},      {516, 0},   {518, 0},    {572, 0},
+                       {512, 0x0B01}, {514, y.tg_revision},      {516, 0},   {518, 0},    {562, 0},   {564, 0},   {566, 0},   {572, 0},
                        {576, 0},      {768, 0x0C01}, {770, y.gpm_revision},  {772, y.gpm_status},
                        {774, 0},      {776, 0},    {848, 0x0D04}, {850, 0x0104}, {852, 0}, {896, 0x0D05},
                        {898, 0x0105}, {900, 0},    {1568, 0},    {1570, 0},  {1572, 0},   {1574, 0},
@@ -48,6 +49,12 @@ YarvaneTgMemory::YarvaneTgMemory(std::shared_ptr<CameraHead> head) : head_(std::
     std::lock_guard<std::mutex> g(lock_);
     read_busy_left_ = read_busy_;
   });
+  r.on_read(kRegGateStatus, [this](uint32_t, uint32_t stored) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (gate_busy_left_ == 0) return stored & ~kGateBusy;
+    if (gate_busy_left_ != kStuck) --gate_busy_left_;
+    return stored | kGateBusy;
+  });
   r.on_read(kRegTgData, [this](uint32_t, uint32_t) {
     const uint32_t address = head_->registers().peek(kRegTgAddress) & 0x1FFF;
     std::lock_guard<std::mutex> g(lock_);
@@ -69,6 +76,12 @@ YarvaneTgMemory::~YarvaneTgMemory() {
   r.on_write(kRegTgData, [](uint32_t, uint32_t) {});
   r.on_write(kRegTgAddress, [this](uint32_t reg, uint32_t v) { head_->registers().poke(reg, v); });
   r.on_read(kRegTgData, [](uint32_t, uint32_t stored) { return stored; });
+  r.on_read(kRegGateStatus, [](uint32_t, uint32_t stored) { return stored; });
+}
+
+void YarvaneTgMemory::set_gate_busy_reads(uint32_t n) {
+  std::lock_guard<std::mutex> g(lock_);
+  gate_busy_left_ = n;
 }
 
 std::vector<uint8_t> YarvaneTgMemory::bytes(uint32_t address, uint32_t n) const {

@@ -45,6 +45,10 @@ constexpr uint32_t kRegYvRatesNormal = 1576, kRegYvFos1 = 1578, kRegYvFos2 = 158
 constexpr uint32_t kRegYvAnalogRight = 28, kRegYvAnalogLeft = 30, kRegYvDigGainRight = 98, kRegYvDigOffRight = 100,
                    kRegYvDigGainLeft = 104, kRegYvDigOffLeft = 106;
 constexpr uint32_t kRegYvAux = 14, kRegYvTrigger = 58, kRegYvGpmBoardCtrl = 576;
+constexpr uint32_t kRegYvCameraStatus = 8, kRegYvTgStatus = 516, kRegYvBracketLead = 562, kRegYvBtgTrgCtrl = 564,
+                   kRegYvBtgTrgSrc = 566, kRegYvGpmStatus = 772, kRegYvGpmCtrl = 774, kRegYvGpmDac = 776,
+                   kRegYvGateStatus = 852;
+constexpr uint32_t kBtgTriggerControl = 0x38C0;
 
 // CSC bits.
 constexpr uint32_t kYvCscCamCtrl = 0x01, kYvCscCshtamp = 0x02, kYvCscDac = 0x04, kYvCscFos = 0x08,
@@ -274,6 +278,40 @@ int32_t Program_intrapixel_Yarvane(Controller_object* o);
 void Build_intrapixel_times_Yarvane(Controller_object* o, const void* state_counts);
 double Get_intrapixel_time_Yarvane(Controller_object* o, bool horizontal, uint16_t selector);
 Time_slots Yarvane_time_slots();
+
+// ---- Gate, GPM and timing-generator boards -----------------------------------------------
+// Each GPM write is a success without register access while the GPM board is disabled.
+int32_t Write_gpm_ctrl_Yarvane(int32_t gpm_enabled, int32_t unused, int32_t start, int32_t gating, int32_t hold,
+                               Physical_port* port);
+int32_t Write_gpm_iit_dac_Yarvane(int32_t gpm_enabled, int32_t value, Physical_port* port);
+int32_t Write_gpm_inp_vol_Yarvane(int32_t gpm_enabled, int32_t value, Physical_port* port);
+// The pending bits 0x40-0x100 / 0x200-0x400 of ext_update_mask; 1 when every one succeeded.
+int32_t Update_gpm_Yarvane(Controller_object* o);
+int32_t Update_btg_Yarvane(Controller_object* o);
+int32_t Start_controller_Yarvane(Controller_object* o);  // 310, 312
+int32_t Stop_controller_Yarvane(Controller_object* o);   // 311, 313
+// Bit 0 camera (8 AND 0x700), bit 1 TG (516 AND 0x3C), bit 2 GPM (772 AND 7).
+int32_t Read_tg_error_flags_Yarvane(Controller_object* o);
+
+// ---- EM gain and single gain ------------------------------------------------------------
+// Law 1 logarithmic, any other the power law; the DAC is 1..4095, and 1 where
+// the law has no real value.
+int32_t Em_dac_from_gain_Yarvane(int16_t law, double gain, double magnitude, double offset);
+// ln(gain) / ln(maximum) x 4095 within 1..4095; 1 when ln(maximum) is not above 0.
+int32_t Iit_dac_from_gain_Yarvane(double gain, double maximum);
+struct Single_gain_split {
+  double em_gain;       // G^SR
+  double iit_gain;      // G^(1-SR)
+  double max_iit_gain;  // Gmax^(1-SR)
+};
+Single_gain_split Split_single_gain_Yarvane(double gain, double split_ratio, double maximum);
+// The magnitude and offset of the current rate's point (version 3), else point 0.
+void Get_em_constants_Yarvane(Controller_object* o, double* magnitude, double* offset);
+int32_t Write_em_dac_Yarvane(int32_t value, Physical_port* port);
+int32_t Update_emgain_Yarvane(Controller_object* o);       // CSC 0x10
+int32_t Update_single_gain_Yarvane(Controller_object* o);  // CSC 0x20
+void Dump_single_gain_Yarvane(Controller_object* o, const Single_gain_split& split, int32_t em_dac,
+                              int32_t iit_dac);
 
 // ---- Analog front end ----------------------------------------------------------------------
 int32_t Update_camctrl_Yarvane(Controller_object* o);

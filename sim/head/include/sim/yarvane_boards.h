@@ -12,7 +12,9 @@
 //                    set number of reads of each byte (or for ever: stuck)
 //   768/770/772, 576 GPM board id, revision, status (bits 0x18 choose gate
 //                    board 4 or 5) and board control
-//   848/850/852, 896/898/900  gate boards 4 and 5
+//   562/564/566      TG bracket lead, trigger control, trigger source
+//   774, 776         GPM control, GPM DAC (0x1000 gain, 0x5000 input voltage)
+//   848/850/852, 896/898/900  gate boards 4 and 5 (852 bits 0x23 busy)
 //   1568..1582       camera control, CSHTAMP/EM DAC, bias DACs (decoded per
 //                    channel), rate words 1576 (normal port) and 1582 (EM
 //                    port), FOS pair; 28, 30, 98, 100, 104, 106 offsets
@@ -53,6 +55,9 @@ class YarvaneTgMemory {
   // read of a byte (kStuck: every read).
   void set_write_busy_reads(uint32_t n);
   void set_read_busy_reads(uint32_t n);
+  // Reads of the gate board 4 status (852) that show the busy bits 0x23
+  // from now on (kStuck: every read).
+  void set_gate_busy_reads(uint32_t n);
   // Byte writes refused because the write lock was set.
   uint32_t refused_writes() const;
 
@@ -63,6 +68,7 @@ class YarvaneTgMemory {
   uint32_t write_busy_ = 0, read_busy_ = 0;
   uint32_t write_busy_left_ = 0, read_busy_left_ = 0;
   uint32_t refused_ = 0;
+  uint32_t gate_busy_left_ = 0;
 };
 
 }  // namespace sim
