@@ -216,6 +216,8 @@ Head_family_row Yarvane_family_row() {
   r.build_intrapixel_times = Build_intrapixel_times_Yarvane;
   r.get_intrapixel_time = Get_intrapixel_time_Yarvane;
   r.config_file = "yrvn3_config.txt";
+  r.diag_codes[0] = {301, 301, Set_diag_option_Yarvane, Get_diag_option_Yarvane};
+  r.diag_codes[1] = {350, 353, Set_diag_tg_Yarvane, Get_diag_tg_Yarvane};
   return r;
 }
 

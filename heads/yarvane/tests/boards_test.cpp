@@ -379,4 +379,133 @@ TEST_F(YarvaneBoards, ExposureInSecondsOnlyInTimingGeneratorMode) {
   EXPECT_EQ(o->expoTUnit, 2) << "the unit is given back";
 }
 
+// ---- Diagnostic codes -----------------------------------------------------------------------------
+
+struct Item_case {
+  int32_t item;
+  int32_t set, stored;  // the value set through 182 and the one read back
+};
+const Item_case kItemCases[] = {
+    {1, 5, 1}, {2, 0, 0}, {3, 7, 1}, {4, 1, 1}, {5, 1, 1}, {6, 1, 1}, {7, 3, 1},
+    {8, 1, 1}, {9, 1, 1}, {10, 2, 1}, {11, 0, 0}, {12, 5, 5}, {13, 9, 1}, {14, 123456, 123456},
+};
+TEST_F(YarvaneBoards, Code301SelectsSetsAndReadsEveryItem) {
+  Open_pending();
+  o->row_predummy = 10;
+  for (const Item_case& c : kItemCases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_EQ(Set(180, 301), 1);
+    ASSERT_EQ(Set(181, c.item), 1);
+    ASSERT_EQ(Set(182, c.set), 1);
+    EXPECT_EQ(Get(181), c.item);
+    EXPECT_EQ(Get(182), c.stored);
+    EXPECT_EQ(o->Diag_argument_cells[1], c.set) << "cell 182 keeps the value given";
+  }
+  EXPECT_EQ(Ext()->diag301_value14, 123456);
+  EXPECT_EQ(Csc()->diag_option13, 1);
+  EXPECT_EQ(Word_at(kTgItemPollFlags), 3) << "items 6 and 7 write the poll flags";
+  EXPECT_EQ(Word_at(kTgItemState) & kTgStateDifFromFile, kTgStateDifFromFile);
+  // Item 12 outside 0 < value < word 7012 stores 1.
+  ASSERT_EQ(Set(181, 12), 1);
+  ASSERT_EQ(Set(182, 10), 1);
+  EXPECT_EQ(Ext()->diag301_value12, 1);
+  // Items 8 and 9 switched off reset a raw gain out of the gain range.
+  Ext()->raw_iit_dac = 1;
+  Ext()->iit_gain = 2000;
+  ASSERT_EQ(Set(181, 9), 1);
+  EXPECT_EQ(Get(182), 1);
+  ASSERT_EQ(Set(182, 0), 1);
+  EXPECT_EQ(Ext()->iit_gain, 1);
+  Ext()->raw_em_dac = 1;
+  Csc()->em_gain = 3000;
+  ASSERT_EQ(Set(181, 8), 1);
+  ASSERT_EQ(Set(182, 0), 1);
+  EXPECT_EQ(Csc()->em_gain, 1);
+  // 183-185 are kept in their cells.
+  ASSERT_EQ(Set(184, 44), 1);
+  EXPECT_EQ(Get(184), 44);
+}
+
+TEST_F(YarvaneBoards, Code350GateFlags) {
+  Open_pending();
+  Ext()->gate_board_kind = 2;
+  Ext()->hold = 1;
+  Ext()->gating_enable = 0;
+  Ext()->gpm_marker_set = 0;
+  ASSERT_EQ(Set(180, 350), 1);
+  ASSERT_EQ(Set(181, -2), 1);
+  EXPECT_EQ(o->Diag_argument_cells[1], 1) << "the hold byte copied to cell 182";
+  ASSERT_EQ(Set(182, 0), 1);
+  EXPECT_EQ(Ext()->hold, 0);
+  ASSERT_EQ(Set(181, -3), 1);
+  ASSERT_EQ(Set(182, 7), 1);
+  EXPECT_EQ(Ext()->gating_enable, 1);
+  EXPECT_EQ(Get(182), 1);
+  o->Diag_argument_cells[3] = 1;  // 184 chooses byte 16
+  EXPECT_EQ(Get(184), 2);
+  ASSERT_EQ(Set(181, -1), 1);
+  ASSERT_EQ(Set(182, 0), 1);
+  EXPECT_EQ(Ext()->gate_board_kind, 0);
+}
+
+TEST_F(YarvaneBoards, Codes352And353ChangeTheHostFlagWord) {
+  Open_pending();
+  Put_word(kTgItemFlags, 0x10);
+  ASSERT_EQ(Set(180, 352), 1);
+  struct Row {
+    int32_t selector;
+    uint16_t flags;
+  };
+  for (const Row& r : {Row{-3, 0x16}, Row{-1, 0x12}, Row{-2, 0x10}}) {
+    SCOPED_TRACE(r.selector);
+    ASSERT_EQ(Set(181, r.selector), 1);
+    EXPECT_EQ(Word_at(kTgItemFlags), r.flags);
+  }
+  ASSERT_EQ(Set(185, 9), 1);
+  EXPECT_EQ(Get(185), 9);
+  ASSERT_EQ(Set(180, 353), 1);
+  ASSERT_EQ(Set(181, 1), 1);
+  ASSERT_EQ(Set(182, 321), 1);
+  EXPECT_EQ(Ext()->diag353_value, 321);
+  EXPECT_EQ(Get(182), 321);
+  ASSERT_EQ(Set(181, 2), 1);
+  ASSERT_EQ(Set(182, 1), 1);
+  EXPECT_EQ(Ext()->diag353_flag2, 1);
+  EXPECT_EQ(Word_at(kTgItemFlags), 0x11);
+  ASSERT_EQ(Set(181, 3), 1);
+  ASSERT_EQ(Set(182, 1), 1);
+  EXPECT_EQ(Word_at(kTgItemFlags), 0x19);
+  EXPECT_EQ(Get(182), 1);
+  ASSERT_EQ(Set(182, 0), 1);
+  EXPECT_EQ(Word_at(kTgItemFlags), 0x11);
+  ASSERT_EQ(Set(183, 0x4321), 1);
+  EXPECT_EQ(Ext()->tg_set_word, 0x4321);
+  EXPECT_EQ(Word_at(kTgItemSet), 0x4321);
+  Put_word(kTgItemShown, 0xBEEF);
+  EXPECT_EQ(Get(184), 0xBEEF);
+}
+
+TEST_F(YarvaneBoards, FamilyCodesOnAnotherFamilyAnswer0AndWriteNothing) {
+  // A Dasku object has a 72-byte extension record: the Yarvane handlers must
+  // not reach it.
+  o = Create_controller_Family(28);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceDemo, int32_t{0}), 1);
+  ASSERT_NE(Diag(), nullptr);
+  auto* ext = static_cast<unsigned char*>(private_block(o)->ext_record);
+  ASSERT_NE(ext, nullptr);
+  std::vector<unsigned char> before(ext, ext + 72);
+  // The family frame's answer (slot 7), before the generic fallback.
+  auto set = [&](int32_t code, int32_t v) { return Call<int32_t>(kSet_long_parameter, code, v); };
+  ASSERT_EQ(set(180, 301), 1);
+  EXPECT_EQ(set(181, 2), 0);
+  EXPECT_EQ(set(182, 1), 0);
+  for (int32_t code : {350, 352, 353}) {
+    ASSERT_EQ(set(180, code), 1);
+    EXPECT_EQ(set(181, -1), 0) << code;
+    EXPECT_EQ(set(182, 1), 0) << code;
+  }
+  EXPECT_EQ(std::vector<unsigned char>(ext, ext + 72), before);
+}
+
 }  // namespace

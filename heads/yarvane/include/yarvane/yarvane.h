@@ -293,6 +293,16 @@ int32_t Stop_controller_Yarvane(Controller_object* o);   // 311, 313
 // Bit 0 camera (8 AND 0x700), bit 1 TG (516 AND 0x3C), bit 2 GPM (772 AND 7).
 int32_t Read_tg_error_flags_Yarvane(Controller_object* o);
 
+// ---- Diagnostic codes -------------------------------------------------------------------
+// 301: argument 181 selects an item (1..14) and copies it to cell 182, 182 sets it.
+int32_t Set_diag_option_Yarvane(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_diag_option_Yarvane(Controller_object* o, int32_t code, int32_t* value);
+// 350 (gate flags), 352 (host flag word) and 353 (set values of table 371).
+int32_t Set_diag_tg_Yarvane(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_diag_tg_Yarvane(Controller_object* o, int32_t code, int32_t* value);
+int32_t Set_diag_gate_flags_Yarvane(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_diag_gate_flags_Yarvane(Controller_object* o, int32_t code, int32_t* value);
+
 // ---- EM gain and single gain ------------------------------------------------------------
 // Law 1 logarithmic, any other the power law; the DAC is 1..4095, and 1 where
 // the law has no real value.
