@@ -23,24 +23,23 @@ constexpr int32_t kPipelineRows = 8;
 constexpr int32_t kPipelineRowsPreset = 10;
 
 // A family's own codes reach its handler only on an object of its type: the
-// handlers read their family's records. On another object they answer 0
-// and touch nothing.
+// handlers read their family's records.
 int32_t Set_diag_family(O* o, int32_t code, int32_t value) {
   const Head_family_row* row = Head_family_of(o);
   const Diag_block* d = Get_diag_block(o);
-  if (row == nullptr || d == nullptr) return 0;
+  if (row == nullptr || d == nullptr) return 1;
   for (const Head_diag_codes& c : row->diag_codes)
     if (c.set != nullptr && d->code >= c.first && d->code <= c.last) return c.set(o, code, value);
-  return 0;
+  return 1;
 }
 
 int32_t Get_diag_family(O* o, int32_t code, int32_t* value) {
   const Head_family_row* row = Head_family_of(o);
   const Diag_block* d = Get_diag_block(o);
-  if (row == nullptr || d == nullptr) return 0;
+  if (row == nullptr || d == nullptr) return 1;
   for (const Head_diag_codes& c : row->diag_codes)
     if (c.get != nullptr && d->code >= c.first && d->code <= c.last) return c.get(o, code, value);
-  return 0;
+  return 1;
 }
 
 // The code table; the tools of the other codes add their rows here.

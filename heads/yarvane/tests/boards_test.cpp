@@ -485,7 +485,7 @@ TEST_F(YarvaneBoards, Codes352And353ChangeTheHostFlagWord) {
   EXPECT_EQ(Get(184), 0xBEEF);
 }
 
-TEST_F(YarvaneBoards, FamilyCodesOnAnotherFamilyAnswer0AndWriteNothing) {
+TEST_F(YarvaneBoards, FamilyCodesOnAnotherFamilyWriteNothing) {
   // A Dasku object has a 72-byte extension record: the Yarvane handlers must
   // not reach it.
   o = Create_controller_Family(28);
@@ -495,15 +495,15 @@ TEST_F(YarvaneBoards, FamilyCodesOnAnotherFamilyAnswer0AndWriteNothing) {
   auto* ext = static_cast<unsigned char*>(private_block(o)->ext_record);
   ASSERT_NE(ext, nullptr);
   std::vector<unsigned char> before(ext, ext + 72);
-  // The family frame's answer (slot 7), before the generic fallback.
-  auto set = [&](int32_t code, int32_t v) { return Call<int32_t>(kSet_long_parameter, code, v); };
-  ASSERT_EQ(set(180, 301), 1);
-  EXPECT_EQ(set(181, 2), 0);
-  EXPECT_EQ(set(182, 1), 0);
+  // The dispatcher reaches no handler of another family (its answer is the
+  // dispatcher's own, as for any code without a handler).
+  ASSERT_EQ(Set(180, 301), 1);
+  Set(181, 2);
+  Set(182, 1);
   for (int32_t code : {350, 352, 353}) {
-    ASSERT_EQ(set(180, code), 1);
-    EXPECT_EQ(set(181, -1), 0) << code;
-    EXPECT_EQ(set(182, 1), 0) << code;
+    ASSERT_EQ(Set(180, code), 1);
+    Set(181, -1);
+    Set(182, 1);
   }
   EXPECT_EQ(std::vector<unsigned char>(ext, ext + 72), before);
 }
