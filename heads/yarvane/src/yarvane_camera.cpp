@@ -215,6 +215,7 @@ Head_family_row Yarvane_family_row() {
   r.get_port_rate_mask = Get_port_rate_mask_Yarvane;
   r.build_intrapixel_times = Build_intrapixel_times_Yarvane;
   r.get_intrapixel_time = Get_intrapixel_time_Yarvane;
+  r.get_vertical_time = Get_span_pixel_time_Yarvane;
   r.config_file = "yrvn3_config.txt";
   r.diag_codes[0] = {301, 301, Set_diag_option_Yarvane, Get_diag_option_Yarvane};
   r.diag_codes[1] = {350, 353, Set_diag_tg_Yarvane, Get_diag_tg_Yarvane};

@@ -323,6 +323,11 @@ int32_t Update_single_gain_Yarvane(Controller_object* o);  // CSC 0x20
 void Dump_single_gain_Yarvane(Controller_object* o, const Single_gain_split& split, int32_t em_dac,
                               int32_t iit_dac);
 
+// ---- Readout timing ---------------------------------------------------------------------
+// The time in milliseconds of a span of pixels read in column groups, plus
+// steps of 25 ns (the scan generator's Get_vertical_time for type 29).
+double Get_span_pixel_time_Yarvane(Controller_object* o, int32_t pixels, int32_t group, int32_t steps);
+
 // ---- Analog front end ----------------------------------------------------------------------
 int32_t Update_camctrl_Yarvane(Controller_object* o);
 int32_t Update_cshtamp_Yarvane(Controller_object* o);
