@@ -27,7 +27,7 @@ double Pixel_us(int32_t sensor, double normal_states, double s) {
 double Get_span_pixel_time_Yarvane(O* o, int32_t pixels, int32_t group, int32_t steps) {
   const double* t = reinterpret_cast<const double*>(private_block(o)->intrapixel_times);
   double ms = steps * 0.025;
-  if (pixels > 0 && group != 0) {
+  if (pixels > 0 && group > 0) {
     // The times are whole states: rounding keeps 6 states from reading as 6.0000001.
     const double normal = std::round(t[kSlotNormal] / kState);
     const double s = group == 1 ? normal
