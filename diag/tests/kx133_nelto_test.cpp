@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/generic.h"
 #include "diag/diag_counters.h"
 #include "diag/diag_kx133.h"
 #include "kx133_fixture.h"
@@ -258,6 +259,37 @@ TEST_F(DiagNelto, Code50DumpsTheWholeHeadNvram) {
   Set(o, 185, 1);
   EXPECT_EQ(Get(o, 185), 102);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "@@NELTO_NVRAM.bin"));
+}
+
+TEST_F(DiagNelto, TheIndirectAccessOnAKX133) {
+  other = Create_controller_KX133();
+  ASSERT_EQ(call_slot<int32_t>(other, kSet_interface_type, int32_t{11}, int32_t{0}), 1);
+  Set(other, 180, 20823);
+  Set(other, 181, 97);
+  Set(other, 182, 3);
+  EXPECT_EQ(Get(other, 183), 1);
+  int32_t direct = -1;
+  ASSERT_EQ(call_slot<int32_t>(other, kGetLongParam, int32_t{97}, &direct), 1);
+  EXPECT_EQ(direct, 3);
+  EXPECT_EQ(Get(other, 184), 3);
+  EXPECT_EQ(Get(other, 185), 1);
+  // The self-targets are refused here too.
+  Set(other, 181, 182);
+  Set(other, 182, 8);
+  EXPECT_EQ(Get(other, 183), 0);
+  Set(other, 181, 184);
+  Set(other, 184, 5);
+  EXPECT_EQ(Get(other, 184), 5);
+  EXPECT_EQ(Get(other, 185), 0);
+  // Code 20824: the description of parameter 97, field 8 (its access code).
+  Parameter_info info{};
+  ASSERT_NE(call_slot<int32_t>(other, kIsAvail, int32_t{97}, &info), 0);
+  Set(other, 180, 20824);
+  Set(other, 181, 97);
+  Set(other, 182, 8);
+  Set(other, 183, 0);
+  EXPECT_EQ(Get(other, 183), 1);
+  EXPECT_EQ(Get(other, 184), info.access);
 }
 
 }  // namespace
