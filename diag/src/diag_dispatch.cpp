@@ -10,6 +10,7 @@
 #include "diag/register_config.h"
 #include "diag/timing_logs.h"
 #include "diag/diag_intrapixel.h"
+#include "diag/readout_options.h"
 #include "heads/heads.h"
 
 namespace {
@@ -67,6 +68,7 @@ const Diag_code_row kCodes[] = {
     {350, 353, Set_diag_family, Get_diag_family},
     {400, 441, Set_diag_family, Get_diag_family},
     {21330, 21330, Set_diag_spr_number, Get_diag_spr_number},
+    {kDiagReadoutFirst, kDiagReadoutLast, Set_diag_readout_options, Get_diag_readout_options},
     {kDiagCounterControl, kDiagCounterValues, Set_diag_counters, Get_diag_counters},
     {kDiagSensorCells, kDiagSensorSelect, Set_diag_sensor_select, Get_diag_sensor_select},
     {kDiagLongParam, kDiagParamInfo, Set_diag_param_access_row, Get_diag_param_access_row},
