@@ -292,4 +292,19 @@ TEST_F(DiagNelto, TheIndirectAccessOnAKX133) {
   EXPECT_EQ(Get(other, 184), info.access);
 }
 
+TEST_F(DiagNelto, SelectingAnyCodeClearsEveryCell) {
+  for (int32_t code : {35, 8, 1, 30800}) {
+    Set(o, 180, 1);
+    for (int32_t p = 182; p <= 185; ++p) Set(o, p, p);
+    EXPECT_EQ(Set(o, 180, code), 1);
+    for (int32_t p = 181; p <= 185; ++p) EXPECT_EQ(o->Diag_argument_cells[p - 181], 0) << code << " " << p;
+  }
+}
+
+TEST_F(DiagNelto, ChipReportsStoreTheirCells) {
+  Set(o, 180, 30800);
+  for (int32_t p = 181; p <= 185; ++p) EXPECT_EQ(Set(o, p, p), 1);
+  for (int32_t p = 181; p <= 185; ++p) EXPECT_EQ(Get(o, p), p);
+}
+
 }  // namespace

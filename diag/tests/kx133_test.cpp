@@ -55,7 +55,7 @@ TEST_F(DiagKX133, TheSelectedCodeIsSharedAndSelectingClearsTheCells) {
 }
 
 TEST_F(DiagKX133, CodesWithoutHandlerLeaveTheValueCell) {
-  for (int32_t code : {0, 35, 20823, 12345}) {
+  for (int32_t code : {0, 35, 20825, 12345}) {
     SCOPED_TRACE(code);
     Set(o, 180, code);
     EXPECT_EQ(Set(o, 183, 7), 1);
