@@ -13,7 +13,7 @@
 #include "core/generic.h"
 #include "diag/diag_counters.h"
 #include "diag/diag_kx133.h"
-#include "kx133_fixture.h"
+#include "kx133_diag_fixture.h"
 #include "kx133/kx133_registers.h"
 
 namespace {
@@ -39,32 +39,9 @@ std::string Fixture_table(int rows = 24, const std::string& tweak = "") {
   return s.str() + tweak;
 }
 
-class DiagNelto : public KX133SimTest {
+class DiagNelto : public KX133DiagTest {
  protected:
-  void SetUp() override {
-    KX133SimTest::SetUp();
-    o = Create_controller_NELTO();
-    ASSERT_NE(o, nullptr);
-    ASSERT_EQ(call_slot<int32_t>(o, kSet_interface_type, int32_t{11}, int32_t{0}), 1);
-    folder_ = std::filesystem::temp_directory_path() /
-              ("diag_nelto_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    os::set_host_folder(folder_.string());
-    Set_old_diag_code(0);
-  }
-  void TearDown() override {
-    if (other != nullptr) Destroy_KX133(other);
-    KX133SimTest::TearDown();
-    std::filesystem::remove_all(folder_);
-  }
-  int32_t Set(Controller_object* x, int32_t p, int32_t v) { return Set_diag_parameter_KX133(x, p, v); }
-  int32_t Get(Controller_object* x, int32_t p, int32_t initial = -99) {
-    int32_t v = initial;
-    EXPECT_EQ(Get_diag_parameter_KX133(x, p, &v), 1);
-    return v;
-  }
+  DiagNelto() : KX133DiagTest(true) {}
   void Write_file(const std::string& name, const std::string& text) { std::ofstream(folder_ / name) << text; }
   std::string Read_file(const std::string& name) {
     std::ifstream in(folder_ / name, std::ios::binary);
@@ -98,8 +75,6 @@ class DiagNelto : public KX133SimTest {
     return out;
   }
 
-  std::filesystem::path folder_;
-  Controller_object* other = nullptr;
 };
 
 TEST_F(DiagNelto, TheCodeSelectedOnOneObjectIsInForceOnAnother) {

@@ -1,6 +1,6 @@
 // Listings of the KX133 scan memory for service work: the whole 32 KB
 // memory ("ScanCode.lst") and one 512-byte block of it ("DumpSCC.lst"),
-// appended beside the host program.
+// appended beside the host program; the Nelto head's whole NVRAM.
 #include <cstdio>
 #include <new>
 #include <vector>
