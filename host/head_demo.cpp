@@ -20,6 +20,7 @@
 #include "core/exports.h"
 #include "core/lifecycle.h"
 #include "datacollect/kelda.h"
+#include "head_frames.h"
 #include "heads/heads.h"
 #include "platform/os.h"
 #include "sim/camera_head.h"
@@ -29,19 +30,6 @@ namespace {
 constexpr int32_t kRows = 64, kColumns = 96, kFrames = 4;
 constexpr double kExposureMs = 20.0;
 constexpr double kSetPoint = -40.0;
-
-// Moves virtual time on until the head reports a new frame; false after a
-// generous real-time limit.
-bool Wait_for_frame(Controller_object* o) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  call_slot<int32_t>(o, kClear_frame_status);
-  while ((call_slot<int32_t>(o, kCheck_data) & kStatusNewFrame) == 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    os::advance_clock(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return true;
-}
 
 void Print_frame(int n, const uint16_t* pixels, size_t count) {
   uint32_t lo = 0xFFFF, hi = 0;
@@ -92,7 +80,7 @@ void Run(Controller_object* o, sim::CameraHead& head) {
   for (int n = 1; n <= kFrames; ++n) {
     void* frame = nullptr;
     int32_t bytes = 0;
-    if (!Wait_for_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
+    if (!Wait_for_head_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
       printf("  frame %d: none\n", n);
       continue;
     }
@@ -125,13 +113,7 @@ void Print_register_log(int lines) {
 int Run_head_demo() {
   printf("Camera head (type 27) on the simulated GigE head:\n");
   os::use_virtual_clock(true, 0);
-  gige::HeadIdentity id;
-  id.mac_address = "[00-50-C2-00-00-1B]";
-  id.ip_address = "[192.0.2.27]";
-  id.adapter_id = "{demo-adapter}";
-  id.adapter_ip = "[192.0.2.1]";
-  id.adapter_mask = "[255.255.255.0]";
-  id.access_mode = 3;
+  const gige::HeadIdentity id = Demo_head_identity("[00-50-C2-00-00-1B]", "[192.0.2.27]");
   std::shared_ptr<sim::CameraHead> head = sim::CameraHead::plug(sim::head_profiles::base(), id);
   const std::string windows = os::host_folder() + "/demo_windows";
   Write_diag_options(windows);

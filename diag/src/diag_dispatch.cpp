@@ -11,14 +11,15 @@
 #include "diag/timing_logs.h"
 #include "diag/diag_intrapixel.h"
 #include "diag/readout_options.h"
+#include "diag/diag_reports.h"
 #include "heads/heads.h"
 
 namespace {
 
 using O = Controller_object;
 
-constexpr int32_t kReportsFirst = 30800;
-constexpr int32_t kReportsLast = 30910;
+constexpr int32_t kReportsFirst = kDiagReportsFirst;
+constexpr int32_t kReportsLast = kDiagReportsLast;
 constexpr int32_t kReinitCamera = 30912;
 constexpr int32_t kPipelineRows = 8;
 constexpr int32_t kPipelineRowsPreset = 10;
@@ -72,6 +73,7 @@ const Diag_code_row kCodes[] = {
     {kDiagCounterControl, kDiagCounterValues, Set_diag_counters, Get_diag_counters},
     {kDiagSensorCells, kDiagSensorSelect, Set_diag_sensor_select, Get_diag_sensor_select},
     {kDiagLongParam, kDiagParamInfo, Set_diag_param_access_row, Get_diag_param_access_row},
+    {kDiagReportsFirst, kDiagReportsLast, Set_diag_reports, Get_diag_reports},
 };
 
 int32_t* Cell(O* o, int32_t code) {

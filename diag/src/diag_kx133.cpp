@@ -8,6 +8,7 @@
 #include "core/controller_object.h"
 #include "diag/diag_counters.h"
 #include "diag/diag_kx133.h"
+#include "diag/diag_reports.h"
 #include "kx133/kx133.h"
 #include "kx133/kx133_registers.h"
 #include "platform/os.h"
@@ -78,10 +79,10 @@ void Chip_reports(O* o, int32_t parameter, int32_t value) {
   if (parameter != 185) return;
   if (Cell(o, 181) == kChipInfo) {
     const int32_t chip = value & 0xFFFF;
-    (void)static_cast<int16_t>(chip == 0 || chip > kLastChip ? o->sensor_type : chip);  // H38REPORT
+    Write_chip_info_report(static_cast<int16_t>(chip == 0 || chip > kLastChip ? o->sensor_type : chip));
   } else if (Cell(o, 181) == kChipList) {
     const int32_t type = value >= 1 && value <= kLastType ? value : o->controller_type;
-    (void)type;  // H38REPORT
+    Write_chip_list_report(static_cast<int16_t>(type), static_cast<int16_t>(Cell(o, 182) & 0xFFFF));
   }
 }
 

@@ -278,8 +278,39 @@ TEST_F(DiagNelto, SelectingAnyCodeClearsEveryCell) {
 
 TEST_F(DiagNelto, ChipReportsStoreTheirCells) {
   Set(o, 180, 30800);
-  for (int32_t p = 181; p <= 185; ++p) EXPECT_EQ(Set(o, p, p), 1);
-  for (int32_t p = 181; p <= 185; ++p) EXPECT_EQ(Get(o, p), p);
+  for (int32_t p = 181; p <= 184; ++p) EXPECT_EQ(Set(o, p, p), 1);
+  for (int32_t p = 181; p <= 184; ++p) EXPECT_EQ(Get(o, p), p);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "@@CCDChipInfo.txt"));
+}
+
+TEST_F(DiagNelto, ChipInformationOfTheCurrentOrAGivenChip) {
+  ASSERT_EQ(Bind_chip_database(), 1);
+  o->sensor_type = 74;
+  Set(o, 180, 30800);
+  Set(o, 181, -2);
+  struct Case {
+    int32_t value;
+    const char* sensor;
+  };
+  for (const Case& c : {Case{195, "[74:0x004A]"}, Case{0, "[74:0x004A]"}, Case{0x10000 + 26, "[26:0x001A]"}}) {
+    std::filesystem::remove(folder_ / "@@CCDChipInfo.txt");
+    Set(o, 185, c.value);
+    EXPECT_EQ(Get(o, 185), c.value) << "185 is stored";
+    EXPECT_NE(Read_file("@@CCDChipInfo.txt").find(c.sensor), std::string::npos) << c.value;
+  }
+}
+
+TEST_F(DiagNelto, ChipListOfAGivenOrTheOwnType) {
+  ASSERT_EQ(Bind_chip_database(), 1);
+  Set(o, 180, 30800);
+  Set(o, 181, -3);
+  Set(o, 185, 32);
+  EXPECT_NE(Read_file("@@CCDChipList.txt").find("   System: Gulta -- "), std::string::npos);
+  Set(o, 182, 2);
+  Set(o, 185, 0);
+  const std::string own = Read_file("@@CCDChipList.txt");
+  EXPECT_NE(own.find("   System: NELTO -- "), std::string::npos) << "the object's own type";
+  EXPECT_NE(own.find("DB's Info/Name/Timing implementation"), std::string::npos) << "cell 182 as the option";
 }
 
 }  // namespace

@@ -107,6 +107,13 @@ void Select_amplifier_rates(O* o) {
   o->controller_speed = amp3 ? c->rate_amp3 : c->rate_amp1;
 }
 
+// The rate masks of the two amplifiers, for the system configuration report.
+uint32_t Get_port_rate_mask_Gulta(O* o, int32_t amplifier) {
+  const Gulta_csc_record* c = Gulta_csc(o);
+  if (c == nullptr) return 0;
+  return amplifier == kAmp3 ? c->rates_amp3 : amplifier == kAmp1 ? c->rates_amp1 : 0;
+}
+
 }  // namespace
 
 // ---- Records ------------------------------------------------------------------------------
@@ -142,10 +149,13 @@ Head_family_row Gulta_family_row() {
   r.print_scan_word = Print_scan_word_Gulta;
   r.diag_codes[0] = {400, 401, Set_diag_option_Gulta, Get_diag_option_Gulta};
   r.get_adc_index = Get_adc_index_Gulta;
+  r.get_port_rate_mask = Get_port_rate_mask_Gulta;
   r.config_file = "gulta_config.txt";
   r.setup_sensor = Setup_sensor_Gulta;
   r.open_step = Open_step_Gulta;
   r.demo_answer_is_rate_list = true;
+  r.option_hooks_word = 36;
+  r.none_option_mask = 1;
   return r;
 }
 
@@ -196,12 +206,10 @@ void Set_defaults_Gulta(O* o) {
   if (Gulta_ext_record* x = Gulta_ext(o)) x->aux_mask = 15;
 }
 
+// The family slots of the contract hold the shared routines the row drives
+// (Program_controller_Gulta and the like are those); the family's own are these.
 void Install_methods_Gulta(O* o) {
   set_slot(o, kSet_shutter_type, &Set_shutter_type_Gulta);
-  set_slot(o, kProgram_controller, &Program_controller_Gulta);
-  set_slot(o, kSet_interface_type, &Set_interface_type_Gulta);
-  set_slot(o, kRead_nvram_info, &Read_nvram_info_Gulta);
-  set_slot(o, kSet_sensor_type, &Set_sensor_type_Gulta);
   set_slot(o, kSet_ContSetup_sensorMode, &Set_ContSetup_sensorMode_Gulta);
   Camera_private_block* p = private_block(o);
   p->load_nvram_tables = &Load_nvram_tables_Gulta;

@@ -140,6 +140,9 @@ struct Head_family_row {
   int32_t (*write_tg_marker_word)(Controller_object*, uint16_t value);
   void (*set_dialog_flags)(Controller_object*, uint8_t shutter_mode, uint8_t kinetics);
   int32_t (*get_board_identities)(Controller_object*, Head_board_identities* ids);
+  // The supported-rate mask the option record keeps for a readout port
+  // (amplifier code; 0: none), for the system configuration report.
+  uint32_t (*get_port_rate_mask)(Controller_object*, int32_t amplifier);
   void (*set_block_dac)(Controller_object*, uint16_t value);
   // Index of the current ADC speed over both readout ports or amplifiers,
   // in the order of the intrapixel data base (null: the supported-rate list).
@@ -150,6 +153,10 @@ struct Head_family_row {
   void (*setup_sensor)(Controller_object*);
   void (*open_step)(Controller_object*);  // after the configuration file
   bool demo_answer_is_rate_list;          // a demo open answers with the rate-list builder
+  // Option set-ups: the CSC word of the three option hooks (0: none) and
+  // the Option_mask of the NONE set-up.
+  int32_t option_hooks_word;
+  int32_t none_option_mask;
   // Scan pages: the family's own forms and times (null: the generic ones).
   // Shift and H_EN emitters (cursor: the address of the next-word pointer,
   // null to count) answer the words they add.
