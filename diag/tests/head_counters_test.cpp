@@ -143,6 +143,34 @@ TEST_F(DiagCountersTest, Code20824GivesOneFieldOfTheDescription) {
   EXPECT_EQ(Cells()[3], -77) << "another field number leaves cell 184";
 }
 
+// A family's description hook that answers one parameter with doubles
+// outside the 32-bit range.
+int32_t Wide_description(Controller_object*, int32_t code, Parameter_info* info) {
+  if (code != 127) return 4;  // not this hook's
+  info->count = 1;
+  info->access = 2;
+  info->minimum = -1e12;
+  info->maximum = 1e12;
+  info->current = std::nan("");
+  return 1;
+}
+
+TEST_F(DiagCountersTest, Code20824ClampsFieldsOutsideThe32BitRange) {
+  Create(28);
+  P()->is_avail = &Wide_description;
+  Select(20824);
+  Set(181, 127);
+  struct Case {
+    int32_t field, expected;
+  };
+  for (const Case& c : {Case{4, std::numeric_limits<int32_t>::max()}, Case{3, std::numeric_limits<int32_t>::min()},
+                        Case{6, 0}}) {
+    Set(182, c.field);
+    Set(183, 0);
+    EXPECT_EQ(Cells()[3], c.expected) << c.field;
+  }
+}
+
 TEST_F(DiagCountersTest, DescriptionDoublesAreClampedToThe32BitRange) {
   struct Case {
     double value;
