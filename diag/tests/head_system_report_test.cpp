@@ -74,15 +74,15 @@ TEST_F(SystemReportTest, FamilyAndRevisionFormFromTheProductId) {
   };
   const std::string tek = "TEK 1024x1024DF";
   const Case cases[] = {
-      {28, 0x1034, "Dasku", " Prdct ID: 0x1034: TEK 1024x1024DF\n", "Rev.  1.02\n"},
-      {28, 0x1053, "Dasku", " Prdct ID: 0x1053: UNKNOWN\n", "Rev.  1.02\n"},  // chip 83: no name record
+      {28, 0x1087, "Dasku", " Prdct ID: 0x1087: EEV CCD97B\n", "Rev.  1.02\n"},  // a Dasku sensor: the open needs one
+      {31, 0x2053, "Ulmeth", " Prdct ID: 0x2053: UNKNOWN\n", "Rev.  1.02\n"},  // chip 83: no name record
       {31, 0x2034, "Ulmeth", " Prdct ID: 0x2034: TEK 1024x1024DF\n", "Rev.  1.02\n"},
       {30, 0x2834, "Karvok", " Prdct ID: 0x2834: TEK 1024x1024DF\n", "Rev.  1.02\n"},
       {32, 0x3034, "Gulta", " Prdct ID: 0x3034: TEK 1024x1024DF\n", "Rev.  1.02\n"},
       {33, 0x3834, "KarvokIR", " Prdct ID: 0x3834: TEK 1024x1024DF\n", "Rev.  1.02\n"},
       {34, 0x4034, "OSKAVEL-LN", " Prdct ID: 0x4034: TEK 1024x1024DF\n", "Rev.  1.02\n"},
       {36, 0x5034, "OSKAVEL-SI", " Prdct ID: 0x5034: TEK 1024x1024DF\n", "Rev.  1.02\n"},
-      {35, 0x4834, "UNKNOWN", " Prdct ID: 0x4834: TEK 1024x1024DF\n", "Rev. 1.2\n"},
+      {35, 0x4887, "UNKNOWN", " Prdct ID: 0x4887: EEV CCD97B\n", "Rev. 1.2\n"},
       {27, 0x0034, "UNKNOWN", " Prdct ID: 0x0034: TEK 1024x1024DF\n", "Rev. 1.2\n"},
   };
   for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST_F(SystemReportTest, AdcRateBlocksByPortLayout) {
     std::string blocks;
   };
   const Case cases[] = {
-      {28, 0x1034, 52, ln_em},
+      {28, 0x1087, 52, ln_em},
       {29, 0x1834, 135, ln_em},
       {29, 0x1834, 52, own},
       {32, 0x3034, 52,
@@ -218,7 +218,7 @@ TEST_F(SystemReportTest, WrittenAtOpenOnlyWhileSystemInfoIsOn) {
   for (const char* value : {"0", "1"}) {
     Write_options(std::string("[Diagnostic]\nVersion=1\nSystemInfo=") + value + "\n");
     Remove_host_file("@@SystemConf.txt");
-    Open_as(28, 0x1034, 0x0123, 0x0102);
+    Open_as(28, 0x1087, 0x0123, 0x0102);
     EXPECT_EQ(Host_file_exists("@@SystemConf.txt"), value[0] == '1') << value;
     Call<int32_t>(kDestroy);
     o = nullptr;

@@ -158,17 +158,7 @@ bool Describe_547(O* o, int32_t, Parameter_info* i) {
   i->current = get_byte(o, kBVClockCurrent);
   return true;
 }
-int32_t Set_547(O* o, int32_t v) {
-  if (v < 0 || v > 3) return 0;
-  if (get_byte(o, kBVClockCurrent) != v) {
-    set_byte(o, kBVClockCurrent, static_cast<uint8_t>(v));
-    if (Gulta_csc_record* c = Csc(o)) c->mask |= kGultaDac | kGultaVprscl;
-    Compute_readout_time(o);
-    o->Readout_update_mask |= kRoRoi;
-    o->Hw_update_mask |= kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
-  }
-  return 1;
-}
+int32_t Set_547(O* o, int32_t v) { return Set_vertical_clock_index(o, v, kGultaDac | kGultaVprscl); }
 
 const Param_row kRows[] = {
     {.code = 60, .place = Obj(kWParam60), .count = 1, .type = kValueTypeCount, .minimum = 1, .increment = 1, .access = 2,

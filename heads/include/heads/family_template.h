@@ -99,8 +99,11 @@ const uint16_t* Dac_group_entries(const Controller_object* o, int32_t group, int
 // The listing (null: none) gets each block.
 int32_t Download_intrapixel_blocks(Controller_object* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks,
                                    int32_t stride, FILE* listing);
-// The family's intrapixel listing when switched on (null otherwise), with its header.
-FILE* Open_intrapixel_listing(Controller_object* o, const char* name, const char* source);
+// The family's intrapixel listing while the diagnostics' intrapixel switch
+// is on (null otherwise), with the common header; each block is listed as
+// the routine of its index with its address, 8 words a line. Close it with
+// `Close_diag_log_file`.
+FILE* Open_intrapixel_listing(Controller_object* o, const char* name);
 void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
 
 // ---- Intrapixel time table -----------------------------------------------------------------

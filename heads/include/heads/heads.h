@@ -344,6 +344,16 @@ int32_t Set_frame_count_Common(Controller_object* o, int32_t n);                
 int32_t Get_frame_count_Common(Controller_object* o);                                 // 249, 349
 int32_t Set_parameter_98_Common(Controller_object* o, int32_t n);                     // 35
 int32_t Set_parameter_547_Common(Controller_object* o, int32_t v);                    // 57
+// A family's parameter 547: 0..3 (else 0); a new index marks csc_bits (CSC
+// mask), the readout program and the pre-clean, clean and continuous-clean
+// programs, and the readout time is computed again.
+int32_t Set_vertical_clock_index(Controller_object* o, int32_t v, uint32_t csc_bits);
+// The vertical clock index kept per readout port (or amplifier): memory[0]
+// and [1] the indexes kept for ports A and B, [2] and [3] their defaults.
+// Entering port B (to_b) keeps the current index for A, takes B's default
+// and restores B's index through set; entering A the other way round.
+void Switch_port_vertical_clock(Controller_object* o, uint8_t memory[4], bool to_b,
+                                int32_t (*set)(Controller_object*, int32_t));
 int32_t Set_parameter_106_Common(Controller_object* o, int32_t v);                    // 270
 int32_t Get_parameter_106_Common(Controller_object* o);                               // 271
 // The chip database as the sensor setters ask it.
