@@ -4,11 +4,13 @@
 // is in pipeline_list.cpp.
 #include "diag/readout_options.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "core/controller_object.h"
 #include "core/generic.h"
+#include "dasku/dasku.h"
 #include "diag/diag_heads.h"
 #include "heads/heads.h"
 #include "scan/scan_page.h"
@@ -134,12 +136,19 @@ const Item* Find_item(int32_t item) {
   return nullptr;
 }
 
-// The family extension record when it holds the code-3 settings.
-uint8_t* Ext_record(O* o) {
+static_assert(kExtByteEmccdSwitch1 == offsetof(Dasku_ext_record, emccd_switch1) &&
+                  kExtByteEmccdSwitch2 == offsetof(Dasku_ext_record, emccd_switch2) &&
+                  kExtByteType35Switch == offsetof(Dasku_ext_record, spare_47) &&
+                  kExtWordEmccdValue1 == offsetof(Dasku_ext_record, emccd_value1) &&
+                  kExtWordType35Value == offsetof(Dasku_ext_record, spare_17),
+              "the EMCCD settings are the Dasku extension record's");
+
+// The family extension record when it holds `bytes` bytes at `offset`.
+uint8_t* Ext_record(O* o, int offset, int bytes) {
   const Head_family_row* row = Head_family_of(o);
   void* r = private_block(o)->ext_record;
-  return row != nullptr && r != nullptr && row->ext_record_bytes >= kExtSettingsEnd ? static_cast<uint8_t*>(r)
-                                                                                      : nullptr;
+  return row != nullptr && r != nullptr && row->ext_record_bytes >= offset + bytes ? static_cast<uint8_t*>(r)
+                                                                                     : nullptr;
 }
 
 // The item's setting on this object, or null (another type, no record).
@@ -154,7 +163,7 @@ void* Item_place(O* o, const Item& i) {
     case Place::kScanWord: return reinterpret_cast<int32_t*>(Scan_settings(o)) + i.offset;
     case Place::kExtByte:
     case Place::kExtWord: {
-      uint8_t* r = Ext_record(o);
+      uint8_t* r = Ext_record(o, i.offset, i.place == Place::kExtWord ? 4 : 1);
       return r != nullptr ? r + i.offset : nullptr;
     }
   }
@@ -182,7 +191,7 @@ void Set_item(O* o, const Item& i, int32_t value) {
     case Rule::kSwitch: Write_item(i, at, value != 0 ? 1 : 0); break;
     case Rule::kAny: Write_item(i, at, value); break;
     case Rule::kSwitchWhileSwitch1Off: {
-      const uint8_t* r = Ext_record(o);
+      const uint8_t* r = Ext_record(o, kExtByteEmccdSwitch1, 1);
       if (r != nullptr && r[kExtByteEmccdSwitch1] == 0) Write_item(i, at, value != 0 ? 1 : 0);
       break;
     }

@@ -165,6 +165,11 @@ TEST_F(DiagReadoutTest, Code3EmccdItemsOnTheirOwnType) {
   Select(3);
   auto* ext = static_cast<uint8_t*>(P()->ext_record);
   ASSERT_NE(ext, nullptr);
+  // The family's defaults: EMCCD value 1 is 8, switch 1 on.
+  Set(181, 3);
+  EXPECT_EQ(Cells()[1], 8);
+  Set(181, 6);
+  EXPECT_EQ(Cells()[1], 1);
   Set(181, 3);
   Set(182, 12);
   int32_t value1 = 0;
