@@ -44,7 +44,7 @@ int32_t Run_csc_updates(O* o, Csc_updates updates) {
     if ((*mask & u.bit) == 0) continue;
     result = u.write(o);
     if (result != 0) *mask &= ~u.bit;
-    else Log_failed_init_step(o, u.bit, -1, u.name);
+    else Log_failed_init_step(o, u.bit, u.logged_value != nullptr ? u.logged_value(o) : -1, u.name);
   }
   return result;
 }

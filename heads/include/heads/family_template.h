@@ -16,6 +16,8 @@ struct Csc_update {
   uint32_t bit;
   const char* name;
   int32_t (*write)(Controller_object* o);
+  // The value logged with a failure (null: -1).
+  int32_t (*logged_value)(Controller_object* o) = nullptr;
 };
 struct Csc_updates {
   const Csc_update* rows;
@@ -26,7 +28,8 @@ constexpr Csc_updates Csc_updates_of(const Csc_update (&a)[N]) {
   return {a, N};
 }
 // Every pending bit in table order: a bit whose writer succeeds is cleared, a
-// failed one stays and is logged with -1 and its name. The result of the last
+// failed one stays and is logged with its value (-1 unless the row names
+// one) and its name. The result of the last
 // writer that ran (1 when none was pending); 0 without a CSC record.
 int32_t Run_csc_updates(Controller_object* o, Csc_updates updates);
 uint32_t* Csc_mask(Controller_object* o);
