@@ -11,6 +11,7 @@
 #include "core/controller_object.h"
 #include "core/generic.h"
 #include "dasku/dasku.h"
+#include "yarvane/yarvane.h"
 #include "diag/diag_heads.h"
 #include "heads/heads.h"
 #include "scan/scan_page.h"
@@ -142,6 +143,7 @@ static_assert(kExtByteEmccdSwitch1 == offsetof(Dasku_ext_record, emccd_switch1) 
                   kExtWordEmccdValue1 == offsetof(Dasku_ext_record, emccd_value1) &&
                   kExtWordType35Value == offsetof(Dasku_ext_record, spare_17),
               "the EMCCD settings are the Dasku extension record's");
+static_assert(kExtByteLineStart == offsetof(Yarvane_ext_record, spare_41), "a spare byte of the Yarvane record");
 
 // The family extension record when it holds `bytes` bytes at `offset`.
 uint8_t* Ext_record(O* o, int offset, int bytes) {

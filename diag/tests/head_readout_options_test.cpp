@@ -191,6 +191,22 @@ TEST_F(DiagReadoutTest, Code3EmccdItemsOnTheirOwnType) {
   EXPECT_EQ(Cells()[1], 77) << "the intensified family's item";
 }
 
+TEST_F(DiagReadoutTest, Code3LineStartOnTheIntensifiedHead) {
+  Create(29);
+  const std::vector<uint8_t> before(static_cast<uint8_t*>(P()->ext_record),
+                                    static_cast<uint8_t*>(P()->ext_record) + kExtByteLineStart);
+  Select(3);
+  Set(181, 7);
+  EXPECT_EQ(Cells()[1], 0);
+  Set(182, 5);
+  Set(181, 7);
+  EXPECT_EQ(Cells()[1], 1);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(P()->ext_record),
+                                 static_cast<uint8_t*>(P()->ext_record) + kExtByteLineStart),
+            before)
+      << "the family's own fields stay";
+}
+
 TEST_F(DiagReadoutTest, Code3LoopedBandModeWithOption9) {
   Open(27);
   P()->option_mask = 0x22;  // option 9

@@ -29,13 +29,14 @@ constexpr int kPWordSpecialReadoutMode = 83;
 // The settings of the family extension record that code 3 keeps (bytes of
 // the record): the EMCCD family's (types 28 and 35, the Dasku record's
 // fields; the type-35 switch and value in its spare byte and word), the
-// intensified family's line-start switch (type 29).
+// intensified family's line-start switch (type 29, a spare byte of the
+// Yarvane record).
 constexpr int kExtByteEmccdSwitch1 = 44;
 constexpr int kExtByteEmccdSwitch2 = 45;
 constexpr int kExtByteType35Switch = 47;
 constexpr int kExtWordEmccdValue1 = 64;
 constexpr int kExtWordType35Value = 68;
-constexpr int kExtByteLineStart = 51;
+constexpr int kExtByteLineStart = 41;
 
 // The early-line length restored by a negative value.
 constexpr int32_t kDefaultEarlyLines = 190;
