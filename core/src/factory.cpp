@@ -15,6 +15,7 @@
 #include "controllers/lowcost.h"
 #include "controllers/tessmar.h"
 #include "kx133/kx133.h"
+#include "zor/zor1d.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ Controller_type_row g_types[37] = {
     /* 30 */ {&Create_controller_Family, true, "Karvok"},
     /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
-    /* 33 */ {&Create_controller_Family, true, "KarvokIR"},
+    /* 33 */ {&Create_controller_Zor1D, true, "KarvokIR"},
     /* 34 */ {&Create_controller_Family, true, "OSKAVEL-LN"},
     /* 35 */ {&Create_controller_Family, true, "Dasku-HS"},
     /* 36 */ {&Create_controller_Family, true, "OSKAVEL-SI"},

@@ -4,6 +4,7 @@
 // the head code and the mark-all values of its family, and the base steps.
 #include "gulta/gulta.h"
 #include "heads/heads.h"
+#include "zor/zor1d.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const Program_step kBaseSteps[] = {
 };
 constexpr Program_steps kBase{kBaseSteps, static_cast<int32_t>(sizeof kBaseSteps / sizeof kBaseSteps[0])};
 
-constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZor1D = 0xC5F3D, kHwMarkZorV = 0x85F3D, kHwMarkYarvane = 0x5F35;
+constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZorV = 0x85F3D, kHwMarkYarvane = 0x5F35;
 constexpr uint32_t kRoMarkAll = 0x3F, kRoMarkYarvane = 0x1F;
 constexpr int32_t kExtRecordBytes = 64;
 
@@ -53,6 +54,12 @@ Head_family_row Gulta_row() {
   return r;
 }
 
+Head_family_row Zor1D_row() {
+  Head_family_row r = Zor1D_family_row();
+  r.default_chip = 95;
+  return r;
+}
+
 Head_family_row Base_row() {
   Head_family_row r{};
   r.type = 27;
@@ -70,7 +77,7 @@ Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
     Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
     Gulta_row(),
-    Row(33, "Zor1D", 0x3800, kHwMarkZor1D, kRoMarkAll, 95),
+    Zor1D_row(),
     Row(34, "SkvLN", 0x4000, kHwMarkGulta, kRoMarkAll, 180),
     Row(35, "Dasku", 0x4800, kHwMarkZorV, kRoMarkAll, 135),
     Row(36, "Zor_V", 0x5000, kHwMarkZorV, kRoMarkAll, 155),

@@ -70,7 +70,14 @@ int32_t Program_controller_Common(O* o) {
   if (configured == 0) Mark_all_updates_by_type(o);
   Guard_hardware_update(&p->guard_count, kGuardEnter, Head_port(o));
   bool all_ok = true;
+  const int32_t csc_at = row != nullptr && row->csc_at_step > 0 ? row->csc_at_step : steps.count;
+  const auto run_csc = [&] {
+    if (row != nullptr && row->after_steps != nullptr) row->after_steps(o);
+    if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
+      all_ok = false;
+  };
   for (int32_t i = 0; i < steps.count; ++i) {
+    if (i == csc_at) run_csc();
     const Program_step& s = steps.steps[i];
     uint32_t& mask = Mask_of(o, s.mask);
     if ((mask & s.bits) == 0) continue;
@@ -83,9 +90,7 @@ int32_t Program_controller_Common(O* o) {
       Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
     }
   }
-  if (row != nullptr && row->after_steps != nullptr) row->after_steps(o);
-  if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
-    all_ok = false;
+  if (csc_at >= steps.count) run_csc();
   Guard_hardware_update(&p->guard_count, kGuardLeave, Head_port(o));
   if (!all_ok) return 0;
   o->status |= static_cast<int32_t>(kObjStatusProgrammed);
@@ -133,6 +138,7 @@ int32_t Set_double_parameter_Family(O* o, int32_t code, double value) {
 
 int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
   Camera_private_block* p = private_block(o);
+  if (value != nullptr) *value = 0;  // a hook that answers without filling leaves 0
   int32_t result = p->get_lparm != nullptr ? p->get_lparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (Is_diag_code(code)) return Get_diag_parameter(o, code, value);
@@ -144,6 +150,7 @@ int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
 
 int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
   Camera_private_block* p = private_block(o);
+  if (value != nullptr) *value = 0.0;
   int32_t result = p->get_dparm != nullptr ? p->get_dparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (code == kParamSetpoint && value != nullptr) {
@@ -159,6 +166,7 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
 
 int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   Camera_private_block* p = private_block(o);
+  if (info != nullptr) *info = Parameter_info{};
   int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);
@@ -169,6 +177,7 @@ int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
 
 int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
   Camera_private_block* p = private_block(o);
+  if (value != nullptr) *value = 0;
   int32_t result = p->get_enum_parm != nullptr ? p->get_enum_parm(o, code, index, value) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);

@@ -59,12 +59,19 @@ struct Camera_defaults {
   const int16_t* words;
   int32_t count;
 };
-// Reads the header and the words of the table through slot 398 and hands
-// them to apply. A failure shows its "DEFAULTS_LOAD_FAILED: ..." text and
-// answers 0, changing nothing; fewer than min_words words fail as a header
-// that does not verify (the words would be used unread).
-int32_t Load_camera_defaults_table(Controller_object* o, int32_t table, int32_t min_words,
-                                   void (*apply)(Controller_object*, const Camera_defaults&));
+// The load of a family's table: its table, the words it reads, its text for
+// a failed header read, and the check of the words (a failure text, or null).
+// The header and the words are read through slot 398 and handed to apply. A
+// failure shows its "DEFAULTS_LOAD_FAILED: ..." text and answers 0; fewer
+// than min_words words fail as a header that does not verify (the words
+// would be used unread).
+struct Camera_defaults_rule {
+  int32_t table;
+  int32_t min_words;
+  const char* header_read_failure;
+  const char* (*apply)(Controller_object*, const Camera_defaults&);
+};
+int32_t Load_camera_defaults_by_rule(Controller_object* o, const Camera_defaults_rule& rule);
 
 // ---- DAC offsets table entries ----------------------------------------------------------------
 // Entries first..first + count - 1 of a group (1 to 5), or null when the
@@ -91,6 +98,9 @@ enum class Slot_time : uint8_t {
   Horizontal,  // count x horizontal prescaler x 0.0125 (count and prescaler multiplied first)
   Micro,       // count taken as microseconds
   Same,        // the time of an earlier slot
+  Later,       // the time of a later slot (filled after the others)
+  Fixed,       // source taken as microseconds
+  None,        // no routine: -1.0, listed as "n/a"
 };
 struct Time_slot {
   const char* name;  // 14 characters, for the listing

@@ -106,6 +106,8 @@ struct Head_family_row {
   // Runs after the steps, before the CSC update (null: nothing).
   void (*after_steps)(Controller_object*);
   bool csc_result_ignored;     // the CSC update does not enter Program_controller's answer
+  // The CSC update runs before this step of the list (0: after the last step).
+  int32_t csc_at_step;
   // The family's parameter codes, walked after its option hooks answer 4 and
   // before its own_* routines and the base.
   param_table::Table params;
@@ -150,6 +152,9 @@ struct Head_family_row {
   void (*setup_sensor)(Controller_object*);
   void (*open_step)(Controller_object*);  // after the configuration file
   bool demo_answer_is_rate_list;          // a demo open answers with the rate-list builder
+  // The sensor set-up builds the rate list: the open does not, a demo open
+  // answers with the sensor setter and a real one with the configuration file.
+  bool open_answer_is_sensor;
   // Scan pages: the family's own forms and times (null: the generic ones).
   // Shift and H_EN emitters (cursor: the address of the next-word pointer,
   // null to count) answer the words they add.
