@@ -71,6 +71,29 @@ ScanTables Gulta_scan_tables() {
   t.horizontal[0x17] = HorizontalAction::Convert;
   return t;
 }
+HeadProfile zor1d(uint16_t chip, uint16_t rates, uint32_t divisor) {
+  HeadProfile p;
+  p.family = "Zor1D";
+  p.head_code = 0x3800;
+  p.chip = chip;
+  p.extra_registers = {{0x6C8, rates}, {0x6CE, 0},  {14, 0x5},   {0x6C0, 0}, {0x6C2, 0}, {0x6C6, 0}, {0x6CA, 0},
+                       {0x6D0, 0},     {0x1C, 0},   {0x1E, 0},   {0x62, 0},  {0x64, 0}};
+  p.read_only_registers = {0x6C8, 14};
+  p.scan_tables = Zor1D_scan_tables(divisor);
+  return p;
+}
+
+ScanTables Zor1D_scan_tables(uint32_t divisor) {
+  ScanTables t = Generic_scan_tables();
+  t.vertical[2] = VerticalAction::Dummy;  // FSYNC: the line is read where it stands
+  t.vertical[0xFF] = VerticalAction::Dummy;
+  t.horizontal[3] = HorizontalAction::Convert;
+  t.horizontal[4] = HorizontalAction::Convert;
+  t.horizontal[8] = HorizontalAction::Dummy;
+  t.horizontal[9] = HorizontalAction::Dummy;
+  t.convert_width = divisor;
+  return t;
+}
 }  // namespace head_profiles
 
 CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
@@ -141,6 +164,7 @@ void CameraHead::install() {
   }
   for (uint32_t reg : {0x6A6u, 0x6A8u})
     if (profile_.extra_registers.count(reg) != 0) r.on_write(reg, read_only);
+  for (uint32_t reg : profile_.read_only_registers) r.on_write(reg, read_only);
   r.on_write(kRegCounterControl, [this](uint32_t, uint32_t v) {
     if (v == kCounterUnlock) return;
     registers().poke(kRegCounterControl, v);

@@ -150,8 +150,11 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       ++m.run.pixel_shifts;
     }
     if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
-    if (it->second == HorizontalAction::Convert)
-      line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (line_pixels & 0xFF)));
+    if (it->second == HorizontalAction::Convert) {
+      const uint32_t w = tables.convert_width > 0 ? tables.convert_width : 1;
+      for (uint32_t k = 1; k <= w; ++k)
+        line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (((line_pixels - 1) * w + k) & 0xFF)));
+    }
     return 0;
   };
   auto v_step = [&](uint16_t w, size_t at, bool mark) -> int {

@@ -35,6 +35,10 @@ struct ScanTables {
   // program's conversions carry the row that was in the register that many
   // line programs earlier (0 before the first).
   uint32_t line_lag = 0;
+  // Pixels one conversion delivers (a sensor read in units of several
+  // pixels): the conversion at pixel shift p gives the pixels (p - 1) x w + 1
+  // to p x w of its line, each row << 8 | (pixel mod 256).
+  uint32_t convert_width = 1;
   // Time of a word part (horizontal flag, value: a selector or a flag part).
   std::map<std::pair<bool, uint16_t>, double> times;
 };
