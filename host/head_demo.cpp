@@ -20,6 +20,7 @@
 #include "core/exports.h"
 #include "core/lifecycle.h"
 #include "datacollect/kelda.h"
+#include "head_frames.h"
 #include "heads/heads.h"
 #include "platform/os.h"
 #include "sim/camera_head.h"
@@ -29,19 +30,6 @@ namespace {
 constexpr int32_t kRows = 64, kColumns = 96, kFrames = 4;
 constexpr double kExposureMs = 20.0;
 constexpr double kSetPoint = -40.0;
-
-// Moves virtual time on until the head reports a new frame; false after a
-// generous real-time limit.
-bool Wait_for_frame(Controller_object* o) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  call_slot<int32_t>(o, kClear_frame_status);
-  while ((call_slot<int32_t>(o, kCheck_data) & kStatusNewFrame) == 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    os::advance_clock(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return true;
-}
 
 void Print_frame(int n, const uint16_t* pixels, size_t count) {
   uint32_t lo = 0xFFFF, hi = 0;
@@ -92,7 +80,7 @@ void Run(Controller_object* o, sim::CameraHead& head) {
   for (int n = 1; n <= kFrames; ++n) {
     void* frame = nullptr;
     int32_t bytes = 0;
-    if (!Wait_for_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
+    if (!Wait_for_head_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
       printf("  frame %d: none\n", n);
       continue;
     }

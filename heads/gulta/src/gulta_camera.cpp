@@ -200,12 +200,10 @@ void Set_defaults_Gulta(O* o) {
   if (Gulta_ext_record* x = Gulta_ext(o)) x->aux_mask = 15;
 }
 
+// The family slots of the contract hold the shared routines the row drives
+// (Program_controller_Gulta and the like are those); the family's own are these.
 void Install_methods_Gulta(O* o) {
   set_slot(o, kSet_shutter_type, &Set_shutter_type_Gulta);
-  set_slot(o, kProgram_controller, &Program_controller_Gulta);
-  set_slot(o, kSet_interface_type, &Set_interface_type_Gulta);
-  set_slot(o, kRead_nvram_info, &Read_nvram_info_Gulta);
-  set_slot(o, kSet_sensor_type, &Set_sensor_type_Gulta);
   set_slot(o, kSet_ContSetup_sensorMode, &Set_ContSetup_sensorMode_Gulta);
   Camera_private_block* p = private_block(o);
   p->load_nvram_tables = &Load_nvram_tables_Gulta;
