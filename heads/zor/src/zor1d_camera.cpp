@@ -157,6 +157,7 @@ void Set_defaults_Zor1D(O* o) {
   set_byte(o, kBParam547Default, 1);
   set_byte(o, kBVClockCurrent, 0);
   p->scan_paging = 1;
+  p->prescalers[0] = 1;  // the horizontal prescaler is fixed
   set_private_byte(o, 245, 0);  // PBC disabled
   p->pbc_mode = 0;
   set_private_word(o, 63, 0);

@@ -12,6 +12,7 @@
 #include "diag/report_files.h"
 #include "heads/intrapixel_db.h"
 #include "intrapixel/brisk.h"
+#include "scan/readout_block.h"
 #include "scan/scan_page.h"
 #include "scan/superroi.h"
 #include "zor/zor1d.h"
@@ -95,7 +96,10 @@ void Set_half(O* o, int half, int16_t v) { std::memcpy(private_bytes(o) + 2 * ha
 Superroi_node* Bands(O* o) {
   Superroi_node* first = nullptr;
   int32_t count = 0;
-  if (o->regions_by_x != nullptr) return Build_superroi(o, &first, &count) != 0 ? first : nullptr;
+  if (o->regions_by_x != nullptr) {
+    Readout_block(o)->regions_flag = 1;
+    return Build_superroi(o, &first, &count) != 0 ? first : nullptr;
+  }
   Superroi_node* band = New_superroi_node();
   Superroi_node* span = band != nullptr ? New_superroi_node() : nullptr;
   if (span == nullptr) {
