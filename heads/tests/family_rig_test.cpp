@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "gulta/gulta.h"
+#include "zor/zor1d.h"
 #include "head_fixture.h"
 
 namespace {
@@ -47,6 +48,11 @@ const Family_case kFamilies[] = {
      // row each as wide as the family reads, for every rate and gain.
      {{0x30000, {0, 0, 32, 98, 2, 1, 0}}, {0x40000, Uniform_dac_table(32, 98, {{21, 2}, {21, 6}, {12, 10}, {42, 15}})}},
      0x45F3D, 0x3F, 31, 3, 19, 2, 0x3000, {6, 10, 11}, 11},
+    {"Zor1D", 33, Create_controller_Zor1D, [] { return sim::head_profiles::zor1d(); },
+     // Camera defaults (the shutter type) and four groups for four rates.
+     {{0x30000, {0, 0, 33, 168, 1, 6}}, {0x40000, Uniform_dac_table(33, 168, {{8, 2}, {16, 20}, {8, 1}, {1, 8}})}},
+     // The demo port reads 0x55 from the rate word: no rate.
+     0xC5F3D, 0x3F, 7, 3, 12, 0, 0x3800, {}, 12},
 };
 
 class FamilyRig : public HeadTest, public testing::WithParamInterface<Family_case> {
