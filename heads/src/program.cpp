@@ -138,7 +138,6 @@ int32_t Set_double_parameter_Family(O* o, int32_t code, double value) {
 
 int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
   Camera_private_block* p = private_block(o);
-  if (value != nullptr) *value = 0;  // a hook that answers without filling leaves 0
   int32_t result = p->get_lparm != nullptr ? p->get_lparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (Is_diag_code(code)) return Get_diag_parameter(o, code, value);
@@ -150,7 +149,6 @@ int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
 
 int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
   Camera_private_block* p = private_block(o);
-  if (value != nullptr) *value = 0.0;
   int32_t result = p->get_dparm != nullptr ? p->get_dparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (code == kParamSetpoint && value != nullptr) {
@@ -166,6 +164,7 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
 
 int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   Camera_private_block* p = private_block(o);
+  // An option hook may answer without filling anything: the caller gets zeros.
   if (info != nullptr) *info = Parameter_info{};
   int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
   if (result != kNotHandled) return result;
