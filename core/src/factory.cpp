@@ -6,6 +6,7 @@
 #include "core/manager.h"
 #include "gulta/gulta.h"
 #include "heads/heads.h"
+#include "karvok/karvok.h"
 #include "controllers/empty.h"
 #include "controllers/halden.h"
 #include "controllers/fv131.h"
@@ -68,7 +69,7 @@ Controller_type_row g_types[37] = {
     /* 27 */ {&Create_controller_Common, true, nullptr},
     /* 28 */ {&Create_controller_Family, true, "Dasku"},
     /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
-    /* 30 */ {&Create_controller_Family, true, "Karvok"},
+    /* 30 */ {&Create_controller_Gv10P, true, "Karvok"},
     /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
     /* 33 */ {&Create_controller_Zor1D, true, "KarvokIR"},

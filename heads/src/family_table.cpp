@@ -4,6 +4,7 @@
 // the head code and the mark-all values of its family, and the base steps.
 #include "gulta/gulta.h"
 #include "heads/heads.h"
+#include "karvok/karvok.h"
 #include "zor/zor1d.h"
 
 namespace {
@@ -54,6 +55,12 @@ Head_family_row Gulta_row() {
   return r;
 }
 
+Head_family_row Karvok_row() {
+  Head_family_row r = Karvok_family_row();
+  r.default_chip = 171;
+  return r;
+}
+
 Head_family_row Zor1D_row() {
   Head_family_row r = Zor1D_family_row();
   r.default_chip = 95;
@@ -74,7 +81,7 @@ Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Base_row(),
     Row(28, "Dasku", 0x1000, kHwMarkZorV, kRoMarkAll, 151),
     Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
-    Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
+    Karvok_row(),
     Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
     Gulta_row(),
     Zor1D_row(),

@@ -522,7 +522,7 @@ int32_t Set_ContSetup_sensorMode_Gulta(O* o, int32_t mode) {
     o->Readout_update_mask |= kRoTimingModeB;
   }
   o->Hw_update_mask |= kHwAdcOffset | kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
-  Mark_csc_updates_by_param_Gulta(o, 85);
+  if (private_block(o)->mark_csc_updates_by_param != nullptr) private_block(o)->mark_csc_updates_by_param(o, 85);
   call_slot<int32_t>(o, kClear_access_pattern);
   return 1;
 }

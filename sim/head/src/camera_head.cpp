@@ -70,6 +70,22 @@ HeadProfile zor1d(uint16_t chip, uint16_t rates, uint32_t divisor) {
                        {0x6D0, 0},     {0x1C, 0},   {0x1E, 0},   {0x62, 0},  {0x64, 0}};
   p.read_only_registers = {0x6C8, 14};
   p.scan_tables = Zor1D_scan_tables(divisor);
+  p.frames_from_scan = true;
+  return p;
+}
+
+HeadProfile karvok(uint16_t chip, uint16_t revision, uint16_t rates) {
+  HeadProfile p;
+  p.family = "Gv10P";
+  p.head_code = 0x2800;
+  p.chip = chip;
+  p.fpga_revision = revision;
+  p.extra_registers = {{0x648, rates}, {0x640, 0}, {0x642, 0}, {0x644, 0}, {0x646, 0}, {0x64A, 0},
+                       {0x64C, 0},     {0x64E, 0}, {0x1E, 0},  {0x62, 0},  {0x64, 0}};
+  p.read_only_registers = {0x648};
+  p.dac_registers = {0x642, 0x644, 0x646};
+  p.scan_tables = Gulta_scan_tables();
+  p.frames_from_scan = true;
   return p;
 }
 

@@ -85,6 +85,12 @@ ScanTables Gulta_scan_tables();
 // conversion.
 HeadProfile zor1d(uint16_t chip = 168, uint16_t rates = 0x0AA0, uint32_t divisor = 1);
 ScanTables Zor1D_scan_tables(uint32_t divisor = 1);
+// Type 30 (Karvok, head code 0x2800): the FPGA revision (register 4) that
+// decides the meaning of the rate word 0x648 (read only), the family
+// registers 0x640-0x64E and 0x1E, 0x62, 0x64 stored, the DAC registers
+// 0x642, 0x644, 0x646 decoded per channel, and the Gulta head's selectors
+// (with the _DG shifts of the generic tables).
+HeadProfile karvok(uint16_t chip = 171, uint16_t revision = 257, uint16_t rates = 0x7F00);
 }  // namespace head_profiles
 
 class CameraHead : public GigeHead {
