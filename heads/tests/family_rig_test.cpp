@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "gulta/gulta.h"
+#include "karvok/karvok.h"
 #include "zor/zor1d.h"
 #include "head_fixture.h"
 
@@ -53,6 +54,13 @@ const Family_case kFamilies[] = {
      {{0x30000, {0, 0, 33, 168, 1, 6}}, {0x40000, Uniform_dac_table(33, 168, {{8, 2}, {16, 20}, {8, 1}, {1, 8}})}},
      // The demo port reads 0x55 from the rate word: no rate.
      0xC5F3D, 0x3F, 7, 3, 12, 0, 0x3800, {}, 12},
+    {"Karvok", 30, Create_controller_Gv10P, [] { return sim::head_profiles::karvok(); },
+     // Camera defaults (the shutter type) and five groups for seven rates,
+     // three gains and both amplifiers.
+     {{0x30000, {0, 0, 30, 171, 1, 8}},
+      {0x40000, Uniform_dac_table(30, 171, {{42, 2}, {42, 3}, {12, 8}, {90, 8}, {1, 8}})}},
+     // The demo port reads 0x55 from the rate word: 50 kHz only.
+     0x45F3D, 0x3F, 11, 3, 19, 1, 0x2800, {4}, 4},
 };
 
 class FamilyRig : public HeadTest, public testing::WithParamInterface<Family_case> {
