@@ -110,13 +110,7 @@ void Run(Controller_object* o) {
 int Run_gulta_demo() {
   printf("Gulta camera head (type 32) on the simulated GigE head:\n");
   os::use_virtual_clock(true, 0);
-  gige::HeadIdentity id;
-  id.mac_address = "[00-50-C2-00-00-20]";
-  id.ip_address = "[192.0.2.32]";
-  id.adapter_id = "{demo-adapter}";
-  id.adapter_ip = "[192.0.2.1]";
-  id.adapter_mask = "[255.255.255.0]";
-  id.access_mode = 3;
+  const gige::HeadIdentity id = Demo_head_identity("[00-50-C2-00-00-20]", "[192.0.2.32]");
   std::shared_ptr<sim::CameraHead> head = sim::CameraHead::plug(sim::head_profiles::gulta(), id);
   head->flash().load(0x40000, Dac_table());
   Controller_object* o = Create_controller_export(kGultaType);

@@ -113,13 +113,7 @@ void Print_register_log(int lines) {
 int Run_head_demo() {
   printf("Camera head (type 27) on the simulated GigE head:\n");
   os::use_virtual_clock(true, 0);
-  gige::HeadIdentity id;
-  id.mac_address = "[00-50-C2-00-00-1B]";
-  id.ip_address = "[192.0.2.27]";
-  id.adapter_id = "{demo-adapter}";
-  id.adapter_ip = "[192.0.2.1]";
-  id.adapter_mask = "[255.255.255.0]";
-  id.access_mode = 3;
+  const gige::HeadIdentity id = Demo_head_identity("[00-50-C2-00-00-1B]", "[192.0.2.27]");
   std::shared_ptr<sim::CameraHead> head = sim::CameraHead::plug(sim::head_profiles::base(), id);
   const std::string windows = os::host_folder() + "/demo_windows";
   Write_diag_options(windows);

@@ -97,6 +97,7 @@ const Road_case kRoads[] = {
     {"binned_region", 1, {{11, 40, 3, 101, 300, 4}}, 1, 11, 50, 10},
     {"two_regions", 1, {{5, 14, 1, 21, 60, 1}, {51, 70, 2, 201, 280, 2}}, 1, 13, 40, 20},
     {"amplifier_3_at_10_MHz", 1, {{1, 100, 1, 1, 1340, 1}}, 3, 19, 1340, 100},
+    {"kinetics_binned", 3, {{21, 60, 4, 1, 1340, 2}}, 1, 10, 670, 10},
 };
 
 class GultaRoad : public HeadTest, public testing::WithParamInterface<Road_case> {

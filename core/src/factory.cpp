@@ -4,6 +4,7 @@
 // its codes build nothing.
 #include "core/discovery.h"
 #include "core/manager.h"
+#include "dasku/dasku.h"
 #include "gulta/gulta.h"
 #include "heads/heads.h"
 #include "karvok/karvok.h"
@@ -67,14 +68,14 @@ Controller_type_row g_types[37] = {
     /* 25 */ {&Create_controller_Tessmar, false, "TESSMAR"},
     /* 26 */ {kKx133, false, "NELTO"},
     /* 27 */ {&Create_controller_Common, true, nullptr},
-    /* 28 */ {&Create_controller_Family, true, "Dasku"},
+    /* 28 */ {&Create_controller_Dasku, true, "Dasku"},
     /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
     /* 30 */ {&Create_controller_Gv10P, true, "Karvok"},
     /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
     /* 33 */ {&Create_controller_Zor1D, true, "KarvokIR"},
     /* 34 */ {&Create_controller_Family, true, "OSKAVEL-LN"},
-    /* 35 */ {&Create_controller_Family, true, "Dasku-HS"},
+    /* 35 */ {&Create_controller_Dasku, true, "Dasku-HS"},
     /* 36 */ {&Create_controller_Family, true, "OSKAVEL-SI"},
 };
 

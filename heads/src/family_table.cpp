@@ -2,6 +2,7 @@
 // read by every per-type dispatcher. The families fill their rows with their
 // own hooks and step lists; until then a row builds with the base CSC record,
 // the head code and the mark-all values of its family, and the base steps.
+#include "dasku/dasku.h"
 #include "gulta/gulta.h"
 #include "heads/heads.h"
 #include "karvok/karvok.h"
@@ -79,14 +80,14 @@ Head_family_row Base_row() {
 // support bit.
 Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Base_row(),
-    Row(28, "Dasku", 0x1000, kHwMarkZorV, kRoMarkAll, 151),
+    Dasku_family_row(28),
     Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
     Karvok_row(),
     Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
     Gulta_row(),
     Zor1D_row(),
     Row(34, "SkvLN", 0x4000, kHwMarkGulta, kRoMarkAll, 180),
-    Row(35, "Dasku", 0x4800, kHwMarkZorV, kRoMarkAll, 135),
+    Dasku_family_row(35),
     Row(36, "Zor_V", 0x5000, kHwMarkZorV, kRoMarkAll, 155),
 };
 

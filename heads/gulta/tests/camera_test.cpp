@@ -144,6 +144,28 @@ TEST_F(GultaCamera, EachFamilyParameterDescribesEnumeratesSetsAndGets) {
   EXPECT_EQ(Get(355), 7);
 }
 
+TEST_F(GultaCamera, TheAuxiliaryOutputNeedsTheTtlOptionAndAMask) {
+  Open_gulta();
+  Parameter_info i{};
+  EXPECT_EQ(Call<int32_t>(kIsAvail, int32_t{91}, &i), 0);
+  EXPECT_EQ(Set(91, 3), 0);
+  set_private_byte(o, kPByteTtlControl, 1);
+  ASSERT_EQ(Call<int32_t>(kIsAvail, int32_t{91}, &i), 1);
+  EXPECT_EQ(i.maximum, 255);
+  EXPECT_EQ(Set(91, 300), 2);
+  static int32_t written = -1;
+  set_slot(o, kWrite_aux_port, +[](Controller_object*, int32_t v) {
+    written = v;
+    return int32_t{1};
+  });
+  Ext()->aux_mask = 0;
+  EXPECT_EQ(Set(91, 3), 1);
+  EXPECT_EQ(written, -1) << "no mask: nothing goes out";
+  Ext()->aux_mask = 15;
+  EXPECT_EQ(Set(91, 3), 1);
+  EXPECT_EQ(written, 3);
+}
+
 TEST_F(GultaCamera, TheVerticalShiftTimeInNanosecondsIsRounded) {
   Open_gulta();
   auto* t = reinterpret_cast<double*>(P()->intrapixel_times);

@@ -113,6 +113,8 @@ Head_family_row Karvok_family_row() {
   r.config_file = "gv10p_config.txt";
   r.setup_sensor = Setup_sensor_Gv10P;
   r.demo_answer_is_rate_list = true;
+  r.option_hooks_word = 22;
+  r.none_option_mask = 1;
   return r;
 }
 

@@ -17,20 +17,6 @@ int32_t Ext_shutter(O* o) {
   return x != nullptr ? x->shutter_type : 0;
 }
 
-// ---- NONE set-up: every call logged, every code answered 4 -------------------------------------
-int32_t IsAvail_NONE_Gv10P(O* o, int32_t code, Parameter_info*) {
-  Log_failed_init_step(o, static_cast<uint32_t>(code), -1, "IsAvail_NONE_Gv10P()");
-  return kParamNotInTable;
-}
-int32_t GetEnumParm_NONE_Gv10P(O* o, int32_t code, int32_t index, int32_t*) {
-  Log_failed_init_step(o, static_cast<uint32_t>(code), index, "GetEnumParm_NONE_Gv10P()");
-  return kParamNotInTable;
-}
-int32_t SetLParm_NONE_Gv10P(O* o, int32_t code, int32_t value) {
-  Log_failed_init_step(o, static_cast<uint32_t>(code), value, "SetLParm_NONE_Gv10P()");
-  return kParamNotInTable;
-}
-
 // ---- The amplifier hooks: which CSC word a code reports comes from the set-up -------------------
 bool Amplifier_code(int32_t code) { return code == 219 || code == 228 || code == 247; }
 const Karvok_setup& Setup(O* o) { return Karvok_setup_of(o->sensor_type); }
@@ -229,23 +215,14 @@ constexpr Table kTable = Table_of(kRows);
 
 param_table::Table Karvok_parameter_table() { return kTable; }
 
-void Install_option_NONE_Gv10P(O* o) {
-  Karvok_csc_record* c = Csc(o);
-  if (c == nullptr) return;
-  c->is_avail = IsAvail_NONE_Gv10P;
-  c->get_enum = GetEnumParm_NONE_Gv10P;
-  c->set_lparm = SetLParm_NONE_Gv10P;
-  private_block(o)->option_mask = 1;
-}
+void Install_option_NONE_Gv10P(O* o) { Install_option_NONE(o); }
 
 void Install_setup_Gv10P(O* o, const Karvok_setup& s) {
   Karvok_csc_record* c = Csc(o);
   if (c == nullptr) return;
   Camera_private_block* p = private_block(o);
-  p->option_mask = 9;
-  c->is_avail = s.amplifier_hooks ? IsAvail_Amplifier : nullptr;
-  c->get_enum = s.amplifier_hooks ? GetEnumParm_Amplifier : nullptr;
-  c->set_lparm = s.amplifier_hooks ? SetLParm_Amplifier : nullptr;
+  if (s.amplifier_hooks) Install_option_hooks(o, {IsAvail_Amplifier, GetEnumParm_Amplifier, SetLParm_Amplifier}, 9);
+  else Install_option_hooks(o, {nullptr, nullptr, nullptr}, 9);
   if (s.amplifier_hooks) {
     c->amplifier = c->amplifier2 = 1;
     p->gain_offset_index = 1;
@@ -261,15 +238,8 @@ void Install_setup_Gv10P(O* o, const Karvok_setup& s) {
   }
 }
 
-int32_t IsAvail_Gv10P(O* o, int32_t code, Parameter_info* info) {
-  const Karvok_csc_record* c = Csc(o);
-  return c != nullptr && c->is_avail != nullptr ? c->is_avail(o, code, info) : kParamNotInTable;
-}
+int32_t IsAvail_Gv10P(O* o, int32_t code, Parameter_info* info) { return Option_is_avail(o, code, info); }
 int32_t GetEnumParm_Gv10P(O* o, int32_t code, int32_t index, int32_t* value) {
-  const Karvok_csc_record* c = Csc(o);
-  return c != nullptr && c->get_enum != nullptr ? c->get_enum(o, code, index, value) : kParamNotInTable;
+  return Option_get_enum(o, code, index, value);
 }
-int32_t SetLParm_Gv10P(O* o, int32_t code, int32_t value) {
-  const Karvok_csc_record* c = Csc(o);
-  return c != nullptr && c->set_lparm != nullptr ? c->set_lparm(o, code, value) : kParamNotInTable;
-}
+int32_t SetLParm_Gv10P(O* o, int32_t code, int32_t value) { return Option_set_long(o, code, value); }

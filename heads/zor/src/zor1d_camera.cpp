@@ -137,6 +137,8 @@ Head_family_row Zor1D_family_row() {
   r.setup_sensor = Setup_sensor_Zor1D;
   // The sensor set-up builds the rate list; the open answers with the sensor.
   r.open_answer_is_sensor = true;
+  r.option_hooks_word = 13;
+  r.none_option_mask = 1;
   return r;
 }
 

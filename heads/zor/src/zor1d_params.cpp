@@ -221,7 +221,6 @@ void Set_up_values(O* o, double setpoint) {
   Set_default_dac_words_Zor1D(o);
   p->temp_setpoint = p->temp_default_setpoint = setpoint;
   p->analog_gains = 2;
-  p->option_mask = 1;
 }
 
 }  // namespace
@@ -230,36 +229,23 @@ param_table::Table Zor1D_parameter_table() { return kTable; }
 int32_t Zor1D_none_hook_logs() { return g_none_logs; }
 
 void Install_option_NONE_Zor1D(O* o) {
-  Zor1D_csc_record* c = Csc(o);
-  if (c == nullptr) return;
-  c->is_avail = IsAvail_NONE_Zor1D;
-  c->get_enum = GetEnumParm_NONE_Zor1D;
-  c->set_lparm = SetLParm_NONE_Zor1D;
+  if (Csc(o) == nullptr) return;
+  Install_option_hooks(o, {IsAvail_NONE_Zor1D, GetEnumParm_NONE_Zor1D, SetLParm_NONE_Zor1D}, 1);
   Set_up_values(o, -120.0);
 }
 
 int32_t Install_options_Default_Zor1D(O* o) {
-  Zor1D_csc_record* c = Csc(o);
-  if (c == nullptr) return 0;
-  c->is_avail = IsAvail_Default_Zor1D;
-  c->get_enum = GetEnumParm_Default_Zor1D;
-  c->set_lparm = SetLParm_Default_Zor1D;
+  if (Csc(o) == nullptr) return 0;
+  Install_option_hooks(o, {IsAvail_Default_Zor1D, GetEnumParm_Default_Zor1D, SetLParm_Default_Zor1D}, 1);
   Set_up_values(o, -100.0);
   return 1;
 }
 
-int32_t IsAvail_Zor1D(O* o, int32_t code, Parameter_info* info) {
-  const Zor1D_csc_record* c = Csc(o);
-  return c != nullptr && c->is_avail != nullptr ? c->is_avail(o, code, info) : kParamNotInTable;
-}
+int32_t IsAvail_Zor1D(O* o, int32_t code, Parameter_info* info) { return Option_is_avail(o, code, info); }
 int32_t GetEnumParm_Zor1D(O* o, int32_t code, int32_t index, int32_t* value) {
-  const Zor1D_csc_record* c = Csc(o);
-  return c != nullptr && c->get_enum != nullptr ? c->get_enum(o, code, index, value) : kParamNotInTable;
+  return Option_get_enum(o, code, index, value);
 }
-int32_t SetLParm_Zor1D(O* o, int32_t code, int32_t value) {
-  const Zor1D_csc_record* c = Csc(o);
-  return c != nullptr && c->set_lparm != nullptr ? c->set_lparm(o, code, value) : kParamNotInTable;
-}
+int32_t SetLParm_Zor1D(O* o, int32_t code, int32_t value) { return Option_set_long(o, code, value); }
 int32_t GetLParm_Zor1D(O*, int32_t, int32_t*) { return kParamNotInTable; }
 int32_t GetDParm_Zor1D(O*, int32_t, double*) { return kParamNotInTable; }
 int32_t SetDParm_Zor1D(O*, int32_t, double) { return kParamNotInTable; }

@@ -59,14 +59,12 @@ struct Karvok_csc_record {
   uint32_t reset_drain_start; // 20
   uint8_t reset_drain_pending;  // byte 84
   uint8_t spare[3];
-  Head_info_hook is_avail;    // 22
-  Head_enum_hook get_enum;    // 23
-  Head_setl_hook set_lparm;   // 24
+  Option_hooks options;       // 22..24: the set-up's option hooks
 };
 static_assert(sizeof(Karvok_csc_record) == kKarvokCscRecordBytes, "the Karvok CSC record is 100 bytes");
 static_assert(offsetof(Karvok_csc_record, reset_drain_start) == 20 * 4 &&
                   offsetof(Karvok_csc_record, reset_drain_pending) == 84 &&
-                  offsetof(Karvok_csc_record, is_avail) == 22 * 4,
+                  offsetof(Karvok_csc_record, options) == 22 * 4,
               "CSC words 20, 22 and byte 84");
 
 Karvok_csc_record* Karvok_csc(Controller_object* o);

@@ -59,13 +59,11 @@ struct Zor1D_csc_record {
   uint16_t cleared;          // 12, low half
   uint8_t gnos_flag;         // byte 50
   uint8_t spare;             // byte 51
-  Head_info_hook is_avail;   // 13
-  Head_enum_hook get_enum;   // 14
-  Head_setl_hook set_lparm;  // 15
+  Option_hooks options;      // 13..15: the set-up's option hooks
 };
 static_assert(sizeof(Zor1D_csc_record) == kZor1DCscRecordBytes, "the Zor1D CSC record is 64 bytes");
 static_assert(offsetof(Zor1D_csc_record, default_rate_index) == 11 * 4 && offsetof(Zor1D_csc_record, gnos_flag) == 50 &&
-                  offsetof(Zor1D_csc_record, is_avail) == 13 * 4,
+                  offsetof(Zor1D_csc_record, options) == 13 * 4,
               "CSC words 11, 13 and byte 50");
 
 Zor1D_csc_record* Zor1D_csc(Controller_object* o);
