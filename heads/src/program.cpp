@@ -59,6 +59,10 @@ int32_t Step_frame_count(O* o) { return Write_frame_count(o->frame_count166, Hea
 int32_t Step_temperature(O* o) { return Set_temperature_Common(o, private_block(o)->temp_setpoint); }
 int32_t Step_fan(O* o) { return Write_fan_control(private_block(o)->fan_mode, Head_port(o)); }
 int32_t Step_bnc_logic_out(O* o) { return Update_bnc_logic_out(o); }
+int32_t Log_value_rate(O* o) { return o->controller_speed; }
+int32_t Log_value_cleans(O* o) { return o->cleanscans; }
+int32_t Log_value_frames(O* o) { return o->frame_count166; }
+int32_t Log_value_none(O*) { return -1; }
 
 // ---- The frame -----------------------------------------------------------------------------
 

@@ -173,3 +173,29 @@ struct Scan_word_marks {
 // appends nothing.
 void Print_scan_word_by_table(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
                               Scan_word_marks* marks, int32_t* line);
+
+// ---- Shared parameter rows ------------------------------------------------------------------
+// The rows several families describe alike: sensor mode 85, shutter type 86
+// (the row's ext_shutter_word: one item when it is 6, else it and 6), flag
+// 89, the auxiliary port 91 and its mask 355 (only with the TTL control
+// option; the row's ext_aux_mask_word), the rate list of 95 and the
+// converter codes 96.
+namespace family_params {
+bool Describe_85(Controller_object* o, int32_t code, Parameter_info* i);
+bool Item_85(Controller_object* o, int32_t index, int32_t* value);
+bool Describe_86(Controller_object* o, int32_t code, Parameter_info* i);
+bool Item_86(Controller_object* o, int32_t index, int32_t* value);
+int32_t Set_89(Controller_object* o, int32_t v);
+bool Describe_91(Controller_object* o, int32_t code, Parameter_info* i);
+int32_t Get_91(Controller_object* o);
+// A write fails the set only when the family says so.
+int32_t Set_91(Controller_object* o, int32_t v);
+int32_t Set_91_checked(Controller_object* o, int32_t v);
+bool Item_95(Controller_object* o, int32_t index, int32_t* value);
+int32_t Set_95(Controller_object* o, int32_t v);
+int32_t Set_96(Controller_object* o, int32_t v);
+bool Describe_355(Controller_object* o, int32_t code, Parameter_info* i);
+int32_t Get_355(Controller_object* o);
+int32_t Set_355(Controller_object* o, int32_t v);
+extern const int32_t kItems96[2];
+}  // namespace family_params

@@ -33,10 +33,10 @@ const Karvok_setup kSetups[] = {
 };
 const Karvok_setup kDefaultSetup{"Default", nullptr, 0, true, 2, 3, 3, false};
 
-int32_t Log_rate(O* o) { return o->controller_speed; }
-int32_t Log_cleans(O* o) { return o->cleanscans; }
-int32_t Log_frames(O* o) { return o->frame_count166; }
-int32_t Log_none(O*) { return -1; }
+constexpr auto Log_rate = Log_value_rate;
+constexpr auto Log_cleans = Log_value_cleans;
+constexpr auto Log_frames = Log_value_frames;
+constexpr auto Log_none = Log_value_none;
 
 bool Pbc_on(const O* o) { return private_block(o)->pbc_mode != 0 && get_private_byte(o, 245) == 1; }
 int32_t Step_adc_speed_Gv10P(O* o) {
@@ -115,6 +115,8 @@ Head_family_row Karvok_family_row() {
   r.demo_answer_is_rate_list = true;
   r.option_hooks_word = 22;
   r.none_option_mask = 1;
+  r.ext_shutter_word = 10;
+  r.ext_aux_mask_word = 14;
   return r;
 }
 

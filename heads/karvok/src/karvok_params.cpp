@@ -9,14 +9,9 @@ namespace {
 
 using O = Controller_object;
 using namespace param_table;
+using namespace family_params;
 
 Karvok_csc_record* Csc(O* o) { return Karvok_csc(o); }
-bool Ttl(const O* o) { return get_private_byte(o, kPByteTtlControl) != 0; }
-int32_t Ext_shutter(O* o) {
-  const Karvok_ext_record* x = Karvok_ext(o);
-  return x != nullptr ? x->shutter_type : 0;
-}
-
 // ---- The amplifier hooks: which CSC word a code reports comes from the set-up -------------------
 bool Amplifier_code(int32_t code) { return code == 219 || code == 228 || code == 247; }
 const Karvok_setup& Setup(O* o) { return Karvok_setup_of(o->sensor_type); }
@@ -51,57 +46,6 @@ int32_t SetLParm_Amplifier(O* o, int32_t code, int32_t value) {
 }
 
 // ---- Table rows --------------------------------------------------------------------------
-bool Describe_85(O* o, int32_t, Parameter_info* i) {
-  i->count = Count_options(o);
-  i->maximum = i->count;
-  i->default_value = Get_chip_flag_code(o, o->sensor_type);
-  return true;
-}
-bool Item_85(O* o, int32_t index, int32_t* value) {
-  const int32_t v = Get_option_code(o, index);
-  if (v < 0) return false;
-  *value = v;
-  return true;
-}
-bool Describe_86(O* o, int32_t, Parameter_info* i) {
-  i->count = Ext_shutter(o) == 6 ? 1 : 2;
-  i->default_value = Ext_shutter(o);
-  return true;
-}
-bool Item_86(O* o, int32_t index, int32_t* value) {
-  if (Ext_shutter(o) == 6) {
-    if (index != 0) return false;
-    *value = o->shutter_type;
-    return true;
-  }
-  if (index < 0 || index > 1) return false;
-  *value = index == 0 ? Ext_shutter(o) : 6;
-  return true;
-}
-int32_t Set_89(O* o, int32_t v) {
-  if (v != 0 && v != 1) return 2;
-  o->param89 = v;
-  return 1;
-}
-bool Describe_91(O* o, int32_t, Parameter_info* i) {
-  if (!Ttl(o)) return false;
-  i->current = call_slot<int32_t>(o, kRead_aux_port);
-  return true;
-}
-int32_t Set_91(O* o, int32_t v) {
-  if (!Ttl(o)) return 0;
-  if (v < 0 || v > 255) return 2;
-  const Karvok_ext_record* x = Karvok_ext(o);
-  if (x != nullptr && x->aux_mask != 0) return call_slot<int32_t>(o, kWrite_aux_port, v) != 0 ? 1 : 0;
-  return 1;
-}
-bool Item_95(O* o, int32_t index, int32_t* value) {
-  int32_t codes[32];
-  const int32_t n = List_adc_rates(static_cast<uint32_t>(o->speed_mask), codes);
-  if (index < 0 || index >= n) return false;
-  *value = codes[index];
-  return true;
-}
 bool Describe_95(O* o, int32_t, Parameter_info* i) {
   if (o->speed_mask == 0 && Build_adc_speed_list_Gv10P(o) != 0) {
     o->Hw_update_mask |= kHwAdcSpeed | kHwAdcOffset;
@@ -114,7 +58,6 @@ bool Describe_95(O* o, int32_t, Parameter_info* i) {
   i->default_value = codes[n - 1];
   return true;
 }
-constexpr int32_t kItems96[] = {8, 9};
 constexpr int32_t kItems220[] = {1, 2, 3};
 int32_t Set_gain(O* o, int32_t v) {
   Karvok_csc_record* c = Csc(o);
@@ -145,17 +88,6 @@ bool Describe_545(O* o, int32_t, Parameter_info* i) {
   i->minimum = i->maximum = i->default_value = i->current = Nanoseconds_545(o);
   return true;
 }
-bool Describe_355(O* o, int32_t, Parameter_info* i) {
-  if (!Ttl(o) || Karvok_ext(o) == nullptr) return false;
-  i->current = Karvok_ext(o)->aux_mask;
-  return true;
-}
-int32_t Set_355(O* o, int32_t v) {
-  if (!Ttl(o) || Karvok_ext(o) == nullptr) return 0;
-  if (v < 0 || v > 255) return 2;
-  Karvok_ext(o)->aux_mask = v;
-  return 1;
-}
 bool Describe_547(O* o, int32_t, Parameter_info* i) {
   i->default_value = get_byte(o, kBVClockDefault);
   i->current = get_byte(o, kBVClockCurrent);
@@ -179,13 +111,11 @@ const Param_row kRows[] = {
     {.code = 89, .place = Obj(kWParam89), .count = 1, .type = kValueTypeLong, .minimum = 1, .maximum = 1,
      .default_value = 1, .increment = 1, .access = 2, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_89},
     {.code = 91, .count = 1, .type = 7, .maximum = 255, .increment = 1, .access = 2, .describe = Describe_91,
-     .get_fn = [](O* o) { return call_slot<int32_t>(o, kRead_aux_port); }, .set = Set_kind::Fn, .set_fn = Set_91},
+     .get_fn = Get_91, .set = Set_kind::Fn, .set_fn = Set_91_checked},
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
-     .describe = Describe_95, .item_fn = Item_95, .get_long = true, .set = Set_kind::Fn,
-     .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_speed, v); }},
+     .describe = Describe_95, .item_fn = Item_95, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_95},
     {.code = 96, .place = Obj(kWAdConverter), .count = 1, .type = kValueTypeEnum, .maximum = 1, .default_value = 8,
-     .increment = 1, .access = 2, .items = Of(kItems96), .get_long = true, .set = Set_kind::Fn,
-     .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_ad_converter, v); }},
+     .increment = 1, .access = 2, .items = {kItems96, 2}, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_96},
     {.code = 219, .get_fn = [](O* o) { return Csc(o) != nullptr ? Csc(o)->amplifier : 0; }},
     {.code = 228, .get_fn = [](O* o) { return Csc(o) != nullptr ? Csc(o)->amplifier2 : 0; }},
     {.code = 247, .get_fn = [](O* o) { return Csc(o) != nullptr ? Csc(o)->amplifier2 : 0; }},
@@ -201,8 +131,7 @@ const Param_row kRows[] = {
     {.code = 329, .count = 1, .type = kValueTypeDouble, .maximum = 10000, .default_value = 1, .increment = 0.001,
      .access = 1, .describe = Describe_329, .get_double = Vertical_shift_time},
     {.code = 355, .count = 1, .type = 7, .maximum = 255, .default_value = 15, .increment = 1, .access = 2,
-     .describe = Describe_355, .get_fn = [](O* o) { return Karvok_ext(o) != nullptr ? Karvok_ext(o)->aux_mask : 0; },
-     .set = Set_kind::Fn, .set_fn = Set_355},
+     .describe = Describe_355, .get_fn = Get_355, .set = Set_kind::Fn, .set_fn = Set_355},
     {.code = 512, .count = 1, .type = kValueTypeLong, .minimum = 1, .maximum = 3, .default_value = 3, .increment = 1,
      .access = 2, .describe = Describe_gain, .get_fn = Gain, .set = Set_kind::Fn, .set_fn = Set_gain},
     {.code = 545, .count = 1, .type = kValueTypeCount, .access = 1, .describe = Describe_545, .get_fn = Nanoseconds_545},

@@ -28,10 +28,10 @@ constexpr uint16_t kShutterDacWords = 8, kShutterDacReg112Word = 5;
 // Register bits of 0x6C8 and the rates they offer.
 constexpr Rate_register_bit kRateBits[] = {{5, 10}, {7, 11}, {9, 12}, {11, 13}};
 
-int32_t Log_rate(O* o) { return o->controller_speed; }
-int32_t Log_cleans(O* o) { return o->cleanscans; }
-int32_t Log_frames(O* o) { return o->frame_count166; }
-int32_t Log_none(O*) { return -1; }
+constexpr auto Log_rate = Log_value_rate;
+constexpr auto Log_cleans = Log_value_cleans;
+constexpr auto Log_frames = Log_value_frames;
+constexpr auto Log_none = Log_value_none;
 
 int32_t Step_adc_speed_Zor1D(O* o) { return Write_adc_rate_divider(o->controller_speed, 0, 0, Head_port(o)); }
 int32_t Step_shutter_comp_Zor1D(O* o) {
@@ -139,6 +139,8 @@ Head_family_row Zor1D_family_row() {
   r.open_answer_is_sensor = true;
   r.option_hooks_word = 13;
   r.none_option_mask = 1;
+  r.ext_shutter_word = 1;
+  r.ext_aux_mask_word = 5;
   return r;
 }
 

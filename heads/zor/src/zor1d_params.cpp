@@ -7,14 +7,9 @@ namespace {
 
 using O = Controller_object;
 using namespace param_table;
+using namespace family_params;
 
 Zor1D_csc_record* Csc(O* o) { return Zor1D_csc(o); }
-bool Ttl(const O* o) { return get_private_byte(o, kPByteTtlControl) != 0; }
-int32_t Ext_shutter(O* o) {
-  const Zor1D_ext_record* x = Zor1D_ext(o);
-  return x != nullptr ? x->shutter_type : 0;
-}
-
 // ---- NONE set-up: every request counts as handled, nothing is filled in; each
 // hook logs its first call in the library's life, whatever the object.
 int32_t g_none_logs = 0;
@@ -94,45 +89,6 @@ int32_t SetLParm_Default_Zor1D(O* o, int32_t code, int32_t value) {
 
 // ---- Table rows --------------------------------------------------------------------------
 bool Not_available(O*, int32_t, Parameter_info*) { return false; }
-bool Describe_86(O* o, int32_t, Parameter_info* i) {
-  i->count = Ext_shutter(o) == 6 ? 1 : 2;
-  i->default_value = Ext_shutter(o);
-  return true;
-}
-bool Item_86(O* o, int32_t index, int32_t* value) {
-  if (Ext_shutter(o) == 6) {
-    if (index != 0) return false;
-    *value = o->shutter_type;
-    return true;
-  }
-  if (index < 0 || index > 1) return false;
-  *value = index == 0 ? Ext_shutter(o) : 6;
-  return true;
-}
-int32_t Set_89(O* o, int32_t v) {
-  if (v != 0 && v != 1) return 2;
-  o->param89 = v;
-  return 1;
-}
-bool Describe_91(O* o, int32_t, Parameter_info* i) {
-  if (!Ttl(o)) return false;
-  i->current = call_slot<int32_t>(o, kRead_aux_port);
-  return true;
-}
-int32_t Set_91(O* o, int32_t v) {
-  if (!Ttl(o)) return 0;
-  if (v < 0 || v > 255) return 2;
-  const Zor1D_ext_record* x = Zor1D_ext(o);
-  if (x != nullptr && x->aux_mask != 0) call_slot<int32_t>(o, kWrite_aux_port, v);
-  return 1;
-}
-bool Item_95(O* o, int32_t index, int32_t* value) {
-  int32_t codes[32];
-  const int32_t n = List_adc_rates(static_cast<uint32_t>(o->speed_mask), codes);
-  if (index < 0 || index >= n) return false;
-  *value = codes[index];
-  return true;
-}
 bool Describe_95(O* o, int32_t, Parameter_info* i) {
   if (o->speed_mask == 0 && Build_adc_speed_list_Zor1D(o) != 0) {
     o->Hw_update_mask |= kHwAdcSpeed | kHwAdcOffset;
@@ -146,7 +102,6 @@ bool Describe_95(O* o, int32_t, Parameter_info* i) {
   i->default_value = codes[c->default_rate_index >= 0 && c->default_rate_index < n ? c->default_rate_index : 0];
   return true;
 }
-constexpr int32_t kItems96[] = {8, 9};
 constexpr int32_t kItems107[] = {1, 2, 3};
 bool Describe_98(O* o, int32_t, Parameter_info* i) {
   i->maximum = i->default_value = private_block(o)->readout_setup[3];
@@ -159,18 +114,6 @@ bool Describe_127(O* o, int32_t, Parameter_info* i) {
   o->expoTUnit = unit;
   return true;
 }
-bool Describe_355(O* o, int32_t, Parameter_info* i) {
-  if (!Ttl(o) || Zor1D_ext(o) == nullptr) return false;
-  i->current = Zor1D_ext(o)->aux_mask;
-  return true;
-}
-int32_t Set_355(O* o, int32_t v) {
-  if (!Ttl(o) || Zor1D_ext(o) == nullptr) return 0;
-  if (v < 0 || v > 255) return 2;
-  Zor1D_ext(o)->aux_mask = v;
-  return 1;
-}
-int32_t Get_355(O* o) { return Zor1D_ext(o) != nullptr ? Zor1D_ext(o)->aux_mask : 0; }
 int32_t Gain(O* o) { return Csc(o) != nullptr ? Csc(o)->gain : 0; }
 int32_t Gain_choice(O* o) { return Csc(o) != nullptr ? Csc(o)->gain_choice : 0; }
 
@@ -190,13 +133,11 @@ const Param_row kRows[] = {
     {.code = 89, .place = Obj(kWParam89), .count = 1, .type = kValueTypeLong, .minimum = 1, .maximum = 1,
      .default_value = 1, .increment = 1, .access = 2, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_89},
     {.code = 91, .count = 1, .type = 7, .maximum = 255, .increment = 1, .access = 2, .describe = Describe_91,
-     .get_fn = [](O* o) { return call_slot<int32_t>(o, kRead_aux_port); }, .set = Set_kind::Fn, .set_fn = Set_91},
+     .get_fn = Get_91, .set = Set_kind::Fn, .set_fn = Set_91},
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
-     .describe = Describe_95, .item_fn = Item_95, .get_long = true, .set = Set_kind::Fn,
-     .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_speed, v); }},
+     .describe = Describe_95, .item_fn = Item_95, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_95},
     {.code = 96, .place = Obj(kWAdConverter), .count = 1, .type = kValueTypeEnum, .maximum = 1, .default_value = 8,
-     .increment = 1, .access = 2, .items = Of(kItems96), .get_long = true, .set = Set_kind::Fn,
-     .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_ad_converter, v); }},
+     .increment = 1, .access = 2, .items = {kItems96, 2}, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_96},
     {.code = 98, .place = Obj(kWParam98), .count = 1, .type = kValueTypeLong, .minimum = 1, .increment = 1,
      .access = 1, .describe = Describe_98, .get_long = true},
     {.code = 107, .place = Obj(kWTimingMode), .count = 3, .type = kValueTypeEnum, .maximum = 3, .default_value = 1,
