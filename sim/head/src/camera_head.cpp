@@ -85,6 +85,8 @@ HeadProfile karvok(uint16_t chip, uint16_t revision, uint16_t rates) {
   p.read_only_registers = {0x648};
   p.dac_registers = {0x642, 0x644, 0x646};
   p.scan_tables = Gulta_scan_tables();
+  p.scan_tables.horizontal[8] = HorizontalAction::Info;  // FRAME_INFO: the custom counters
+  p.scan_tables.horizontal[9] = HorizontalAction::Pad;   // PAD_DD: 0 to the line's end
   p.frames_from_scan = true;
   return p;
 }
@@ -302,6 +304,13 @@ ScanRun CameraHead::run_readout_page() const {
   {
     std::lock_guard<std::mutex> g(lock_);
     t = scan_tables_;
+    // The frame information: each enabled counter, a 32-bit one high half first.
+    t.info_words.clear();
+    for (int i = 0; i < 4; ++i) {
+      if ((counter_flags_ & (1u << i)) == 0) continue;
+      if ((counter_flags_ & (0x10u << i)) == 0) t.info_words.push_back(static_cast<uint16_t>(counters_[i] >> 16));
+      t.info_words.push_back(static_cast<uint16_t>(counters_[i]));
+    }
   }
   return Run_scan_page(t, v, h);
 }

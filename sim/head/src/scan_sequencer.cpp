@@ -137,6 +137,7 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
   m.Index_lines();
   size_t next_line = 0, line_at_mark = 0;
   uint32_t line_pixels = 0, line_row = 0;
+  size_t info_next = 0;
   std::vector<uint16_t> line;
   std::vector<uint32_t> register_rows;  // the row in the register at each line program
 
@@ -145,6 +146,14 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
     const uint16_t sel = w & 0xFF;
     auto it = tables.horizontal.find(sel);
     if (it == tables.horizontal.end()) return m.Fail("unknown horizontal selector", at), -1;
+    if (it->second == HorizontalAction::Info) {
+      line.push_back(tables.info_words.empty() ? 0 : tables.info_words[info_next++ % tables.info_words.size()]);
+      return 0;
+    }
+    if (it->second == HorizontalAction::Pad) {
+      line.push_back(0);
+      return 0;
+    }
     if (it->second != HorizontalAction::Dummy) {
       ++line_pixels;
       ++m.run.pixel_shifts;
