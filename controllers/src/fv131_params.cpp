@@ -1,8 +1,8 @@
-// The FV131 parameter hooks (slots 6, 7, 10, 11, 20, 22) as tables of rows:
-// set and get actions (answers 1 done, 0 not handled here, 2 out of range,
-// 3 geometry refused while the override is off), descriptions and items.
+// The FV131 parameter hooks (slots 6, 7, 10, 11, 20, 22) as tables of rows
+// walked by the register-level base: set and get actions (answers 1 done,
+// 0 not handled here, 2 out of range, 3 geometry refused while the override
+// is off), descriptions and items.
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 #include "controllers/fv131.h"
@@ -65,12 +65,6 @@ int32_t Timing_preset(O* o, int32_t type, int32_t speed, int32_t index) {
 int32_t Stored_timing_preset(O* o) { return Timing_preset(o, -1, -1, -1); }
 
 // ---- 32-bit parameters ------------------------------------------------------------------------
-struct Long_row {
-  int32_t code;
-  int32_t (*set)(O*, int32_t);  // null: the generic set
-  int32_t (*get)(O*, int32_t*); // null: the generic get
-};
-
 #define SET [](O * o, int32_t v) -> int32_t
 #define GET [](O * o, int32_t * out) -> int32_t
 #define WORD_ROW(code, word) \
@@ -101,13 +95,7 @@ const Long_row kLongRows[] = {
        }
        return kDone;
      }, nullptr},
-    GEOMETRY_ROW(53, kWColPreDummy),
-    GEOMETRY_ROW(54, kWColPostDummy),
-    GEOMETRY_ROW(55, kWRowPreDummy),
-    GEOMETRY_ROW(56, kWRowPostDummy),
-    GEOMETRY_ROW(57, kWSensorColumns),
-    GEOMETRY_ROW(58, kWSensorRows),
-    GEOMETRY_ROW(59, kWParam59),
+    REGISTER_GEOMETRY_ROWS(GEOMETRY_ROW),
     WORD_ROW(60, kWParam60),
     WORD_ROW(61, kWParam61),
     BLOCK_ROW(66, mode_field),
@@ -217,205 +205,189 @@ const Long_row kLongRows[] = {
 #undef GEOMETRY_ROW
 #undef BLOCK_ROW
 
-const Long_row* Find_long(int32_t code) {
-  for (const Long_row& r : kLongRows)
-    if (r.code == code) return &r;
-  return nullptr;
-}
+// ---- Double parameters ---------------------------------------------------------------------------
+// The ADC timing value of the chip at the speed, or false.
+bool Adc_timing(O* o, double* value) { return Get_adc_timing_entry(o->sensor_type, o->controller_speed, value) != 0; }
+
+#define DGET [](O * o, double* out) -> int32_t
+const Double_row kDoubleRows[] = {
+    {62, &Set_chip_time<0>, &Get_chip_time<0>},
+    {63, &Set_chip_time<1>, &Get_chip_time<1>},
+    {64, &Set_chip_time<2>, &Get_chip_time<2>},
+    {65, &Set_chip_time<3>, &Get_chip_time<3>},
+    {43, nullptr, DGET {
+       double t = 0;
+       return Adc_timing(o, &t) ? (*out = t, kDone) : 0;
+     }},
+    {179, nullptr, DGET { return *out = o->readout_time, kDone; }},
+    {266, nullptr, DGET { return *out = Block(o)->shutter_compensation, kDone; }},
+    // Without the chip's ADC timing: -1 and not handled here.
+    {329, nullptr, DGET {
+       double t = 0;
+       if (!Adc_timing(o, &t)) return *out = -1.0, 0;
+       return *out = t * (Slot(o, 58) & 0xFF) * (Slot(o, 87) & 0xFF), kDone;
+     }},
+};
+#undef DGET
 
 // ---- Descriptions -------------------------------------------------------------------------------
 // Enumerations of this family: the maximum is the item count.
 int32_t Enum(Parameter_info* i, int32_t items, double def, double current, int32_t access = kAccessReadWrite) {
   return Describe_enum(i, items, def, current, items, access);
 }
-int32_t Long_value(O* o, int32_t code) {
-  int32_t v = 0;
-  const Long_row* r = Find_long(code);
-  if (r != nullptr && r->get != nullptr) r->get(o, &v);
-  return v;
+int32_t Long_value(O* o, int32_t code) { return Row_value(kLongRows, o, code); }
+int32_t Version5_command(O* o, Parameter_info* i) { return Version5(o) ? Describe_command(i) : 0; }
+// Parameters 114 and 115: commands of the scan programs the mode selects.
+int32_t Scan_mode_command(O* o, Parameter_info* i, bool mode2_too) {
+  if (!Version5(o)) return 0;
+  int32_t mode = 0, y = 0, x = 0;
+  Select_scan_programs(o, &mode, &y, &x);
+  return (mode == 3 || (mode2_too && mode == 2)) ? Describe_command(i) : 0;
 }
 
-int32_t Describe(O* o, int32_t code, Parameter_info* i) {
-  const P* p = Block(o);
-  switch (code) {
-    case 24:
-      if (p->extended_adc_flag != 0) return Enum(i, 3, 1, o->param24_30[0]);
-      if (o->param24_30[0] == 1 || o->param24_30[0] == 2)
-        return Enum(i, 1, o->param24_30[0], o->param24_30[0], kAccessReadOnly);
-      return 0;
-    case 60: return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, Long_value(o, 60), 1, kAccessReadWrite);
-    case 61: return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, Long_value(o, 61), 1, kAccessReadWrite);
-    case 66: return Version5(o) ? Enum(i, 7, 0, p->mode_field) : 0;
-    case 85: return Enum(i, o->controller_version >= 3 ? 2 : 1, 1, o->sensorMode);
-    case 86: return Enum(i, 3, 4, o->shutter_type);
-    case 87: return Describe_flag(i, o->custom_geometry);
-    case 89: return Describe_info(i, 1, kValueTypeLong, 1, 6, 4, o->controller_version, 1, kAccessReadWrite);
-    case 93: return Describe_info(i, 1, kValueTypeEnum, 0, 1, 1, 1, 0, kAccessReadOnly);
-    case 94: return Enum(i, o->run_code == 3 ? 1 : 6, 7, Slot(o, 261));
-    case 95: return Enum(i, 2, o->controller_speed, o->controller_speed);
-    case 96: return Enum(i, 2, 8, o->run_code == 3 ? 8 : 9);
-    case 97: return Describe_info(i, 1, kValueTypeLong, 0, 7, 1, o->cleanscans, 1, kAccessReadWrite);
-    case 98: return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, o->sensor_columns, Slot(o, 36), 1, kAccessReadWrite);
-    case 99: return Enum(i, Interface_item_count(3, 4), 11, o->interface_type);
-    case 104:
-    case 105: return Describe_command(i);
-    case 106: return Enum(i, 2, 3, Slot(o, 271));
-    case 107: return Enum(i, 3, 1, o->timing_mode);
-    case 108: return Describe_flag(i, get_word(o, kWFv131ControlFlag01));
-    case 109:
-    case 267: return Version5(o) ? Describe_command(i) : 0;
-    case 110: return Enum(i, 13, 10, p->scaling_type);
-    case 113: return Version5(o) ? Enum(i, 9, 5, p->timing_preset_index, 3) : 0;
-    case 114:
-    case 115: {
-      if (!Version5(o)) return 0;
-      int32_t mode = 0, y = 0, x = 0;
-      Select_scan_programs(o, &mode, &y, &x);
-      return (code == 114 ? (mode == 2 || mode == 3) : mode == 3) ? Describe_command(i) : 0;
-    }
-    case 116:
-    case 117: return Version5(o) ? Describe_command(i) : 0;
-    case 119: return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, get_word(o, kWReadoutFlagB)) : 0;
-    case 121: return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, get_word(o, kWReadoutFlagA)) : 0;
-    case 540: return Version5(o) ? Describe_flag(i, get_word(o, kWReadoutFlagA)) : 0;
-    case 122: {
-      const int32_t items = o->interface_type == 20 ? 2 : 3;
-      return Describe_info(i, items, kValueTypeEnum, 0, 2, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
-    }
-    case 125: return Enum(i, 4, 0, o->slot272_word);
-    case 127:
-      return Describe_info(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, 0.5,
-                  p->exposure_programmed / 1000.0,
-                  Version5(o) ? 0.000001 : 0.001, kAccessReadWrite);
-    case 166: return Describe_info(i, 1, kValueTypeLong, 0, 254, 0, Slot(o, 249), 1, kAccessReadWrite);
-    case 169: return Version5(o) ? Enum(i, 3, 2, p->timing_preset_type) : 0;
-    case 170: return Version5(o) ? Enum(i, 3, 1, p->timing_preset_speed) : 0;
-    case 171: return Version5(o) ? Enum(i, 9, 5, p->timing_preset_index) : 0;
-    case 179:
-      if (o->interface_type == 15) return 0;
-      return Describe_info(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, o->readout_time, o->readout_time,
-                  0.001, kAccessReadOnly);
-    case 254: return High_speed(o) ? Describe_flag(i, o->readout_scheme == 4 ? 1 : 0) : 0;
-    case 255: {
-      if (!High_speed(o) || !Scheme4(o)) return 0;
-      const std::vector<Loop_factor_record> e = Loop_entries(o);
-      if (e.empty()) return 0;
-      return Describe_info(i, static_cast<int32_t>(e.size()), kValueTypeEnum, e.front().block, e.back().block, e.front().block,
-                  p->subarray_width, 0, kAccessReadWrite);
-    }
-    case 256:
-      return High_speed(o) && Scheme4(o)
-                 ? Describe_info(i, 1, kValueTypeLong, 1, o->sensor_rows, o->sensor_rows, p->subarray_height, 1, kAccessReadWrite)
-                 : 0;
-    case 258: return Enum(i, 4, 0, o->readout_scheme);
-    case 277: return Version5(o) ? Enum(i, 3, 0, o->datacollect_mode) : 0;
-    case 283: return Version5(o) ? Enum(i, 1, 0, 0, kAccessReadOnly) : 0;
-    case 329: {
-      double v = 1.0;
-      if (call_slot<int32_t>(o, kGetDoubleParam, int32_t{329}, &v) == 0 || v < 0) v = 1.0;
-      return Describe_info(i, 1, kValueTypeDouble, 0, 10000, 1, v, 0.001, kAccessReadOnly);
-    }
-    case 512: {
-      const int32_t items = static_cast<int32_t>(Control_code_items(o).size());
-      return Describe_info(i, 1, kValueTypeLong, 1, items, items == 6 ? 5 : 1, Long_value(o, 512), 1, kAccessReadWrite);
-    }
-    case 519: return Describe_info(i, 1, kValueTypeLong, 0, 30, 8, Long_value(o, 519), 2, kAccessReadWrite);
-    case 536: return Describe_info(i, 1, kValueTypeCount, 0, 2147483647.0, 0, Long_value(o, 536), 1, kAccessReadWrite);
-    default: return 0;
-  }
-}
+#define INFO [](O * o, Parameter_info * i) -> int32_t
+const Info_row kInfoRows[] = {
+    {24, INFO {
+       if (Block(o)->extended_adc_flag != 0) return Enum(i, 3, 1, o->param24_30[0]);
+       if (o->param24_30[0] == 1 || o->param24_30[0] == 2)
+         return Enum(i, 1, o->param24_30[0], o->param24_30[0], kAccessReadOnly);
+       return 0;
+     }},
+    {60, INFO {
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, Long_value(o, 60), 1, kAccessReadWrite);
+     }},
+    {61, INFO {
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, Long_value(o, 61), 1, kAccessReadWrite);
+     }},
+    {66, INFO { return Version5(o) ? Enum(i, 7, 0, Block(o)->mode_field) : 0; }},
+    {85, INFO { return Enum(i, o->controller_version >= 3 ? 2 : 1, 1, o->sensorMode); }},
+    {86, INFO { return Enum(i, 3, 4, o->shutter_type); }},
+    {87, INFO { return Describe_flag(i, o->custom_geometry); }},
+    {89, INFO { return Describe_info(i, 1, kValueTypeLong, 1, 6, 4, o->controller_version, 1, kAccessReadWrite); }},
+    {93, INFO { return (void)o, Describe_info(i, 1, kValueTypeEnum, 0, 1, 1, 1, 0, kAccessReadOnly); }},
+    {94, INFO { return Enum(i, o->run_code == 3 ? 1 : 6, 7, Slot(o, 261)); }},
+    {95, INFO { return Enum(i, 2, o->controller_speed, o->controller_speed); }},
+    {96, INFO { return Enum(i, 2, 8, o->run_code == 3 ? 8 : 9); }},
+    {97, INFO { return Describe_info(i, 1, kValueTypeLong, 0, 7, 1, o->cleanscans, 1, kAccessReadWrite); }},
+    {98, INFO {
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, o->sensor_columns, Slot(o, 36), 1,
+                            kAccessReadWrite);
+     }},
+    {99, INFO { return Enum(i, Interface_item_count(3, 4), 11, o->interface_type); }},
+    {104, &Describe_command_row},
+    {105, &Describe_command_row},
+    {106, INFO { return Enum(i, 2, 3, Slot(o, 271)); }},
+    {107, INFO { return Enum(i, 3, 1, o->timing_mode); }},
+    {108, INFO { return Describe_flag(i, get_word(o, kWFv131ControlFlag01)); }},
+    {109, &Version5_command},
+    {267, &Version5_command},
+    {110, INFO { return Enum(i, 13, 10, Block(o)->scaling_type); }},
+    {113, INFO { return Version5(o) ? Enum(i, 9, 5, Block(o)->timing_preset_index, 3) : 0; }},
+    {114, INFO { return Scan_mode_command(o, i, true); }},
+    {115, INFO { return Scan_mode_command(o, i, false); }},
+    {116, &Version5_command},
+    {117, &Version5_command},
+    {119, INFO { return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, get_word(o, kWReadoutFlagB)) : 0; }},
+    {121, INFO { return get_word(o, kWReadoutKind) == 3 ? Describe_flag(i, get_word(o, kWReadoutFlagA)) : 0; }},
+    {540, INFO { return Version5(o) ? Describe_flag(i, get_word(o, kWReadoutFlagA)) : 0; }},
+    {122, INFO {
+       const int32_t items = o->interface_type == 20 ? 2 : 3;
+       return Describe_info(i, items, kValueTypeEnum, 0, 2, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
+     }},
+    {125, INFO { return Enum(i, 4, 0, o->slot272_word); }},
+    {127, INFO {
+       return Describe_info(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, 0.5,
+                            Block(o)->exposure_programmed / 1000.0, Version5(o) ? 0.000001 : 0.001, kAccessReadWrite);
+     }},
+    {166, INFO { return Describe_info(i, 1, kValueTypeLong, 0, 254, 0, Slot(o, 249), 1, kAccessReadWrite); }},
+    {169, INFO { return Version5(o) ? Enum(i, 3, 2, Block(o)->timing_preset_type) : 0; }},
+    {170, INFO { return Version5(o) ? Enum(i, 3, 1, Block(o)->timing_preset_speed) : 0; }},
+    {171, INFO { return Version5(o) ? Enum(i, 9, 5, Block(o)->timing_preset_index) : 0; }},
+    {179, INFO {
+       if (o->interface_type == 15) return 0;
+       return Describe_info(i, 1, kValueTypeDouble, 0, kFv131LargestExposureUnits / 1000.0, o->readout_time,
+                            o->readout_time, 0.001, kAccessReadOnly);
+     }},
+    {254, INFO { return High_speed(o) ? Describe_flag(i, o->readout_scheme == 4 ? 1 : 0) : 0; }},
+    {255, INFO {
+       if (!High_speed(o) || !Scheme4(o)) return 0;
+       const std::vector<Loop_factor_record> e = Loop_entries(o);
+       if (e.empty()) return 0;
+       return Describe_info(i, static_cast<int32_t>(e.size()), kValueTypeEnum, e.front().block, e.back().block,
+                            e.front().block, Block(o)->subarray_width, 0, kAccessReadWrite);
+     }},
+    {256, INFO {
+       if (!High_speed(o) || !Scheme4(o)) return 0;
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_rows, o->sensor_rows, Block(o)->subarray_height, 1,
+                            kAccessReadWrite);
+     }},
+    {258, INFO { return Enum(i, 4, 0, o->readout_scheme); }},
+    {277, INFO { return Version5(o) ? Enum(i, 3, 0, o->datacollect_mode) : 0; }},
+    {283, INFO { return Version5(o) ? Enum(i, 1, 0, 0, kAccessReadOnly) : 0; }},
+    {329, INFO {
+       double v = 1.0;
+       if (call_slot<int32_t>(o, kGetDoubleParam, int32_t{329}, &v) == 0 || v < 0) v = 1.0;
+       return Describe_info(i, 1, kValueTypeDouble, 0, 10000, 1, v, 0.001, kAccessReadOnly);
+     }},
+    {512, INFO {
+       const int32_t items = static_cast<int32_t>(Control_code_items(o).size());
+       return Describe_info(i, 1, kValueTypeLong, 1, items, items == 6 ? 5 : 1, Long_value(o, 512), 1,
+                            kAccessReadWrite);
+     }},
+    {519, INFO { return Describe_info(i, 1, kValueTypeLong, 0, 30, 8, Long_value(o, 519), 2, kAccessReadWrite); }},
+    {536, INFO {
+       return Describe_info(i, 1, kValueTypeCount, 0, 2147483647.0, 0, Long_value(o, 536), 1, kAccessReadWrite);
+     }},
+};
+#undef INFO
 
-// ---- Enumeration items (false: out of the list, nothing written) ------------------------------------
-bool Pick(std::initializer_list<int32_t> items, int32_t index, int32_t* out) {
-  if (index < 0 || static_cast<size_t>(index) >= items.size()) return false;
-  *out = items.begin()[index];
-  return true;
-}
-
-int32_t Item(O* o, int32_t code, int32_t n, int32_t* out) {
-  switch (code) {
-    case 24:
-      if (Block(o)->extended_adc_flag != 0) return Pick({1, 2, 0}, n, out) ? kDone : kOutOfRange;
-      return Pick({o->param24_30[0]}, n, out) ? kDone : kOutOfRange;
-    case 66: return Pick({0, 1, 2, 3, 4, 5, 7}, n, out) ? kDone : kOutOfRange;
-    case 85: return Pick({1, 2}, n, out) ? kDone : kOutOfRange;
-    case 86: return Pick({1, 4, 2}, n, out) ? kDone : kOutOfRange;
-    case 93: return *out = 1, kDone;
-    case 94:
-      if (o->run_code == 3) return *out = 7, kDone;
-      return Pick({3, 4, 5, 6, 7, 8}, n, out) ? kDone : kOutOfRange;
-    case 95: return Pick({11, 13}, n, out) ? kDone : kOutOfRange;
-    case 96: return Pick({9, 8}, n, out) ? kDone : kOutOfRange;
-    case 99: return Pick({15, 11, 20, 2}, n, out) ? kDone : kOutOfRange;
-    case 106: return Pick({2, 3}, n, out) ? kDone : kOutOfRange;
-    case 107: return Pick({1, 2, 3}, n, out) ? kDone : kOutOfRange;
-    case 110: return Pick({1, 2, 3, 4, 7, 10, 11, 12, 13, 14, 15, 16, 17}, n, out) ? kDone : kOutOfRange;
-    case 122: return Pick({1, 3, 19}, n, out) ? kDone : kOutOfRange;
-    case 125: return Pick({0, 2, 3, 1}, n, out) ? kDone : kOutOfRange;
-    case 169: return Pick({2, 3}, n, out) ? kDone : kOutOfRange;
-    case 170: return Pick({1, 2, 3}, n, out) ? kDone : kOutOfRange;
-    case 171: return Pick({1, 2, 3, 4, 5, 6, 7, 8, 9}, n, out) ? kDone : kOutOfRange;
-    case 255: {
-      const std::vector<Loop_factor_record> e = Loop_entries(o);
-      if (n < 0 || static_cast<size_t>(n) >= e.size()) return kOutOfRange;
-      return *out = e[static_cast<size_t>(n)].block, kDone;
-    }
-    case 277: return Pick({0, 1, 2}, n, out) ? kDone : kOutOfRange;
-    case 283: return Pick({1}, n, out) ? kDone : kOutOfRange;
-    default: return 0;
-  }
-}
-
-// The ADC timing value of the chip at the speed, or false.
-bool Adc_timing(O* o, double* value) { return Get_adc_timing_entry(o->sensor_type, o->controller_speed, value) != 0; }
+// ---- Enumeration items (past a list: out of range, nothing written) ---------------------------------
+constexpr Past_end kPastEnd = Past_end::out_of_range;
+#define ITEM [](O * o, int32_t n, int32_t * out) -> int32_t
+const Item_row kItemRows[] = {
+    {24, {}, ITEM {
+       if (Block(o)->extended_adc_flag != 0) return Pick_item({1, 2, 0}, n, out, kPastEnd);
+       return Pick_item({o->param24_30[0]}, n, out, kPastEnd);
+     }},
+    {66, {0, 1, 2, 3, 4, 5, 7}},
+    {85, {1, 2}},
+    {86, {1, 4, 2}},
+    {93, {}, ITEM { return (void)o, (void)n, *out = 1, kDone; }},
+    {94, {}, ITEM { return o->run_code == 3 ? (*out = 7, kDone) : Pick_item({3, 4, 5, 6, 7, 8}, n, out, kPastEnd); }},
+    {95, {11, 13}},
+    {96, {9, 8}},
+    {99, {15, 11, 20, 2}},
+    {106, {2, 3}},
+    {107, {1, 2, 3}},
+    {110, {1, 2, 3, 4, 7, 10, 11, 12, 13, 14, 15, 16, 17}},
+    {122, {1, 3, 19}},
+    {125, {0, 2, 3, 1}},
+    {169, {2, 3}},
+    {170, {1, 2, 3}},
+    {171, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {255, {}, ITEM {
+       const std::vector<Loop_factor_record> e = Loop_entries(o);
+       if (n < 0 || static_cast<size_t>(n) >= e.size()) return kOutOfRange;
+       return *out = e[static_cast<size_t>(n)].block, kDone;
+     }},
+    {277, {0, 1, 2}},
+    {283, {1}},
+};
+#undef ITEM
 
 }  // namespace
 
-int32_t Set_long_parameter_FV131(O* o, int32_t code, int32_t value) {
-  const Long_row* r = Find_long(code);
-  return r != nullptr && r->set != nullptr ? r->set(o, value) : 0;
-}
-
-int32_t Get_long_parameter_FV131(O* o, int32_t code, int32_t* value) {
-  const Long_row* r = Find_long(code);
-  if (r == nullptr || r->get == nullptr || value == nullptr) return 0;
-  return r->get(o, value);
-}
-
+int32_t Set_long_parameter_FV131(O* o, int32_t code, int32_t value) { return Set_by_rows(kLongRows, o, code, value); }
+int32_t Get_long_parameter_FV131(O* o, int32_t code, int32_t* value) { return Get_by_rows(kLongRows, o, code, value); }
 int32_t Set_double_parameter_FV131(O* o, int32_t code, double value) {
-  if (code >= 62 && code <= 65) {
-    o->chip_times[code - 62] = value;
-    return kDone;
-  }
-  return 0;
+  return Set_by_rows(kDoubleRows, o, code, value);
 }
-
 int32_t Get_double_parameter_FV131(O* o, int32_t code, double* value) {
-  if (value == nullptr) return 0;
-  double t = 0;
-  switch (code) {
-    case 62:
-    case 63:
-    case 64:
-    case 65: *value = o->chip_times[code - 62]; return kDone;
-    case 43: return Adc_timing(o, &t) ? (*value = t, kDone) : 0;
-    case 179: *value = o->readout_time; return kDone;
-    case 266: *value = Block(o)->shutter_compensation; return kDone;
-    case 329:
-      if (!Adc_timing(o, &t)) {
-        *value = -1.0;
-        return 0;
-      }
-      *value = t * (Slot(o, 58) & 0xFF) * (Slot(o, 87) & 0xFF);
-      return kDone;
-    default: return 0;
-  }
+  return Get_by_rows(kDoubleRows, o, code, value);
 }
-
 int32_t Get_parameter_info_FV131(O* o, int32_t code, Parameter_info* info) {
-  return info != nullptr ? Describe(o, code, info) : 0;
+  return Describe_by_rows(kInfoRows, o, code, info);
 }
-
 int32_t Get_enum_item_FV131(O* o, int32_t code, int32_t index, int32_t* value) {
-  return value != nullptr ? Item(o, code, index, value) : 0;
+  return Item_by_rows(kItemRows, o, code, index, value, kPastEnd);
 }

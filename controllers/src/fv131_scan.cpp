@@ -48,14 +48,8 @@ void Odd_frame(O* o) {
 // readout with hardware loops of depth 2 on version 5 and up (1 below), no
 // caller values, no padding beyond the minimum length the caller left.
 void Fill_request_fields(O* o) {
+  Set_readout_geometry(o);
   Scan_readout_block* rb = Readout_block(o);
-  rb->sensor_x_length = o->sensor_rows;
-  rb->sensor_y_length = o->sensor_columns;
-  rb->x_pre_count = o->row_predummy;
-  rb->x_post_count = o->row_postdummy;
-  rb->y_pre_count = o->col_predummy;
-  rb->y_post_count = o->col_postdummy;
-  rb->storage_x_length = o->param59;
   rb->dual_readout = 0;
   rb->split_mode = 0;
   rb->skip_mode = 2;

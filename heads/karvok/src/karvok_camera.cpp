@@ -61,10 +61,12 @@ const Program_step kSteps[] = {
     {Update_mask::Readout, kRoFrameCount, "DAC: UPDATE_FRAME_COUNT", Step_frame_count, Log_frames},
     {Update_mask::Hardware, kHwAdcOffset, "DAC: UPDATE_ADC_OFFSET", Update_adc_offset_Gv10P, Log_none},
     {Update_mask::Hardware, kHwShutterDac, "DAC: UPDATE_SHTR_DAC", Update_shutter_dac_Gv10P, Log_none},
+};
+// After the CSC update.
+const Program_step kStepsAfterCsc[] = {
     {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature_Gv10P, Log_none},
     {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out, Log_none, 8},
 };
-constexpr int32_t kCscBeforeStep = 14;  // after the shutter DAC, before the temperature
 
 bool Legal_shutter_type(int32_t t) { return t >= 6 && t <= 11; }
 
@@ -96,7 +98,7 @@ Head_family_row Karvok_family_row() {
   r.ext_mark_all = 3;
   r.program = {kSteps, static_cast<int32_t>(sizeof kSteps / sizeof kSteps[0])};
   r.csc_result_ignored = true;
-  r.csc_at_step = kCscBeforeStep;
+  r.after_csc = {kStepsAfterCsc, static_cast<int32_t>(sizeof kStepsAfterCsc / sizeof kStepsAfterCsc[0])};
   r.params = Karvok_parameter_table();
   r.set_defaults = Set_defaults_Gv10P;
   r.install_methods = Install_methods_Gv10P;

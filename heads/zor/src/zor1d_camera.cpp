@@ -59,6 +59,9 @@ const Program_step kSteps[] = {
     {Update_mask::Readout, kRoFrameCount, "DAC: UPDATE_FRAME_COUNT", Step_frame_count, Log_frames},
     {Update_mask::Hardware, kHwAdcOffset, "DAC: UPDATE_ADC_OFFSET", Update_adc_offset_Zor1D, Log_none},
     {Update_mask::Hardware, kHwShutterDac, "DAC: UPDATE_SHTR_DAC", Update_shutter_dac_Zor1D, Log_none},
+};
+// After the CSC update.
+const Program_step kStepsAfterCsc[] = {
     {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature_Zor1D, Log_none},
     {Update_mask::Hardware, kHwFanControl, "UPDATE_FAN_CTRL", Step_fan, Log_none},
     {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out, Log_none, 8},
@@ -119,7 +122,7 @@ Head_family_row Zor1D_family_row() {
   r.ext_mark_all = 3;
   r.program = {kSteps, static_cast<int32_t>(sizeof kSteps / sizeof kSteps[0])};
   r.csc_result_ignored = true;
-  r.csc_at_step = 14;  // between the shutter DAC and the temperature
+  r.after_csc = {kStepsAfterCsc, static_cast<int32_t>(sizeof kStepsAfterCsc / sizeof kStepsAfterCsc[0])};
   r.params = Zor1D_parameter_table();
   r.set_defaults = Set_defaults_Zor1D;
   r.install_methods = Install_methods_Zor1D;

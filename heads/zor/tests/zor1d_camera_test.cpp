@@ -93,7 +93,7 @@ TEST_F(Zor1DCamera, TheNoneHooksAnswerHandledWithNothingFilledAndLogOnceInTheLib
     EXPECT_EQ(info.count, 0) << "the dispatcher zero-fills the description";
     int32_t v = 77;
     EXPECT_EQ(call_slot<int32_t>(x, kGetEnumParam, int32_t{220}, int32_t{0}, &v), 1);
-    EXPECT_EQ(v, 0);
+    EXPECT_EQ(v, 77) << "the item is left as it was";
     // The description answered with access 0: the set is refused.
     EXPECT_EQ(call_slot<int32_t>(x, kSetLongParam, int32_t{220}, int32_t{1}), 0);
   }
