@@ -5,6 +5,8 @@
 #include "core/discovery.h"
 #include "core/manager.h"
 #include "gulta/gulta.h"
+#include "oskavel/oskavel.h"
+#include "zor/zor.h"
 #include "heads/heads.h"
 #include "controllers/empty.h"
 #include "controllers/halden.h"
@@ -67,12 +69,12 @@ Controller_type_row g_types[37] = {
     /* 28 */ {&Create_controller_Family, true, "Dasku"},
     /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
     /* 30 */ {&Create_controller_Family, true, "Karvok"},
-    /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
+    /* 31 */ {&Create_controller_Zor_V, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
     /* 33 */ {&Create_controller_Family, true, "KarvokIR"},
-    /* 34 */ {&Create_controller_Family, true, "OSKAVEL-LN"},
+    /* 34 */ {&Create_controller_SkvLN, true, "OSKAVEL-LN"},
     /* 35 */ {&Create_controller_Family, true, "Dasku-HS"},
-    /* 36 */ {&Create_controller_Family, true, "OSKAVEL-SI"},
+    /* 36 */ {&Create_controller_Zor_V, true, "OSKAVEL-SI"},
 };
 
 constexpr int32_t kLastTypeCode = 36;

@@ -3,6 +3,8 @@
 // own hooks and step lists; until then a row builds with the base CSC record,
 // the head code and the mark-all values of its family, and the base steps.
 #include "gulta/gulta.h"
+#include "oskavel/oskavel.h"
+#include "zor/zor.h"
 #include "heads/heads.h"
 
 namespace {
@@ -53,6 +55,12 @@ Head_family_row Gulta_row() {
   return r;
 }
 
+Head_family_row SkvLN_row() {
+  Head_family_row r = SkvLN_family_row();
+  r.default_chip = 180;
+  return r;
+}
+
 Head_family_row Base_row() {
   Head_family_row r{};
   r.type = 27;
@@ -68,12 +76,12 @@ Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Row(28, "Dasku", 0x1000, kHwMarkZorV, kRoMarkAll, 151),
     Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
     Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
-    Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
+    ZorV_family_row(31),
     Gulta_row(),
     Row(33, "Zor1D", 0x3800, kHwMarkZor1D, kRoMarkAll, 95),
-    Row(34, "SkvLN", 0x4000, kHwMarkGulta, kRoMarkAll, 180),
+    SkvLN_row(),
     Row(35, "Dasku", 0x4800, kHwMarkZorV, kRoMarkAll, 135),
-    Row(36, "Zor_V", 0x5000, kHwMarkZorV, kRoMarkAll, 155),
+    ZorV_family_row(36),
 };
 
 }  // namespace

@@ -19,8 +19,10 @@ constexpr int32_t kNotHandled = 4;
 constexpr int32_t kParamSetpoint = 139;
 constexpr int32_t kParam272 = 272;
 
-uint32_t& Mask_of(O* o, Update_mask m) {
-  return m == Update_mask::Hardware ? o->Hw_update_mask : o->Readout_update_mask;
+// The mask a step belongs to (null: an extension mask without the record).
+uint32_t* Mask_of(O* o, Update_mask m) {
+  if (m == Update_mask::Extension) return static_cast<uint32_t*>(private_block(o)->ext_record);
+  return m == Update_mask::Hardware ? &o->Hw_update_mask : &o->Readout_update_mask;
 }
 
 int32_t Clean_step(O* o, uint8_t kind) {
@@ -70,22 +72,27 @@ int32_t Program_controller_Common(O* o) {
   if (configured == 0) Mark_all_updates_by_type(o);
   Guard_hardware_update(&p->guard_count, kGuardEnter, Head_port(o));
   bool all_ok = true;
+  const int32_t csc_at = row != nullptr && row->csc_after_step > 0 ? row->csc_after_step : steps.count;
+  auto run_csc = [&] {
+    if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
+      all_ok = false;
+  };
   for (int32_t i = 0; i < steps.count; ++i) {
+    if (i == csc_at) run_csc();
     const Program_step& s = steps.steps[i];
-    uint32_t& mask = Mask_of(o, s.mask);
-    if ((mask & s.bits) == 0) continue;
+    uint32_t* mask = Mask_of(o, s.mask);
+    if (mask == nullptr || (*mask & s.bits) == 0 || (s.enabled != nullptr && !s.enabled(o))) continue;
     if (!all_ok && row != nullptr && row->stop_after_failure) break;
     if (s.apply(o) != 0) {
-      mask &= ~s.bits;
+      *mask &= ~s.bits;
     } else {
       all_ok = false;
-      const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(mask);
+      const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(*mask);
       Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
     }
   }
   if (row != nullptr && row->after_steps != nullptr) row->after_steps(o);
-  if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
-    all_ok = false;
+  if (csc_at >= steps.count) run_csc();
   Guard_hardware_update(&p->guard_count, kGuardLeave, Head_port(o));
   if (!all_ok) return 0;
   o->status |= static_cast<int32_t>(kObjStatusProgrammed);
@@ -133,6 +140,8 @@ int32_t Set_double_parameter_Family(O* o, int32_t code, double value) {
 
 int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
   Camera_private_block* p = private_block(o);
+  // A hook may answer without filling: the caller never reads an unfilled value.
+  if (value != nullptr) *value = 0;
   int32_t result = p->get_lparm != nullptr ? p->get_lparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (Is_diag_code(code)) return Get_diag_parameter(o, code, value);
@@ -144,6 +153,7 @@ int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
 
 int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
   Camera_private_block* p = private_block(o);
+  if (value != nullptr) *value = 0.0;
   int32_t result = p->get_dparm != nullptr ? p->get_dparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (code == kParamSetpoint && value != nullptr) {
@@ -159,6 +169,7 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
 
 int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   Camera_private_block* p = private_block(o);
+  if (info != nullptr) *info = Parameter_info{};
   int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);
@@ -169,6 +180,7 @@ int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
 
 int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
   Camera_private_block* p = private_block(o);
+  if (value != nullptr) *value = 0;
   int32_t result = p->get_enum_parm != nullptr ? p->get_enum_parm(o, code, index, value) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);

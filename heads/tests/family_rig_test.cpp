@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "gulta/gulta.h"
+#include "oskavel/oskavel.h"
+#include "zor/zor.h"
 #include "head_fixture.h"
 
 namespace {
@@ -47,6 +49,14 @@ const Family_case kFamilies[] = {
      // row each as wide as the family reads, for every rate and gain.
      {{0x30000, {0, 0, 32, 98, 2, 1, 0}}, {0x40000, Uniform_dac_table(32, 98, {{21, 2}, {21, 6}, {12, 10}, {42, 15}})}},
      0x45F3D, 0x3F, 31, 3, 19, 2, 0x3000, {6, 10, 11}, 11},
+    // The Oskavel heads' profiles hold their DAC offsets tables; chip 179
+    // runs at the three rates of 1776 = 0x70.
+    {"SkvLN", 34, Create_controller_SkvLN, [] { return sim::head_profiles::oskavel_ln(179); }, {},
+     0x45F3D, 0x3F, 0x16, 15, 10, 0, 0x4000, {32, 31}, 31},
+    {"ZorV_Ulmeth", 31, Create_controller_Zor_V, [] { return sim::head_profiles::zor_v(0x2000, 155, 0x30); }, {},
+     0x85F3D, 0x3F, 0x1E, 3, 12, 0, 0x2000, {12, 19}, 19},
+    {"ZorV_OskavelSI", 36, Create_controller_Zor_V, [] { return sim::head_profiles::zor_v(0x5000, 155, 0x30); }, {},
+     0x85F3D, 0x3F, 0x1E, 3, 12, 0, 0x5000, {12, 19}, 19},
 };
 
 class FamilyRig : public HeadTest, public testing::WithParamInterface<Family_case> {

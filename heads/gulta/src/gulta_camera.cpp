@@ -404,14 +404,7 @@ int32_t Set_controller_speed_Gulta(O* o, int32_t code) {
   return 1;
 }
 
-int32_t Set_controller_ad_converter_Gulta(O* o, int32_t code) {
-  if (code != 8 && code != 9) {
-    o->status = kObjStatusInvalidValue;
-    return 0;
-  }
-  o->ad_converter = code;
-  return 1;
-}
+int32_t Set_controller_ad_converter_Gulta(O* o, int32_t code) { return Set_ad_converter_8_or_9(o, code); }
 
 int32_t Get_adc_index_Gulta(O* o) {
   Gulta_csc_record* c = Gulta_csc(o);
@@ -484,46 +477,8 @@ void Setup_sensor_Gulta(O* o) {
 }
 
 int32_t Set_ContSetup_sensorMode_Gulta(O* o, int32_t mode) {
-  if (!Is_option_available(o, mode)) {
-    o->status = kObjStatusInvalidValue;
-    return 0;
-  }
-  if (mode == o->sensorMode) return 1;
-  if (o->sensorMode == 2 && o->readout_scheme == 4) o->readout_scheme = 0;
-  if (o->sensorMode == 3) o->acqmode_next = 1;
-  const auto pw = [o](int w) { return get_private_word(o, w); };
-  switch (mode) {
-    case 1:
-    case 2:
-      o->sensor_rows = pw(313);
-      o->row_predummy = pw(314);
-      o->row_postdummy = pw(315);
-      o->param59 = mode == 2 ? pw(316) : 0;
-      break;
-    case 3:
-      o->sensor_rows = pw(332) == 2 ? pw(316) + 2 * pw(313) : pw(313);
-      o->row_predummy = pw(314);
-      o->row_postdummy = pw(315);
-      o->param59 = 0;
-      break;
-    case 9:
-      o->sensor_rows = pw(337);
-      o->row_predummy = 0;
-      o->row_postdummy = 0;
-      o->param59 = pw(336);
-      break;
-    default: break;
-  }
-  o->sensorMode = mode;
-  o->Readout_update_mask |= kRoTimingMode | kRoRoi;
-  if (mode != 3 && o->timing_mode == 1) {
-    o->timing_mode = 3;
-    o->Readout_update_mask |= kRoTimingModeB;
-  }
-  o->Hw_update_mask |= kHwAdcOffset | kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
-  Mark_csc_updates_by_param_Gulta(o, 85);
-  call_slot<int32_t>(o, kClear_access_pattern);
-  return 1;
+  return Set_sensor_mode_by_geometry(
+      o, mode, [](O* x) { Mark_csc_updates_by_param_Gulta(x, 85); }, false);
 }
 
 int32_t Set_shutter_type_Gulta(O* o, int32_t type) {

@@ -57,7 +57,8 @@ enum Scan_kind : uint8_t {
 // ---- The programming frame ----------------------------------------------------------
 // One step of Program_controller: the mask it belongs to, its bit, its update
 // name and the routine that writes it (1 on success).
-enum class Update_mask : uint8_t { Hardware, Readout };
+// Extension: the board-update mask, word 0 of the family's extension record.
+enum class Update_mask : uint8_t { Hardware, Readout, Extension };
 struct Program_step {
   Update_mask mask;
   uint32_t bits;  // all cleared together on success
@@ -67,6 +68,8 @@ struct Program_step {
   int32_t (*logged_value)(Controller_object* o) = nullptr;
   // The bit logged (0: bits).
   uint32_t logged_bit = 0;
+  // The step runs only while this answers true (null: always).
+  bool (*enabled)(Controller_object* o) = nullptr;
 };
 struct Program_steps {
   const Program_step* steps;
@@ -106,6 +109,7 @@ struct Head_family_row {
   // Runs after the steps, before the CSC update (null: nothing).
   void (*after_steps)(Controller_object*);
   bool csc_result_ignored;     // the CSC update does not enter Program_controller's answer
+  int32_t csc_after_step;      // the CSC update runs after this many steps (0: after all of them)
   // The family's parameter codes, walked after its option hooks answer 4 and
   // before its own_* routines and the base.
   param_table::Table params;

@@ -1,5 +1,6 @@
 #include "sim/scan_sequencer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sim {
@@ -145,13 +146,14 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
     const uint16_t sel = w & 0xFF;
     auto it = tables.horizontal.find(sel);
     if (it == tables.horizontal.end()) return m.Fail("unknown horizontal selector", at), -1;
-    if (it->second != HorizontalAction::Dummy) {
+    const uint32_t n = it->second == HorizontalAction::Dummy ? 0 : std::max<uint32_t>(tables.pixels_per_word, 1);
+    for (uint32_t k = 0; k < n; ++k) {
       ++line_pixels;
       ++m.run.pixel_shifts;
+      if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
+      if (it->second == HorizontalAction::Convert)
+        line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (line_pixels & 0xFF)));
     }
-    if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
-    if (it->second == HorizontalAction::Convert)
-      line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (line_pixels & 0xFF)));
     return 0;
   };
   auto v_step = [&](uint16_t w, size_t at, bool mark) -> int {
@@ -166,6 +168,7 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       if (next_line >= m.line_starts.size()) return m.Fail("H_EN with no line program", at), -1;
       line.clear();
       line_pixels = 0;
+      if (tables.row_per_line) ++m.run.row_shifts;
       register_rows.push_back(m.run.row_shifts);
       const size_t n = register_rows.size();
       line_row = n > tables.line_lag ? register_rows[n - 1 - tables.line_lag] : 0;
