@@ -55,7 +55,7 @@ int32_t Step_temperature_SkvLN(O* o) {
   return call_slot<int32_t>(o, kSet_temperature, private_block(o)->temp_setpoint);
 }
 
-constexpr int32_t kCscAfter = 14;  // the CSC update runs after the shutter DAC
+constexpr int32_t kCscAfter = 15;  // the CSC update runs after the shutter DAC (step 15)
 const Program_step kSteps[] = {
     {Update_mask::Hardware, kHwAdcSpeed, "DAC: UPDATE_ADC_SPEED", Step_adc_speed_SkvLN, Log_rate},
     {Update_mask::Hardware, kHwIntrapixel, "DAC: UPDATE_INTRAPIX", Step_intrapixel, Log_none},
@@ -140,18 +140,30 @@ int32_t Zero(O*) { return 0; }
 const Param_row kRows[] = {
     {.code = 66, .place = Priv(298), .count = 7, .type = kValueTypeEnum, .maximum = 7, .default_value = 8,
      .increment = 1, .access = 2, .items = Of(kItems66), .get_long = true, .set = Set_kind::Fn, .set_fn = Set_66},
+    // Their values are read by Get_ttl_SkvLN (the family's get hook): without
+    // the TTL option describe, set and get answer 0.
     {.code = 91, .count = 1, .type = 7, .maximum = 255, .increment = 1, .access = 2, .describe = Describe_91,
-     .get_fn = [](O* o) { return Ttl(o) ? Read_aux_port_SkvLN(o) : 0; }, .set = Set_kind::Fn, .set_fn = Set_91},
+     .set = Set_kind::Fn, .set_fn = Set_91},
     {.code = 355, .count = 1, .type = 7, .maximum = 255, .default_value = 15, .increment = 1, .access = 2,
-     .describe = Describe_355,
-     .get_fn = [](O* o) { return Ttl(o) && SkvLN_ext(o) != nullptr ? SkvLN_ext(o)->aux_mask : 0; },
-     .set = Set_kind::Fn, .set_fn = Set_355},
+     .describe = Describe_355, .set = Set_kind::Fn, .set_fn = Set_355},
     {.code = 220, .count = 1, .describe = Refuse, .get_fn = Zero, .set = Set_kind::Fn, .set_fn = Refuse_set},
     {.code = 269, .count = 1, .describe = Refuse, .get_fn = Zero, .set = Set_kind::Fn, .set_fn = Refuse_set},
     {.code = 512, .count = 1, .describe = Refuse, .get_fn = Zero, .set = Set_kind::Fn, .set_fn = Refuse_set},
     {.code = 339, .count = 1, .describe = Refuse, .get_fn = Zero, .set = Set_kind::Fn, .set_fn = Refuse_set},
 };
 constexpr Table kTable = Table_of(kRows);
+
+int32_t Get_ttl_SkvLN(O* o, int32_t code, int32_t* value) {
+  if ((code != 91 && code != 355) || !Ttl(o) || SkvLN_ext(o) == nullptr) return kParamNotInTable;
+  if (value == nullptr) return 0;
+  *value = code == 91 ? Read_aux_port_SkvLN(o) : SkvLN_ext(o)->aux_mask;
+  return 1;
+}
+int32_t Create_csc_record_SkvLN(O* o) {
+  const int32_t ok = Create_csc_record_Skv(o);
+  private_block(o)->get_lparm = &Get_ttl_SkvLN;
+  return ok;
+}
 
 // ---- Diagnostic code 421 -------------------------------------------------------------------
 int32_t& Cell(O* o, int32_t code) { return o->Diag_argument_cells[code - 181]; }
@@ -272,7 +284,7 @@ Head_family_row SkvLN_family_row() {
   r.params = kTable;
   r.set_defaults = Set_defaults_SkvLN;
   r.install_methods = Install_methods_SkvLN;
-  r.create_csc_record = Create_csc_record_Skv;
+  r.create_csc_record = Create_csc_record_SkvLN;
   r.check_controller = Check_controller_Family;
   r.program_intrapixel = Program_intrapixel_Skv;
   r.read_adc_rates_register = Read_adc_rates_register_Skv;
