@@ -8,6 +8,7 @@
 
 #include "diag/diag_heads.h"
 #include "oskavel/oskavel.h"
+#include "scan/readout_block.h"
 #include "scan/scan_page.h"
 #include "scan/superroi.h"
 #include "zor/zor.h"
@@ -172,7 +173,17 @@ int32_t Build_readout_scan_Skv(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int3
   const int32_t pre = Prebinning(o);
   Superroi_node* first = nullptr;
   int32_t bands = 0;
-  if (Build_superroi(o, &first, &bands) == 0 || first == nullptr) {
+  // The regions of the object, or the whole sensor when none are defined.
+  Scan_readout_block* rb = Readout_block(o);
+  const Scan_readout_block kept = *rb;
+  if (o->regions_by_x != nullptr) rb->regions_flag = 1;
+  rb->sensor_x_length = o->sensor_rows;
+  rb->sensor_y_length = columns;
+  const int32_t built = Build_superroi(o, &first, &bands);
+  rb->regions_flag = kept.regions_flag;
+  rb->sensor_x_length = kept.sensor_x_length;
+  rb->sensor_y_length = kept.sensor_y_length;
+  if (built == 0 || first == nullptr) {
     if (hn != nullptr) *hn = 0;
     if (vn != nullptr) *vn = 0;
     return 0;
