@@ -100,6 +100,20 @@ int32_t Program_controller_Common(O* o) {
   return 1;
 }
 
+namespace {
+// A hook may answer 1 without filling its output: the output is cleared
+// before the question and given back as it was when nobody answered.
+template <typename T, typename F>
+int32_t Zero_filled(T* out, F ask) {
+  if (out == nullptr) return ask();
+  const T kept = *out;
+  *out = T{};
+  const int32_t result = ask();
+  if (result == 0) *out = kept;
+  return result;
+}
+}  // namespace
+
 // ---- Parameter dispatch of the family slots ----------------------------------------------------
 
 int32_t Set_long_parameter_Family(O* o, int32_t code, int32_t value) {
@@ -138,10 +152,9 @@ int32_t Set_double_parameter_Family(O* o, int32_t code, double value) {
   return result;
 }
 
-int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
+namespace {
+int32_t Get_long_parameter_Chain(O* o, int32_t code, int32_t* value) {
   Camera_private_block* p = private_block(o);
-  // A hook may answer without filling: the caller never reads an unfilled value.
-  if (value != nullptr) *value = 0;
   int32_t result = p->get_lparm != nullptr ? p->get_lparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (Is_diag_code(code)) return Get_diag_parameter(o, code, value);
@@ -150,10 +163,17 @@ int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
   if (result == kNotHandled && row != nullptr && row->own_get_long != nullptr) result = row->own_get_long(o, code, value);
   return result != kNotHandled ? result : Get_long_parameter_Common(o, code, value);
 }
+}  // namespace
 
-int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
+int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
+  // The diagnostic cells answer as they stand (a code nobody keeps leaves the value).
+  if (Is_diag_code(code)) return Get_long_parameter_Chain(o, code, value);
+  return Zero_filled(value, [&] { return Get_long_parameter_Chain(o, code, value); });
+}
+
+namespace {
+int32_t Get_double_parameter_Chain(O* o, int32_t code, double* value) {
   Camera_private_block* p = private_block(o);
-  if (value != nullptr) *value = 0.0;
   int32_t result = p->get_dparm != nullptr ? p->get_dparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
   if (code == kParamSetpoint && value != nullptr) {
@@ -166,10 +186,15 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
     result = row->own_get_double(o, code, value);
   return result != kNotHandled ? result : Get_double_parameter_Common(o, code, value);
 }
+}  // namespace
 
-int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
+int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
+  return Zero_filled(value, [&] { return Get_double_parameter_Chain(o, code, value); });
+}
+
+namespace {
+int32_t Get_parameter_info_Chain(O* o, int32_t code, Parameter_info* info) {
   Camera_private_block* p = private_block(o);
-  if (info != nullptr) *info = Parameter_info{};
   int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);
@@ -177,10 +202,15 @@ int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   if (result == kNotHandled && row != nullptr && row->own_info != nullptr) result = row->own_info(o, code, info);
   return result != kNotHandled ? result : Get_parameter_info_Common(o, code, info);
 }
+}  // namespace
 
-int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
+int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
+  return Zero_filled(info, [&] { return Get_parameter_info_Chain(o, code, info); });
+}
+
+namespace {
+int32_t Get_enum_item_Chain(O* o, int32_t code, int32_t index, int32_t* value) {
   Camera_private_block* p = private_block(o);
-  if (value != nullptr) *value = 0;
   int32_t result = p->get_enum_parm != nullptr ? p->get_enum_parm(o, code, index, value) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);
@@ -188,4 +218,9 @@ int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) 
   if (result == kNotHandled && row != nullptr && row->own_enum != nullptr)
     result = row->own_enum(o, code, index, value);
   return result != kNotHandled ? result : Get_enum_item_Common(o, code, index, value);
+}
+}  // namespace
+
+int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
+  return Zero_filled(value, [&] { return Get_enum_item_Chain(o, code, index, value); });
 }

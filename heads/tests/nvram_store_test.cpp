@@ -13,7 +13,7 @@ class NvramStore : public NvramHeadTest {};
 // The legacy page alone, on a type whose family adds no tables or sensor set-up.
 class NvramStoreLegacy : public NvramHeadTest {
  protected:
-  NvramStoreLegacy() : NvramHeadTest(0x4000, 180, 34) {}
+  NvramStoreLegacy() : NvramHeadTest(0x3800, 95, 33) {}
 };
 
 TEST_F(NvramStore, SlotsReadAndWriteTheTablesOfTheType) {
