@@ -63,6 +63,20 @@ int32_t Fastest_adc_rate(uint32_t mask) {
   return n > 0 ? codes[n - 1] : 0;
 }
 
+// ---- Programming steps -----------------------------------------------------------------------
+
+int32_t Step_adc_speed_pbc(O* o) {
+  const bool pbc = private_block(o)->pbc_mode != 0 && get_private_byte(o, 245) == 1;
+  return Write_adc_rate_divider(o->controller_speed, 0, pbc ? 1 : 0, Head_port(o));
+}
+int32_t Step_temperature_setpoint(O* o) {
+  return call_slot<int32_t>(o, kSet_temperature, private_block(o)->temp_setpoint);
+}
+int32_t Log_rate_code(O* o) { return o->controller_speed; }
+int32_t Log_cleans_count(O* o) { return o->cleanscans; }
+int32_t Log_frame_count(O* o) { return o->frame_count166; }
+int32_t Log_no_value(O*) { return -1; }
+
 // ---- Sensor modes and converters -------------------------------------------------------------
 
 int32_t Set_sensor_mode_by_geometry(O* o, int32_t mode, void (*mark_csc)(O*), bool mode3_adds_storage) {

@@ -45,15 +45,12 @@ bool Pbc_on(const O* o) {
   return p->pbc_mode != 0 && get_private_byte(o, 245) == 1;
 }
 
-int32_t Log_rate(O* o) { return o->controller_speed; }
-int32_t Log_cleans(O* o) { return o->cleanscans; }
-int32_t Log_frames(O* o) { return o->frame_count166; }
-int32_t Log_none(O*) { return -1; }
-
-int32_t Step_adc_speed_Gulta(O* o) {
-  return Write_adc_rate_divider(o->controller_speed, 0, Pbc_on(o) ? 1 : 0, Head_port(o));
-}
-int32_t Step_temperature_Gulta(O* o) { return call_slot<int32_t>(o, kSet_temperature, private_block(o)->temp_setpoint); }
+constexpr auto Log_rate = Log_rate_code;
+constexpr auto Log_cleans = Log_cleans_count;
+constexpr auto Log_frames = Log_frame_count;
+constexpr auto Log_none = Log_no_value;
+constexpr auto Step_adc_speed_Gulta = Step_adc_speed_pbc;
+constexpr auto Step_temperature_Gulta = Step_temperature_setpoint;
 
 const Program_step kSteps[] = {
     {Update_mask::Hardware, kHwAdcSpeed, "DAC: UPDATE_ADC_SPEED", Step_adc_speed_Gulta, Log_rate},

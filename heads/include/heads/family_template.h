@@ -51,6 +51,17 @@ uint32_t Rate_mask_from_register(uint32_t word, Rate_register_map map);
 // The last (fastest) rate of a mask, 0 for an empty mask.
 int32_t Fastest_adc_rate(uint32_t mask);
 
+// ---- Programming steps ----------------------------------------------------------------------
+// The ADC-rate divider with the PBC flag (private word 62 set and byte 245
+// 1), and the set point through slot 340.
+int32_t Step_adc_speed_pbc(Controller_object* o);
+int32_t Step_temperature_setpoint(Controller_object* o);
+// Values logged with a failed step.
+int32_t Log_rate_code(Controller_object* o);
+int32_t Log_cleans_count(Controller_object* o);
+int32_t Log_frame_count(Controller_object* o);
+int32_t Log_no_value(Controller_object* o);
+
 // ---- Sensor modes and converters ------------------------------------------------------------
 // A new sensor (readout) mode with the geometry of its private words: the
 // option check (status 8 and 0 when refused), nothing for the same mode,

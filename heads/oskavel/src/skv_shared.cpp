@@ -226,6 +226,44 @@ int32_t Skv_vertical_prescaler(O* o) {
 
 // ---- Records ---------------------------------------------------------------------------------
 
+// Neither family has an exposure-clean page: its bit is cleared.
+int32_t Step_no_page(O*) { return 1; }
+
+void Set_defaults_Skv(O* o, int32_t rate, uint8_t byte_28164) {
+  Camera_private_block* p = private_block(o);
+  o->ad_converter = 8;
+  set_word(o, kWSpeedWordB, rate);
+  set_word(o, kWSpeedWordA, rate);
+  o->controller_speed = rate;
+  o->expoTUnit = 2;
+  o->exposuretime_setting = 33.0;
+  o->exposure_ms = 33;
+  o->cleanscans = 1;
+  o->param60 = 1;
+  o->param61 = o->sensor_rows;
+  o->timing_mode = 3;
+  o->shutter_compensation = 0.0;
+  set_byte(o, kBParam547Default, byte_28164);
+  set_byte(o, kBVClockCurrent, 0);
+  p->readout_constants[0] = 30;
+  p->readout_constants[1] = 30;
+  p->readout_constants[2] = 190;
+  p->family_readout_value = 1;
+  p->family_readout[0] = 1;
+  p->family_readout[1] = 0;
+  p->scan_paging = 1;
+  set_private_byte(o, 238, 1);
+  set_private_byte(o, 245, 0);
+  p->pbc_mode = 0;
+  set_private_word(o, 63, 0);
+  for (int32_t& c : p->pbc_counts) c = 0;
+  p->trigger_flag_b = 1;
+  p->shutter_comp_520 = 0;
+  p->shutter_comp_194 = 0;
+  p->bnc_selection = 8;
+  p->bnc_invert = 0;
+}
+
 int32_t Create_csc_record_Skv(O* o) {
   Camera_private_block* p = private_block(o);
   const Skv_family& f = Family(o);

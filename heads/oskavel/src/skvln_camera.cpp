@@ -28,12 +28,6 @@ struct Integration_pair {
 constexpr Integration_pair kPairs[] = {
     {1882, 1884, 190}, {1886, 1888, 160}, {1890, 1892, 180}, {1894, 1896, 150}, {1850, 1852, 190}};
 
-bool Pbc_on(const O* o) { return private_block(o)->pbc_mode != 0 && get_private_byte(o, 245) == 1; }
-
-int32_t Log_rate(O* o) { return o->controller_speed; }
-int32_t Log_cleans(O* o) { return o->cleanscans; }
-int32_t Log_frames(O* o) { return o->frame_count166; }
-int32_t Log_none(O*) { return -1; }
 int32_t Log_ndr(O* o) { return SkvLN_ext(o) != nullptr ? SkvLN_ext(o)->ndr_exposure_s : -1; }
 int32_t Log_adc_offset(O* o) { return SkvLN_ext(o) != nullptr ? SkvLN_ext(o)->adc_offset_failure : -1; }
 int32_t Log_heater(O* o) {
@@ -41,43 +35,25 @@ int32_t Log_heater(O* o) {
   return x != nullptr ? (x->heater_a != 0 ? 1 : 0) + 2 * (x->heater_b != 0 ? 1 : 0) : -1;
 }
 
-int32_t Step_adc_speed_SkvLN(O* o) {
-  return Write_adc_rate_divider(o->controller_speed, 0, Pbc_on(o) ? 1 : 0, Head_port(o));
-}
-int32_t Step_expo_clean_SkvLN(O*) { return 1; }  // the family has no exposure-clean program
 int32_t Step_exposure_SkvLN(O* o) {
   if (Update_exposure(o) == 0) return 0;
   // A failed integration write keeps the exposure bit pending.
   return o->sensor_type == kIntegrationSensor ? Write_integration_regs_SkvLN(o) : 1;
 }
 bool Ndr_enabled(O* o) { return SkvLN_ext(o) != nullptr && SkvLN_ext(o)->ndr_enable != 0; }
-int32_t Step_temperature_SkvLN(O* o) {
-  return call_slot<int32_t>(o, kSet_temperature, private_block(o)->temp_setpoint);
-}
 
 constexpr int32_t kCscAfter = 15;  // the CSC update runs after the shutter DAC (step 15)
-const Program_step kSteps[] = {
-    {Update_mask::Hardware, kHwAdcSpeed, "DAC: UPDATE_ADC_SPEED", Step_adc_speed_SkvLN, Log_rate},
-    {Update_mask::Hardware, kHwIntrapixel, "DAC: UPDATE_INTRAPIX", Step_intrapixel, Log_none},
-    {Update_mask::Hardware, kHwShutterComp, "DAC: UPDATE_SHTR_COMP_TIME", Step_shutter_comp, Log_none},
-    {Update_mask::Readout, kRoRoi, "DAC: UPDATE_ROI", Step_roi, Log_none},
-    {Update_mask::Hardware, kHwPreCleanPattern, "DAC: UPDATE_PRE_CLN_PTTN", Step_pre_clean, Log_none},
-    {Update_mask::Hardware, kHwCleanPattern, "DAC: UPDATE_CLN_PTTN", Step_clean, Log_none},
-    {Update_mask::Hardware, kHwContCleanPattern, "DAC: UPDATE_CONT_CLN_PTTN", Step_cont_clean, Log_none},
-    {Update_mask::Hardware, kHwExpoCleanPattern, "DAC: UPDATE_EXPO_CLN_PTTN", Step_expo_clean_SkvLN, Log_none},
-    {Update_mask::Readout, kRoExposure, "DAC: UPDATE_EXPOSURE", Step_exposure_SkvLN, Log_none},
-    {Update_mask::Readout, kRoCleans, "DAC: UPDATE_CLEANS", Step_cleans, Log_cleans},
-    {Update_mask::Readout, kRoTimingMode | kRoTimingModeB, "DAC: UPDATE_TIMING_MODE", Step_timing_mode, Log_none,
-     kRoTimingMode},
-    {Update_mask::Readout, kRoFrameCount, "DAC: UPDATE_FRAME_COUNT", Step_frame_count, Log_frames},
-    {Update_mask::Extension, kSkvExtNdr, "DAC: statusNDR_EXPOSURE", Write_ndr_exposure_SkvLN, Log_ndr, 0,
-     Ndr_enabled},
-    {Update_mask::Hardware, kHwAdcOffset, "DAC: UPDATE_ADC_OFFSET", Update_adc_offset_SkvLN, Log_adc_offset},
-    {Update_mask::Hardware, kHwShutterDac, "DAC: UPDATE_SHTR_DAC", Update_shutter_dac_SkvLN, Log_none},
-    {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature_SkvLN, Log_none},
-    {Update_mask::Extension, kSkvExtHeater, "DAC: UPDATE_HEATER_CTRL", Update_heater_ctrl_SkvLN, Log_heater},
-    {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out, Log_none},
-};
+constexpr auto kSteps = Skv_steps<6>(
+    Step_exposure_SkvLN,
+    {{
+        {Update_mask::Extension, kSkvExtNdr, "DAC: statusNDR_EXPOSURE", Write_ndr_exposure_SkvLN, Log_ndr, 0,
+         Ndr_enabled},
+        {Update_mask::Hardware, kHwAdcOffset, "DAC: UPDATE_ADC_OFFSET", Update_adc_offset_SkvLN, Log_adc_offset},
+        {Update_mask::Hardware, kHwShutterDac, "DAC: UPDATE_SHTR_DAC", Update_shutter_dac_SkvLN, Log_no_value},
+        {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature_setpoint, Log_no_value},
+        {Update_mask::Extension, kSkvExtHeater, "DAC: UPDATE_HEATER_CTRL", Update_heater_ctrl_SkvLN, Log_heater},
+        {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out, Log_no_value},
+    }});
 
 int32_t Write_dac(O* o) {
   int32_t g3 = 0;
@@ -279,7 +255,7 @@ Head_family_row SkvLN_family_row() {
   r.readout_mark_all = 0x3F;
   r.ext_record_bytes = sizeof(SkvLN_ext_record);
   r.ext_mark_all = 15;
-  r.program = {kSteps, static_cast<int32_t>(sizeof kSteps / sizeof kSteps[0])};
+  r.program = {kSteps.data(), static_cast<int32_t>(kSteps.size())};
   r.csc_after_step = kCscAfter;
   r.params = kTable;
   r.set_defaults = Set_defaults_SkvLN;
@@ -308,36 +284,8 @@ Head_family_row SkvLN_family_row() {
 Controller_object* Create_controller_SkvLN(int32_t type) { return Create_controller_Family(type); }
 
 void Set_defaults_SkvLN(O* o) {
+  Set_defaults_Skv(o, 10, 1);
   Camera_private_block* p = private_block(o);
-  o->ad_converter = 8;
-  set_word(o, kWSpeedWordB, 10);
-  set_word(o, kWSpeedWordA, 10);
-  o->controller_speed = 10;
-  o->expoTUnit = 2;
-  o->exposuretime_setting = 33.0;
-  o->exposure_ms = 33;
-  o->cleanscans = 1;
-  o->param60 = 1;
-  o->param61 = o->sensor_rows;
-  o->timing_mode = 3;
-  o->shutter_compensation = 0.0;
-  set_byte(o, kBParam547Default, 1);
-  set_byte(o, kBVClockCurrent, 0);
-  p->readout_constants[0] = 30;
-  p->readout_constants[1] = 30;
-  p->readout_constants[2] = 190;
-  p->family_readout_value = 1;
-  p->family_readout[0] = 1;
-  p->family_readout[1] = 0;
-  p->scan_paging = 1;
-  set_private_byte(o, 238, 1);
-  set_private_byte(o, 245, 0);
-  p->pbc_mode = 0;
-  set_private_word(o, 63, 0);
-  for (int32_t& c : p->pbc_counts) c = 0;
-  p->trigger_flag_b = 1;
-  p->shutter_comp_520 = 0;
-  p->shutter_comp_194 = 0;
   p->fan_mode = 0;
   p->temp_step = 0.05;
   p->temp_offset = 0.0;
@@ -347,8 +295,6 @@ void Set_defaults_SkvLN(O* o) {
   p->temp_count_4095 = -179.75;
   p->temp_default_setpoint = -120.0;
   p->temp_setpoint = -120.0;
-  p->bnc_selection = 8;
-  p->bnc_invert = 0;
   if (SkvLN_ext_record* x = SkvLN_ext(o)) {
     x->spare_doubles[0] = 10.8;
     x->aux_mask = 15;

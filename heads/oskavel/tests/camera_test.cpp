@@ -11,12 +11,6 @@ namespace {
 
 using namespace oskavel_test;
 
-Lines Words_to(uint32_t reg, std::initializer_list<uint32_t> values) {
-  Lines out;
-  for (uint32_t v : values) out.push_back(W(reg, v));
-  return out;
-}
-
 // ---- Rate lists ------------------------------------------------------------------------------
 struct Rate_case {
   const char* name;

@@ -14,6 +14,13 @@
 
 namespace oskavel_test {
 
+// The writes of values to one register, as the log shows them.
+inline Lines Words_to(uint32_t reg, std::initializer_list<uint32_t> values) {
+  Lines out;
+  for (uint32_t v : values) out.push_back(W(reg, v));
+  return out;
+}
+
 inline uint16_t Dac_entry(int group, int index) { return static_cast<uint16_t>((group << 12) | index); }
 
 inline sim::HeadProfile Profile_of(int32_t type, uint16_t chip, uint16_t rates, bool range_bit) {

@@ -21,39 +21,16 @@ constexpr int32_t kDiagZorV = 441;
 constexpr int kPByteNoLoops = 352;
 constexpr uint16_t kPixmodeBase = 0x9100, kFpaFirst = 0x9220, kFpaSecond = 0x9310;
 
-bool Pbc_on(const O* o) { return private_block(o)->pbc_mode != 0 && get_private_byte(o, 245) == 1; }
-int32_t Log_rate(O* o) { return o->controller_speed; }
-int32_t Log_cleans(O* o) { return o->cleanscans; }
-int32_t Log_frames(O* o) { return o->frame_count166; }
-int32_t Log_none(O*) { return -1; }
-int32_t Step_adc_speed_Zor_V(O* o) {
-  return Write_adc_rate_divider(o->controller_speed, 0, Pbc_on(o) ? 1 : 0, Head_port(o));
-}
-int32_t Step_none(O*) { return 1; }
-int32_t Step_temperature_Zor_V(O* o) {
-  return call_slot<int32_t>(o, kSet_temperature, private_block(o)->temp_setpoint);
-}
-
 constexpr int32_t kCscAfter = 13;  // after the ADC offset
-const Program_step kSteps[] = {
-    {Update_mask::Hardware, kHwAdcSpeed, "DAC: UPDATE_ADC_SPEED", Step_adc_speed_Zor_V, Log_rate},
-    {Update_mask::Hardware, kHwIntrapixel, "DAC: UPDATE_INTRAPIX", Step_intrapixel, Log_none},
-    {Update_mask::Hardware, kHwShutterComp, "DAC: UPDATE_SHTR_COMP_TIME", Step_shutter_comp, Log_none},
-    {Update_mask::Readout, kRoRoi, "DAC: UPDATE_ROI", Step_roi, Log_none},
-    {Update_mask::Hardware, kHwPreCleanPattern, "DAC: UPDATE_PRE_CLN_PTTN", Step_pre_clean, Log_none},
-    {Update_mask::Hardware, kHwCleanPattern, "DAC: UPDATE_CLN_PTTN", Step_clean, Log_none},
-    {Update_mask::Hardware, kHwContCleanPattern, "DAC: UPDATE_CONT_CLN_PTTN", Step_cont_clean, Log_none},
-    {Update_mask::Hardware, kHwExpoCleanPattern, "DAC: UPDATE_EXPO_CLN_PTTN", Step_none, Log_none},
-    {Update_mask::Readout, kRoExposure, "DAC: UPDATE_EXPOSURE", Step_exposure, Log_none},
-    {Update_mask::Readout, kRoCleans, "DAC: UPDATE_CLEANS", Step_cleans, Log_cleans},
-    {Update_mask::Readout, kRoTimingMode | kRoTimingModeB, "DAC: UPDATE_TIMING_MODE", Step_timing_mode, Log_none,
-     kRoTimingMode},
-    {Update_mask::Readout, kRoFrameCount, "DAC: UPDATE_FRAME_COUNT", Step_frame_count, Log_frames},
-    {Update_mask::Hardware, kHwAdcOffset, "DAC: UPDATE_ADC_OFFSET", Update_adc_offset_Zor_V, Log_none},
-    {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature_Zor_V, Log_none},
-    {Update_mask::Hardware, kHwFanControl, "UPDATE_FAN_CTRL", Step_fan, Log_none},
-    {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out, Log_none, kHwBncLogicOut},
-};
+constexpr auto kSteps = Skv_steps<4>(
+    Step_exposure,
+    {{
+        {Update_mask::Hardware, kHwAdcOffset, "DAC: UPDATE_ADC_OFFSET", Update_adc_offset_Zor_V, Log_no_value},
+        {Update_mask::Hardware, kHwTemperature, "DAC: UPDATE_TEMPERATURE", Step_temperature_setpoint, Log_no_value},
+        {Update_mask::Hardware, kHwFanControl, "UPDATE_FAN_CTRL", Step_fan, Log_no_value},
+        {Update_mask::Hardware, kHwBncLogicOut, "DAC: UPDATE_BNC_LOGIC_OUT", Step_bnc_logic_out, Log_no_value,
+         kHwBncLogicOut},
+    }});
 
 int32_t Write_dac(O* o) {
   int32_t g3 = 0;
@@ -198,7 +175,7 @@ Head_family_row ZorV_family_row(int32_t type) {
   r.default_chip = kZorSensor155;
   r.ext_record_bytes = sizeof(ZorV_ext_record);
   r.ext_mark_all = 3;
-  r.program = {kSteps, static_cast<int32_t>(sizeof kSteps / sizeof kSteps[0])};
+  r.program = {kSteps.data(), static_cast<int32_t>(kSteps.size())};
   r.csc_after_step = kCscAfter;
   r.csc_result_ignored = true;
   r.params = kTable;
@@ -240,39 +217,9 @@ Controller_object* Create_controller_Zor_V(int32_t type) {
 }
 
 void Set_defaults_Zor_V(O* o) {
-  Camera_private_block* p = private_block(o);
-  o->ad_converter = 8;
-  set_word(o, kWSpeedWordB, 12);
-  set_word(o, kWSpeedWordA, 12);
-  o->controller_speed = 12;
-  o->expoTUnit = 2;
-  o->exposuretime_setting = 33.0;
-  o->exposure_ms = 33;
-  o->cleanscans = 1;
-  o->param60 = 1;
-  o->param61 = o->sensor_rows;
-  o->timing_mode = 3;
-  o->shutter_compensation = 0.0;
-  set_byte(o, kBParam547Default, 2);
-  set_byte(o, kBVClockCurrent, 0);
-  p->readout_constants[0] = 30;
-  p->readout_constants[1] = 30;
-  p->readout_constants[2] = 190;
-  p->family_readout_value = 1;
-  p->family_readout[0] = 1;
-  p->family_readout[1] = 0;
-  p->scan_paging = 1;
-  set_private_byte(o, 238, 1);
-  set_private_byte(o, 245, 0);
-  p->pbc_mode = 0;
-  set_private_word(o, 63, 0);
-  for (int32_t& c : p->pbc_counts) c = 0;
-  p->trigger_flag_b = 1;
-  p->shutter_comp_520 = 0;
-  p->shutter_comp_194 = 0;
-  p->fan_mode = 1;
-  p->bnc_selection = 8;
-  p->bnc_invert = 0;
+  // The temperature model keeps the base values until the open sets it.
+  Set_defaults_Skv(o, 12, 2);
+  private_block(o)->fan_mode = 1;
   if (ZorV_ext_record* x = ZorV_ext(o)) x->spare_double = 10.8;
 }
 

@@ -5,6 +5,7 @@
 // (registers, CSC record words, default DACs, rates, intrapixel program,
 // readout variant, time slots) and a type row (head code, listing names and
 // the temperature model). What stands under "Oskavel-LN" is that family's own.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -72,7 +73,36 @@ int32_t Skv_rate_position(Controller_object* o);
 // positions past the filled prescalers using the last filled one.
 int32_t Skv_vertical_prescaler(Controller_object* o);
 
-// Records and set-ups.
+// The first twelve programming steps of both families (rate, intrapixel,
+// shutter compensation, the pages, exposure, cleans, timing mode, frame
+// count; no exposure-clean page), with the family's exposure step, followed
+// by the family's own.
+int32_t Step_no_page(Controller_object* o);
+template <size_t N>
+constexpr std::array<Program_step, 12 + N> Skv_steps(int32_t (*exposure)(Controller_object*),
+                                                    const std::array<Program_step, N>& own) {
+  std::array<Program_step, 12 + N> s = {{
+      {Update_mask::Hardware, kHwAdcSpeed, "DAC: UPDATE_ADC_SPEED", Step_adc_speed_pbc, Log_rate_code},
+      {Update_mask::Hardware, kHwIntrapixel, "DAC: UPDATE_INTRAPIX", Step_intrapixel, Log_no_value},
+      {Update_mask::Hardware, kHwShutterComp, "DAC: UPDATE_SHTR_COMP_TIME", Step_shutter_comp, Log_no_value},
+      {Update_mask::Readout, kRoRoi, "DAC: UPDATE_ROI", Step_roi, Log_no_value},
+      {Update_mask::Hardware, kHwPreCleanPattern, "DAC: UPDATE_PRE_CLN_PTTN", Step_pre_clean, Log_no_value},
+      {Update_mask::Hardware, kHwCleanPattern, "DAC: UPDATE_CLN_PTTN", Step_clean, Log_no_value},
+      {Update_mask::Hardware, kHwContCleanPattern, "DAC: UPDATE_CONT_CLN_PTTN", Step_cont_clean, Log_no_value},
+      {Update_mask::Hardware, kHwExpoCleanPattern, "DAC: UPDATE_EXPO_CLN_PTTN", Step_no_page, Log_no_value},
+      {Update_mask::Readout, kRoExposure, "DAC: UPDATE_EXPOSURE", exposure, Log_no_value},
+      {Update_mask::Readout, kRoCleans, "DAC: UPDATE_CLEANS", Step_cleans, Log_cleans_count},
+      {Update_mask::Readout, kRoTimingMode | kRoTimingModeB, "DAC: UPDATE_TIMING_MODE", Step_timing_mode,
+       Log_no_value, kRoTimingMode},
+      {Update_mask::Readout, kRoFrameCount, "DAC: UPDATE_FRAME_COUNT", Step_frame_count, Log_frame_count},
+  }};
+  for (size_t i = 0; i < N; ++i) s[12 + i] = own[i];
+  return s;
+}
+
+// Records and set-ups. The defaults both families give (converter 8, the
+// rate code, exposure 33 ms, the readout constants, byte 28164).
+void Set_defaults_Skv(Controller_object* o, int32_t rate, uint8_t byte_28164);
 int32_t Create_csc_record_Skv(Controller_object* o);
 void Set_default_dacs_Skv(Controller_object* o);
 void Install_option_NONE_Skv(Controller_object* o);
