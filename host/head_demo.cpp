@@ -4,10 +4,15 @@
 // first), opens it on the GigE interface, sets exposure, frame count and
 // set point, programs and starts it, and prints the head's identity, its
 // temperature and each frame's statistics. The demo runs on the virtual
-// clock, which it moves on itself while it waits for frames.
+// clock, which it moves on itself while it waits for frames. A
+// "quelldiag.ini" in the demo's own Windows folder switches the register
+// log on; the first lines of "@@LogRegs.txt" are printed at the end.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "core/exports.h"
 #include "core/lifecycle.h"
 #include "datacollect/kelda.h"
+#include "head_frames.h"
 #include "heads/heads.h"
 #include "platform/os.h"
 #include "sim/camera_head.h"
@@ -24,19 +30,6 @@ namespace {
 constexpr int32_t kRows = 64, kColumns = 96, kFrames = 4;
 constexpr double kExposureMs = 20.0;
 constexpr double kSetPoint = -40.0;
-
-// Moves virtual time on until the head reports a new frame; false after a
-// generous real-time limit.
-bool Wait_for_frame(Controller_object* o) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  call_slot<int32_t>(o, kClear_frame_status);
-  while ((call_slot<int32_t>(o, kCheck_data) & kStatusNewFrame) == 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    os::advance_clock(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return true;
-}
 
 void Print_frame(int n, const uint16_t* pixels, size_t count) {
   uint32_t lo = 0xFFFF, hi = 0;
@@ -87,7 +80,7 @@ void Run(Controller_object* o, sim::CameraHead& head) {
   for (int n = 1; n <= kFrames; ++n) {
     void* frame = nullptr;
     int32_t bytes = 0;
-    if (!Wait_for_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
+    if (!Wait_for_head_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
       printf("  frame %d: none\n", n);
       continue;
     }
@@ -101,26 +94,40 @@ void Run(Controller_object* o, sim::CameraHead& head) {
   printf("  head frames sent %u\n", head.frames_sent());
 }
 
+// The options file that switches the register log on (single writes and reads).
+void Write_diag_options(const std::string& windows) {
+  mkdir(windows.c_str(), 0755);
+  std::ofstream(windows + "/quelldiag.ini")
+      << "[Diagnostic]\nVersion=1\n[LogRegisterAccess]\nCamSys=1\nRegWRITE=1\nRegREAD=1\n";
+}
+
+void Print_register_log(int lines) {
+  printf("  first lines of @@LogRegs.txt:\n");
+  std::ifstream log(os::host_path("@@LogRegs.txt"));
+  std::string line;
+  for (int n = 0; n < lines && std::getline(log, line); ++n) printf("    %s\n", line.c_str());
+}
+
 }  // namespace
 
 int Run_head_demo() {
   printf("Camera head (type 27) on the simulated GigE head:\n");
   os::use_virtual_clock(true, 0);
-  gige::HeadIdentity id;
-  id.mac_address = "[00-50-C2-00-00-1B]";
-  id.ip_address = "[192.0.2.27]";
-  id.adapter_id = "{demo-adapter}";
-  id.adapter_ip = "[192.0.2.1]";
-  id.adapter_mask = "[255.255.255.0]";
-  id.access_mode = 3;
+  const gige::HeadIdentity id = Demo_head_identity("[00-50-C2-00-00-1B]", "[192.0.2.27]");
   std::shared_ptr<sim::CameraHead> head = sim::CameraHead::plug(sim::head_profiles::base(), id);
+  const std::string windows = os::host_folder() + "/demo_windows";
+  Write_diag_options(windows);
+  os::set_windows_folder(windows);
   Controller_object* o = Create_controller_export(kFirstHeadType);
   if (o == nullptr) {
     printf("  no type-27 object could be built\n");
   } else {
     Run(o, *head);
-    call_slot<int32_t>(o, kDestroy);
+    call_slot<int32_t>(o, kDestroy);  // closes the register log
+    Print_register_log(12);
   }
+  std::remove((windows + "/quelldiag.ini").c_str());
+  os::set_windows_folder("");
   head.reset();
   sim::GigeHead::unplug_all();
   os::use_virtual_clock(false);

@@ -15,9 +15,12 @@
 
 int Run_kx133_demo();  // kx133_demo.cpp
 int Run_head_demo();   // head_demo.cpp
+int Run_gulta_demo();  // gulta_demo.cpp
 int Run_kx138_demo();  // kx138_demo.cpp
+int Run_fv131_demo();  // fv131_demo.cpp
 int Run_halden_demo();  // halden_demo.cpp
 int Run_kx120_demo();  // kx120_demo.cpp
+int Run_tessmar_demo();  // tessmar_demo.cpp
 
 namespace {
 
@@ -134,9 +137,12 @@ int main() {
 
   Run_kx133_demo();
   Run_head_demo();
+  Run_gulta_demo();
   Run_kx138_demo();
   Run_halden_demo();
   Run_kx120_demo();
+  Run_fv131_demo();
+  Run_tessmar_demo();
   Destroy_controllermanager_export();
   printf("Done.\n");
   return 0;

@@ -104,6 +104,12 @@ int32_t Region_union(O* o, int32_t use_flag, int32_t full, const void* list, int
 
 const Register_slot kSlots[] = {
     Slot_of(kDestroy, &Destroy_FV131),
+    Slot_of(6, &Set_double_parameter_FV131),
+    Slot_of(7, &Set_long_parameter_FV131),
+    Slot_of(10, &Get_double_parameter_FV131),
+    Slot_of(11, &Get_long_parameter_FV131),
+    Slot_of(20, &Get_parameter_info_FV131),
+    Slot_of(22, &Get_enum_item_FV131),
     Slot_of(kSet_timing_mode, &Set_timing_mode_FV131),
     Slot_of(kSet_ContSetup_sensorMode, &Set_ContSetup_sensorMode_FV131),
     Slot_of(62, &Get_scaled_adc_timing_FV131),

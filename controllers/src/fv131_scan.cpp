@@ -7,12 +7,15 @@
 
 #include "controllers/fv131.h"
 #include "controllers/register_controller.h"
+#include "core/generic.h"
 #include "core/memory.h"
 #include "datacollect/kelda.h"
+#include "kx133/kx133_program.h"
 #include "port/dorvik.h"
 #include "scan/program_set.h"
 #include "scan/readout_block.h"
 #include "scan/scan_time.h"
+#include "scan/superroi.h"
 #include "scan/writer.h"
 
 namespace {
@@ -23,6 +26,7 @@ Physical_port* Port_of(O* o) { return static_cast<Physical_port*>(o->port); }
 
 constexpr int32_t kScanBytes = 32768;
 constexpr int32_t kPageBytes = 256;
+constexpr int32_t kTwoHalfLimit = 1600;
 constexpr uint8_t kKindMain = 1, kKindLeading = 2, kKindLeadingFlagA = 3;
 static_assert(sizeof(void*) == 4, "the program set's handle is one object word");
 
@@ -39,12 +43,64 @@ void Odd_frame(O* o) {
   Set_frame_pad_Register(o, pixels);
 }
 
+// The writer's request fields of the object: the readout geometry of the
+// sensor (lines along its rows, pixels along its columns), a single-output
+// readout with hardware loops of depth 2 on version 5 and up (1 below), no
+// caller values, no padding beyond the minimum length the caller left.
+void Fill_request_fields(O* o) {
+  Set_readout_geometry(o);
+  Scan_readout_block* rb = Readout_block(o);
+  rb->dual_readout = 0;
+  rb->split_mode = 0;
+  rb->skip_mode = 2;
+  rb->loop_preference = 1;
+  rb->loop_depth = o->controller_version >= 5 ? 2 : 1;
+  rb->custom_skip_factor = rb->custom_skip_ratio = 0;
+  rb->option1 = rb->option2 = rb->option4 = rb->option8 = 0;
+  rb->x_placement = rb->y_placement = 2;
+  rb->listing_format = 3;
+  rb->group_start_option = 0;
+  rb->conversion_dummies = rb->leading_conversions = rb->leading_dummies = 0;
+  rb->interrupt_option = 0;
+  rb->clean_line_count = 0;
+  rb->clean_y_length = -1;
+  rb->kinds67_window = nullptr;
+  rb->kinds67_x_length = rb->kinds67_shift_count = rb->kinds67_y_length = 0;
+  rb->regions_flag = o->regions_by_y != nullptr && (o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0) ? 1 : 0;
+}
+
+// Readout scheme 4: the chosen loop decomposition of the chip (items 7, 4
+// and 9, blocks of at least 10) becomes the writer's window: its block of
+// rows, the lead shifted before it and the sub-array height as the pixels
+// of a row; program kind 7 when the entry counts the offset into its lead
+// and the chip has frame-transfer rows, else 6. Kind 0 when there is no
+// decomposition at the choice.
+uint8_t Loop_factor_window(O* o) {
+  const Fv131_private_block* p = Fv131_private(o);
+  const std::vector<Loop_factor_record> records = Kinetics_loop_factors_KX133(o);
+  const int16_t choice = static_cast<int16_t>(p->loop_factor_choice);
+  if (choice < 0 || static_cast<size_t>(choice) >= records.size()) return 0;
+  const Loop_factor_record& r = records[static_cast<size_t>(choice)];
+  Scan_readout_block* rb = Readout_block(o);
+  rb->kinds67_x_length = r.block;
+  rb->kinds67_shift_count = r.lead;
+  rb->kinds67_y_length = static_cast<int16_t>(p->subarray_height);
+  return r.variant == 1 && Get_chip_info_item(o->sensor_type, o->sensorMode, 9) > 0 ? 7 : 6;
+}
+
 // The writer's program of a kind into buffer; its length, or -1 when it
-// does not fit below `limit`.
+// does not fit below `limit`. The writer reads the regions over x_next with
+// lines on x: it is handed the transposed copy for the generation.
 int32_t Generate(O* o, uint8_t kind, std::vector<uint8_t>& buffer, int32_t limit) {
   Set_scan_program_kind(o, kind);
+  Access_rect_node* regions = Transposed_regions_KX133(o);
+  if (regions == nullptr && Readout_block(o)->regions_flag != 0) return -1;
+  void* saved = o->regions_by_x;
+  o->regions_by_x = regions;
   int32_t count = 0;
   const int16_t ok = Write_scan_control_code(o, nullptr, &count, buffer.data(), static_cast<int32_t>(buffer.size()));
+  o->regions_by_x = saved;
+  Free_transposed_regions_KX133(regions);
   return ok != 0 && count < limit ? count : -1;
 }
 
@@ -59,6 +115,7 @@ int32_t Load_scan_program_FV131(O* o) {
   int32_t result = 1;
   int32_t limit = kScanBytes;
   std::vector<uint8_t> buffer(kScanBytes);
+  Fill_request_fields(o);
   if (o->controller_version >= 5) {
     limit = kFv131LeadingProgramAddress;
     const uint8_t kind = get_word(o, kWReadoutFlagA) != 0 ? kKindLeadingFlagA : kKindLeading;
@@ -70,8 +127,16 @@ int32_t Load_scan_program_FV131(O* o) {
       Download_scan_program_FV131(o, buffer.data(), count, nullptr, kFv131LeadingProgramAddress);
     }
   }
+  uint8_t kind = kKindMain;
+  if (call_slot<int32_t>(o, kGet_readout_scheme) == 4) {
+    kind = Loop_factor_window(o);
+    if (kind == 0) {
+      o->status = kObjStatusFailure;
+      return 0;
+    }
+  }
   Odd_frame(o);
-  const int32_t count = Generate(o, kKindMain, buffer, limit);
+  const int32_t count = Generate(o, kind, buffer, limit);
   if (count < 0) {
     o->status = kObjStatusFailure;
     return 0;
@@ -92,7 +157,10 @@ int32_t Build_clean_programs_FV131(O* o) {
     set_word(o, kWFv131ProgramSet, static_cast<int32_t>(reinterpret_cast<uintptr_t>(set)));
   }
   std::memset(set, 0, sizeof *set);
+  Fill_request_fields(o);
   const int32_t built = Build_scan_program_set(o, set, nullptr, kPageBytes, 0);
+  // The set reads a chip of at most 1600 rows and columns in two halves.
+  set_word(o, kWHalfChip, o->sensor_rows <= kTwoHalfLimit && o->sensor_columns <= kTwoHalfLimit ? 2 : 0);
   Write_scan_address_FV131(0, Port_of(o));
   Fv131_private(o)->active_preset_value = 0;
   return built;

@@ -12,8 +12,6 @@ constexpr int32_t kInterfaceReg = 256;
 constexpr int32_t kInterfaceOn = 3;
 }  // namespace
 
-const int32_t kInterfaceItems[4] = {15, 11, 20, 2};
-
 void Reset_interface(O* o) {
   for (int32_t t : kResetInterfaces)
     if (t == o->interface_type) {
@@ -46,31 +44,18 @@ int32_t Attach_port(O* o, int32_t address) {
   return 1;
 }
 
-double Exposure_seconds(O* o) {
-  const int32_t unit = o->expoTUnit;
-  o->expoTUnit = 3;
-  const double t = call_slot<double>(o, kGet_exposuretime);
-  o->expoTUnit = unit;
-  return t;
-}
-
-int32_t Fill(Parameter_info* i, int32_t count, int32_t type, double minimum, double maximum, double def,
-             double current, double step, int32_t access) {
-  *i = Parameter_info{count, type, minimum, maximum, def, current, step, access};
-  return 1;
-}
-
 int32_t Describe_aux_port(O* o, Parameter_info* i) {
-  return Fill(i, 1, 7, 0, 255, 0, call_slot<int32_t>(o, kRead_aux_port), 1, kAccessReadWrite);
+  return Describe_info(i, 1, 7, 0, 255, 0, call_slot<int32_t>(o, kRead_aux_port), 1, kAccessReadWrite);
 }
 int32_t Describe_cleanscans(O* o, Parameter_info* i) {
-  return Fill(i, 1, kValueTypeLong, 0, 254, 1, o->cleanscans, 1, kAccessReadWrite);
+  return Describe_info(i, 1, kValueTypeLong, 0, 254, 1, o->cleanscans, 1, kAccessReadWrite);
 }
 int32_t Describe_interface(O* o, Parameter_info* i) {
-  return Fill(i, Interface_item_count(3, 4), kValueTypeEnum, 0, 0, 11, o->interface_type, 0, kAccessReadWrite);
+  return Describe_info(i, Interface_item_count(3, 4), kValueTypeEnum, 0, 0, 11, o->interface_type, 0, kAccessReadWrite);
 }
 int32_t Describe_exposure(O* o, Parameter_info* i, double maximum_s) {
-  return Fill(i, 1, kValueTypeDouble, 0, maximum_s, 0.5, Exposure_seconds(o), 0.005, kAccessReadWrite);
+  return Describe_info(i, 1, kValueTypeDouble, 0, maximum_s, 0.5, Exposure_seconds_Register(o), 0.005,
+                       kAccessReadWrite);
 }
 
 }  // namespace kx12

@@ -90,36 +90,38 @@ int32_t Set_source(O* o, int word, int32_t value) {
                                                  get_word(o, kWReadoutFlagB));
   return 1;
 }
-const kx12::Long_row kLongRows[] = {
-    {91, [](O* o, int32_t v) { return Write_aux_port_KX120(o, v); }, [](O* o) { return Read_aux_port_KX120(o); }},
+const Long_row kLongRows[] = {
+    {91, [](O* o, int32_t v) { return Write_aux_port_KX120(o, v); },
+     [](O* o, int32_t* out) { return *out = Read_aux_port_KX120(o), 1; }},
     {120, [](O* o, int32_t v) { return Set_source(o, kWReadoutFlagB, v); },
-     [](O* o) { return get_word(o, kWReadoutFlagB); }},
+     [](O* o, int32_t* out) { return *out = get_word(o, kWReadoutFlagB), 1; }},
     {122, [](O* o, int32_t v) { return Set_source(o, kWReadoutKind, v); },
-     [](O* o) { return get_word(o, kWReadoutKind); }},
+     [](O* o, int32_t* out) { return *out = get_word(o, kWReadoutKind), 1; }},
     {123, [](O* o, int32_t v) { return Set_source(o, kWReadoutFlagA, v); },
-     [](O* o) { return get_word(o, kWReadoutFlagA); }},
+     [](O* o, int32_t* out) { return *out = get_word(o, kWReadoutFlagA), 1; }},
 };
 // 16777215 ms, the longest exposure slot 100 takes.
 constexpr double kLongestExposureS = 16777.215;
-const kx12::Info_row kInfoRows[] = {
+const Info_row kInfoRows[] = {
     {91, &kx12::Describe_aux_port},
     {97, &kx12::Describe_cleanscans},
     {99, &kx12::Describe_interface},
     {120, [](O* o, Parameter_info* i) {
-       return kx12::Fill(i, 1, kValueTypeBool, 0, 0, 0, get_word(o, kWReadoutFlagB), 0, kAccessReadWrite);
+       return Describe_info(i, 1, kValueTypeBool, 0, 0, 0, get_word(o, kWReadoutFlagB), 0, kAccessReadWrite);
      }},
     {123, [](O* o, Parameter_info* i) {
-       return kx12::Fill(i, 1, kValueTypeBool, 0, 0, 0, get_word(o, kWReadoutFlagA), 0, kAccessReadWrite);
+       return Describe_info(i, 1, kValueTypeBool, 0, 0, 0, get_word(o, kWReadoutFlagA), 0, kAccessReadWrite);
      }},
     {122, [](O* o, Parameter_info* i) {
-       return kx12::Fill(i, 4, kValueTypeEnum, 0, 0, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
+       return Describe_info(i, 4, kValueTypeEnum, 0, 0, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
      }},
     {127, [](O* o, Parameter_info* i) { return kx12::Describe_exposure(o, i, kLongestExposureS); }},
 };
-constexpr int32_t kBaseModeItems[] = {1, 3, 2, 15};
-const kx12::Enum_row kEnumRows[] = {
-    {99, kx12::kInterfaceItems, std::size(kx12::kInterfaceItems)},
-    {122, kBaseModeItems, std::size(kBaseModeItems)},
+// An index beyond a list gives 0.
+constexpr Past_end kPastEnd = Past_end::item_zero;
+const Item_row kItemRows[] = {
+    {99, kx12::kInterfaceItems},
+    {122, {1, 3, 2, 15}},
 };
 
 // ---- The slot table ------------------------------------------------------------------------------
@@ -205,15 +207,13 @@ void Set_defaults_KX120(O* o) {
 int32_t Destroy_KX120(O* o) { return Destroy_register_controller(o, &Release_KX120); }
 
 // ---- Parameters --------------------------------------------------------------------------------
-int32_t Set_long_parameter_KX120(O* o, int32_t code, int32_t value) { return kx12::Set_long(kLongRows, o, code, value); }
-int32_t Get_long_parameter_KX120(O* o, int32_t code, int32_t* value) {
-  return kx12::Get_long(kLongRows, o, code, value);
-}
+int32_t Set_long_parameter_KX120(O* o, int32_t code, int32_t value) { return Set_by_rows(kLongRows, o, code, value); }
+int32_t Get_long_parameter_KX120(O* o, int32_t code, int32_t* value) { return Get_by_rows(kLongRows, o, code, value); }
 int32_t Get_parameter_info_KX120(O* o, int32_t code, Parameter_info* info) {
-  return kx12::Describe(kInfoRows, o, code, info);
+  return Describe_by_rows(kInfoRows, o, code, info);
 }
-int32_t Get_enum_item_KX120(O*, int32_t code, int32_t index, int32_t* value) {
-  return kx12::Enum_item(kEnumRows, code, index, value);
+int32_t Get_enum_item_KX120(O* o, int32_t code, int32_t index, int32_t* value) {
+  return Item_by_rows(kItemRows, o, code, index, value, kPastEnd);
 }
 int32_t Accept_anything_KX120(O*, int32_t) { return 1; }
 

@@ -46,8 +46,11 @@ void Store_mode(O* o, const Kx130_mode& m) {
 void Release_KX130(O* o) { Free_readout_list_KX130(o); }
 
 // ---- Parameter rows ----------------------------------------------------------------------------
+#define GEOMETRY_ROW(code, word)                                      \
+  {code, [](O* o, int32_t v) { return set_word(o, word, v), 1; },      \
+   [](O* o, int32_t* out) { return *out = get_word(o, word), 1; }}
 #define WORD_ROW(code, field) \
-  { code, [](O* o, int32_t v) { return o->field = v, 1; }, [](O* o) { return o->field; } }
+  { code, [](O* o, int32_t v) { return o->field = v, 1; }, [](O* o, int32_t* out) { return *out = o->field, 1; } }
 int32_t Set_flag(O* o, int word, int32_t v) {
   set_word(o, word, v);
   Recompute_code(o);
@@ -57,16 +60,18 @@ int32_t Nibble(O* o, int32_t address, int32_t v) {
   Write_serial_nibbles_KX130(o, address, v);
   return 1;
 }
-const kx12::Long_row kLongRows[] = {
-    WORD_ROW(53, col_predummy),  WORD_ROW(54, col_postdummy), WORD_ROW(55, row_predummy),
-    WORD_ROW(56, row_postdummy), WORD_ROW(57, sensor_columns), WORD_ROW(58, sensor_rows),
-    WORD_ROW(59, param59),       WORD_ROW(87, custom_geometry),
+const Long_row kLongRows[] = {
+    REGISTER_GEOMETRY_ROWS(GEOMETRY_ROW),
+    WORD_ROW(87, custom_geometry),
     {83, [](O* o, int32_t v) { return Kx130_private(o)->last_pixel_flag = v, 1; },
-     [](O* o) { return Kx130_private(o)->last_pixel_flag; }},
-    {90, nullptr, [](O* o) { return static_cast<int32_t>(Kx130_private(o)->version); }},
-    {119, [](O* o, int32_t v) { return Set_flag(o, kWReadoutFlagA, v); }, [](O* o) { return get_word(o, kWReadoutFlagA); }},
-    {120, [](O* o, int32_t v) { return Set_flag(o, kWReadoutFlagB, v); }, [](O* o) { return get_word(o, kWReadoutFlagB); }},
-    {122, [](O* o, int32_t v) { return Set_flag(o, kWReadoutKind, v); }, [](O* o) { return get_word(o, kWReadoutKind); }},
+     [](O* o, int32_t* out) { return *out = Kx130_private(o)->last_pixel_flag, 1; }},
+    {90, nullptr, [](O* o, int32_t* out) { return *out = static_cast<int32_t>(Kx130_private(o)->version), 1; }},
+    {119, [](O* o, int32_t v) { return Set_flag(o, kWReadoutFlagA, v); },
+     [](O* o, int32_t* out) { return *out = get_word(o, kWReadoutFlagA), 1; }},
+    {120, [](O* o, int32_t v) { return Set_flag(o, kWReadoutFlagB, v); },
+     [](O* o, int32_t* out) { return *out = get_word(o, kWReadoutFlagB), 1; }},
+    {122, [](O* o, int32_t v) { return Set_flag(o, kWReadoutKind, v); },
+     [](O* o, int32_t* out) { return *out = get_word(o, kWReadoutKind), 1; }},
     {248, [](O* o, int32_t v) { return Nibble(o, 7, v); }, nullptr},
     {249, [](O* o, int32_t v) { return Nibble(o, 9, v); }, nullptr},
     {252, [](O* o, int32_t v) { return Nibble(o, 8, v); }, nullptr},
@@ -76,62 +81,58 @@ const kx12::Long_row kLongRows[] = {
      }, nullptr},
 };
 #undef WORD_ROW
+#undef GEOMETRY_ROW
 
-using kx12::Fill;
 int32_t Geometry(O* o, Parameter_info* i, int32_t code) {
-  int32_t v = 0;
-  kx12::Get_long(kLongRows, o, code, &v);
-  return Fill(i, 1, kValueTypeLong, 1, 2044, v, v, 1, o->custom_geometry != 0 ? 2 : 1);
+  const int32_t v = Row_value(kLongRows, o, code);
+  return Describe_info(i, 1, kValueTypeLong, 1, 2044, v, v, 1, o->custom_geometry != 0 ? 2 : 1);
 }
 int32_t Flag(Parameter_info* i, double current) {
-  return Fill(i, 1, kValueTypeBool, 0, 0, 0, current, 0, kAccessReadWrite);
+  return Describe_info(i, 1, kValueTypeBool, 0, 0, 0, current, 0, kAccessReadWrite);
 }
 #define GEOMETRY(n) {n, [](O* o, Parameter_info* i) { return Geometry(o, i, n); }}
-const kx12::Info_row kInfoRows[] = {
+const Info_row kInfoRows[] = {
     GEOMETRY(53), GEOMETRY(54), GEOMETRY(55), GEOMETRY(56), GEOMETRY(57), GEOMETRY(58), GEOMETRY(59),
     {60, [](O* o, Parameter_info* i) {
-       return Fill(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, call_slot<int32_t>(o, 96), 1, kAccessReadWrite);
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 2, call_slot<int32_t>(o, 96), 1, kAccessReadWrite);
      }},
     {61, [](O* o, Parameter_info* i) {
-       return Fill(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, call_slot<int32_t>(o, 98), 1, kAccessReadWrite);
+       return Describe_info(i, 1, kValueTypeLong, 1, o->sensor_columns, 5, call_slot<int32_t>(o, 98), 1, kAccessReadWrite);
      }},
     {83, [](O* o, Parameter_info* i) { return Flag(i, Kx130_private(o)->last_pixel_flag); }},
     {87, [](O* o, Parameter_info* i) { return Flag(i, o->custom_geometry); }},
     {119, [](O* o, Parameter_info* i) { return Flag(i, get_word(o, kWReadoutFlagA)); }},
     {120, [](O* o, Parameter_info* i) { return Flag(i, get_word(o, kWReadoutFlagB)); }},
     {85, [](O* o, Parameter_info* i) {
-       return Fill(i, 1, kValueTypeEnum, 0, 0, 1, call_slot<int32_t>(o, kGet_ContSetup_sensorMode), 0, kAccessReadWrite);
+       return Describe_info(i, 1, kValueTypeEnum, 0, 0, 1, call_slot<int32_t>(o, kGet_ContSetup_sensorMode), 0, kAccessReadWrite);
      }},
     {90, [](O* o, Parameter_info* i) {
        const double v = Kx130_private(o)->version;
-       return Fill(i, 1, kValueTypeCount, v, v, v, v, 0, kAccessReadOnly);
+       return Describe_info(i, 1, kValueTypeCount, v, v, v, v, 0, kAccessReadOnly);
      }},
     {91, &kx12::Describe_aux_port},
     {93, [](O* o, Parameter_info* i) {
-       return Fill(i, 3, kValueTypeEnum, 0, 0, 4, o->adc_resolution, 0, kAccessReadWrite);
+       return Describe_info(i, 3, kValueTypeEnum, 0, 0, 4, o->adc_resolution, 0, kAccessReadWrite);
      }},
     {97, &kx12::Describe_cleanscans},
     {99, &kx12::Describe_interface},
-    {104, [](O*, Parameter_info* i) { return Fill(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, 3); }},
-    {105, [](O*, Parameter_info* i) { return Fill(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, 3); }},
-    {107, [](O* o, Parameter_info* i) { return Fill(i, 2, kValueTypeEnum, 0, 0, 1, o->timing_mode, 0, kAccessReadWrite); }},
+    {104, &Describe_command_row},
+    {105, &Describe_command_row},
+    {107, [](O* o, Parameter_info* i) { return Describe_info(i, 2, kValueTypeEnum, 0, 0, 1, o->timing_mode, 0, kAccessReadWrite); }},
     {122, [](O* o, Parameter_info* i) {
-       return Fill(i, 2, kValueTypeEnum, 0, 0, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
+       return Describe_info(i, 2, kValueTypeEnum, 0, 0, 1, get_word(o, kWReadoutKind), 0, kAccessReadWrite);
      }},
     {127, [](O* o, Parameter_info* i) { return kx12::Describe_exposure(o, i, kLongestExposureMs / 1000.0); }},
     {168, [](O* o, Parameter_info* i) {
        const int32_t present = o->interface_type == kInterfaceDemo ? 1 : Probe_controller_KX130(o);
-       return Fill(i, 1, kValueTypeBool, 0, 0, 0, present, 0, kAccessReadOnly);
+       return Describe_info(i, 1, kValueTypeBool, 0, 0, 0, present, 0, kAccessReadOnly);
      }},
 };
 #undef GEOMETRY
-constexpr int32_t kSensorModes[] = {1}, kResolutions[] = {2, 4, 5}, kTimingModes[] = {1, 2}, kBaseModes[] = {1, 3};
-const kx12::Enum_row kEnumRows[] = {
-    {85, kSensorModes, std::size(kSensorModes)},
-    {93, kResolutions, std::size(kResolutions)},
-    {99, kx12::kInterfaceItems, std::size(kx12::kInterfaceItems)},
-    {107, kTimingModes, std::size(kTimingModes)},
-    {122, kBaseModes, std::size(kBaseModes)},
+// An index beyond a list gives 0.
+constexpr Past_end kPastEnd = Past_end::item_zero;
+const Item_row kItemRows[] = {
+    {85, {1}}, {93, {2, 4, 5}}, {99, kx12::kInterfaceItems}, {107, {1, 2}}, {122, {1, 3}},
 };
 
 // ---- The slot table ------------------------------------------------------------------------------
@@ -194,15 +195,13 @@ int32_t Destroy_KX130(O* o) {
 }
 
 // ---- Parameters --------------------------------------------------------------------------------
-int32_t Set_long_parameter_KX130(O* o, int32_t code, int32_t value) { return kx12::Set_long(kLongRows, o, code, value); }
-int32_t Get_long_parameter_KX130(O* o, int32_t code, int32_t* value) {
-  return kx12::Get_long(kLongRows, o, code, value);
-}
+int32_t Set_long_parameter_KX130(O* o, int32_t code, int32_t value) { return Set_by_rows(kLongRows, o, code, value); }
+int32_t Get_long_parameter_KX130(O* o, int32_t code, int32_t* value) { return Get_by_rows(kLongRows, o, code, value); }
 int32_t Get_parameter_info_KX130(O* o, int32_t code, Parameter_info* info) {
-  return kx12::Describe(kInfoRows, o, code, info);
+  return Describe_by_rows(kInfoRows, o, code, info);
 }
-int32_t Get_enum_item_KX130(O*, int32_t code, int32_t index, int32_t* value) {
-  return kx12::Enum_item(kEnumRows, code, index, value);
+int32_t Get_enum_item_KX130(O* o, int32_t code, int32_t index, int32_t* value) {
+  return Item_by_rows(kItemRows, o, code, index, value, kPastEnd);
 }
 
 // ---- Readout codes -----------------------------------------------------------------------------

@@ -164,6 +164,93 @@ int32_t Interface_item_count(int32_t nt_items, int32_t other_items) {
   return Get_os_platform() == kPlatformNt ? nt_items : other_items;
 }
 
+int32_t Describe_info(Parameter_info* i, int32_t kind, int32_t type, double minimum, double maximum, double def,
+                      double current, double step, int32_t access) {
+  *i = Parameter_info{kind, type, minimum, maximum, def, current, step, access};
+  return 1;
+}
+int32_t Describe_enum(Parameter_info* i, int32_t items, double def, double current, double maximum, int32_t access) {
+  return Describe_info(i, items, kValueTypeEnum, 0, maximum, def, current, 0, access);
+}
+int32_t Describe_flag(Parameter_info* i, double current, int32_t access) {
+  return Describe_info(i, 1, kValueTypeBool, 0, 0, 0, current, 0, access);
+}
+int32_t Describe_command(Parameter_info* i) { return Describe_info(i, 1, kValueTypeAction, 0, 0, 0, 0, 0, 3); }
+int32_t Describe_command_row(O*, Parameter_info* i) { return Describe_command(i); }
+
+double Exposure_seconds_Register(O* o) {
+  const int32_t unit = o->expoTUnit;
+  o->expoTUnit = 3;
+  const double t = call_slot<double>(o, kGet_exposuretime);
+  o->expoTUnit = unit;
+  return t;
+}
+
+namespace {
+
+template <typename Row>
+const Row* Find_row(std::span<const Row> rows, int32_t code) {
+  for (const Row& r : rows)
+    if (r.code == code) return &r;
+  return nullptr;
+}
+template <typename Value>
+int32_t Set_row(std::span<const Param_row<Value>> rows, O* o, int32_t code, Value value) {
+  const Param_row<Value>* r = Find_row(rows, code);
+  return r != nullptr && r->set != nullptr ? r->set(o, value) : 0;
+}
+template <typename Value>
+int32_t Get_row(std::span<const Param_row<Value>> rows, O* o, int32_t code, Value* value) {
+  const Param_row<Value>* r = Find_row(rows, code);
+  if (r == nullptr || r->get == nullptr || value == nullptr) return 0;
+  return r->get(o, value);
+}
+
+}  // namespace
+
+int32_t Set_by_rows(std::span<const Long_row> rows, O* o, int32_t code, int32_t value) {
+  return Set_row(rows, o, code, value);
+}
+int32_t Get_by_rows(std::span<const Long_row> rows, O* o, int32_t code, int32_t* value) {
+  return Get_row(rows, o, code, value);
+}
+int32_t Set_by_rows(std::span<const Double_row> rows, O* o, int32_t code, double value) {
+  return Set_row(rows, o, code, value);
+}
+int32_t Get_by_rows(std::span<const Double_row> rows, O* o, int32_t code, double* value) {
+  return Get_row(rows, o, code, value);
+}
+int32_t Row_value(std::span<const Long_row> rows, O* o, int32_t code) {
+  int32_t v = 0;
+  Get_row(rows, o, code, &v);
+  return v;
+}
+
+int32_t Describe_by_rows(std::span<const Info_row> rows, O* o, int32_t code, Parameter_info* info) {
+  const Info_row* r = Find_row(rows, code);
+  return r != nullptr && info != nullptr ? r->describe(o, info) : 0;
+}
+
+int32_t Pick_item(std::initializer_list<int32_t> items, int32_t index, int32_t* value, Past_end past_end) {
+  if (index >= 0 && static_cast<size_t>(index) < items.size()) {
+    *value = items.begin()[index];
+    return 1;
+  }
+  switch (past_end) {
+    case Past_end::item_zero: *value = 0; return 1;
+    case Past_end::out_of_range: return 2;
+    case Past_end::not_here: return 0;
+  }
+  return 0;
+}
+
+int32_t Item_by_rows(std::span<const Item_row> rows, O* o, int32_t code, int32_t index, int32_t* value,
+                     Past_end past_end) {
+  const Item_row* r = Find_row(rows, code);
+  if (r == nullptr || value == nullptr) return 0;
+  return r->item != nullptr ? r->item(o, index, value) : Pick_item(r->items, index, value, past_end);
+}
+
 int32_t Set_sensor_type_Register(Controller_object* o, int32_t chip, bool halve_in_mode2) {
   constexpr int32_t kMsgWrongSensor = 283;
   if (Set_sensor_type_Generic(o, chip) == 0) return Refuse_value(o, kMsgWrongSensor);

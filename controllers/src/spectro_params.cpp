@@ -269,13 +269,7 @@ double Cur_interface(O* o, const L&, int32_t) { return o->interface_type; }
 double Cur_zero(O*, const L&, int32_t) { return 0; }
 double Cur_timing(O* o, const L&, int32_t) { return o->timing_mode; }
 double Cur_acq(O* o, const L&, int32_t) { return o->acqmode; }
-double Cur_exposure(O* o, const L&, int32_t) {
-  const int32_t unit = o->expoTUnit;
-  o->expoTUnit = 3;
-  const double v = call_slot<double>(o, kGet_exposuretime);
-  o->expoTUnit = unit;
-  return v;
-}
+double Cur_exposure(O* o, const L&, int32_t) { return Exposure_seconds_Register(o); }
 double Cur_set_point(O* o, const L&, int32_t) { return call_slot<double>(o, kGet_temperature_setpoint); }
 double Cur_device(O* o, const L& l, int32_t) { return *l.state(o).device_number; }
 double Cur_frames(O* o, const L&, int32_t) { return call_slot<int32_t>(o, kSet_frame_count + 1); }

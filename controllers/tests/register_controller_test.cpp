@@ -1,6 +1,7 @@
 // The shared base of the register-level controllers: building a family
 // from its table, the image updates in order (and the stop at a failed
-// write), time units, the tick-count wait, the parameter-99 item count.
+// write), time units, the tick-count wait, the parameter-99 item count,
+// the parameter-row walkers the families' hooks share.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +80,85 @@ TEST_F(RegisterBase, StopAtTheFirstFailedWrite) {
   EXPECT_TRUE(Apply_image_updates(o, kFamily, false)) << "without the stop every image is written";
   EXPECT_EQ(Writes().size(), 3u);
   EXPECT_EQ(o->Hw_update_mask, 0u);
+}
+
+// ---- Parameter rows ---------------------------------------------------------------------
+int32_t g_stored = 0;
+const Long_row kLongRows[] = {
+    {40, [](O*, int32_t v) { return g_stored = v, 1; }, [](O*, int32_t* out) { return *out = g_stored, 1; }},
+    {41, [](O*, int32_t v) { return v < 0 ? 2 : (g_stored = v, 1); }, nullptr},
+    {42, nullptr, [](O*, int32_t*) { return 0; }},  // a value not there: nothing written
+    {40, [](O*, int32_t) { return 9; }, nullptr},   // a later row of the same code is never reached
+};
+const Double_row kDoubleRows[] = {{62, &Set_chip_time<0>, &Get_chip_time<0>}, {65, nullptr, &Get_chip_time<3>}};
+const Info_row kInfoRows[] = {{104, &Describe_command_row},
+                              {105, [](O*, Parameter_info*) { return 0; }}};
+const Item_row kItemRows[] = {
+    {85, {4, 5}},
+    {86, {}, [](O*, int32_t index, int32_t* value) { return *value = 100 + index, 7; }},
+};
+
+TEST_F(RegisterBase, LongRows) {
+  g_stored = 0;
+  EXPECT_EQ(Set_by_rows(kLongRows, o, 40, 12), 1);
+  int32_t v = -1;
+  EXPECT_EQ(Get_by_rows(kLongRows, o, 40, &v), 1);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(Set_by_rows(kLongRows, o, 41, -3), 2) << "the routine's own answer";
+  EXPECT_EQ(g_stored, 12);
+  v = -1;
+  EXPECT_EQ(Get_by_rows(kLongRows, o, 41, &v), 0) << "a row without a get";
+  EXPECT_EQ(Set_by_rows(kLongRows, o, 42, 1), 0) << "a row without a set";
+  EXPECT_EQ(Get_by_rows(kLongRows, o, 42, &v), 0);
+  EXPECT_EQ(v, -1);
+  EXPECT_EQ(Set_by_rows(kLongRows, o, 43, 1), 0) << "no row";
+  EXPECT_EQ(Get_by_rows(kLongRows, o, 43, &v), 0);
+  EXPECT_EQ(Get_by_rows(kLongRows, o, 40, nullptr), 0);
+  EXPECT_EQ(Row_value(kLongRows, o, 40), 12);
+  EXPECT_EQ(Row_value(kLongRows, o, 42), 0) << "no value given: 0";
+  EXPECT_EQ(Row_value(kLongRows, o, 43), 0);
+}
+
+TEST_F(RegisterBase, DoubleRowsAndDescriptions) {
+  EXPECT_EQ(Set_by_rows(kDoubleRows, o, 62, 2.5), 1);
+  EXPECT_EQ(o->chip_times[0], 2.5);
+  EXPECT_EQ(Set_by_rows(kDoubleRows, o, 65, 1.0), 0) << "read only";
+  o->chip_times[3] = 4.25;
+  double d = 0;
+  EXPECT_EQ(Get_by_rows(kDoubleRows, o, 65, &d), 1);
+  EXPECT_EQ(d, 4.25);
+  EXPECT_EQ(Get_by_rows(kDoubleRows, o, 63, &d), 0);
+
+  Parameter_info info{};
+  EXPECT_EQ(Describe_by_rows(kInfoRows, o, 104, &info), 1);
+  EXPECT_EQ(info.value_type, kValueTypeAction);
+  EXPECT_EQ(info.access, 3);
+  EXPECT_EQ(Describe_by_rows(kInfoRows, o, 105, &info), 0) << "a row whose condition does not hold";
+  EXPECT_EQ(Describe_by_rows(kInfoRows, o, 106, &info), 0);
+  EXPECT_EQ(Describe_by_rows(kInfoRows, o, 104, nullptr), 0);
+}
+
+TEST_F(RegisterBase, ItemsPastTheEndAsTheFamilySays) {
+  struct Case {
+    Past_end past_end;
+    int32_t index;
+    int32_t answer, value;  // value -1: untouched
+  };
+  const Case cases[] = {
+      {Past_end::item_zero, 1, 1, 5},    {Past_end::item_zero, 2, 1, 0},     {Past_end::item_zero, -1, 1, 0},
+      {Past_end::out_of_range, 0, 1, 4}, {Past_end::out_of_range, 2, 2, -1}, {Past_end::out_of_range, -1, 2, -1},
+      {Past_end::not_here, 1, 1, 5},     {Past_end::not_here, 2, 0, -1},     {Past_end::not_here, -1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t v = -1;
+    EXPECT_EQ(Item_by_rows(kItemRows, o, 85, c.index, &v, c.past_end), c.answer) << c.index;
+    EXPECT_EQ(v, c.value) << c.index;
+  }
+  int32_t v = -1;
+  EXPECT_EQ(Item_by_rows(kItemRows, o, 86, 3, &v, Past_end::not_here), 7) << "a routine's own answer";
+  EXPECT_EQ(v, 103);
+  EXPECT_EQ(Item_by_rows(kItemRows, o, 87, 0, &v, Past_end::item_zero), 0) << "no row";
+  EXPECT_EQ(Item_by_rows(kItemRows, o, 85, 0, nullptr, Past_end::item_zero), 0);
 }
 
 TEST_F(RegisterBase, StatusHelpers) {

@@ -1,5 +1,6 @@
 // The readout timing of a chip at a speed code, from its timing row of the
-// bound chip database (see core/sensor.h).
+// bound chip database (see core/sensor.h), and the EM serial register of the
+// EMCCD sensors.
 #include "chipdb/wendel.h"
 #include "core/manager.h"
 #include "core/sensor.h"
@@ -41,4 +42,17 @@ int32_t Get_chip_timing_values(int32_t chip, int32_t selector, int32_t speed, Ch
   v.doubled_y = halved ? 1 : 0;
   *out = v;
   return 1;
+}
+
+bool Get_chip_readout_length(int32_t chip, uint16_t* length, uint16_t* predummy) {
+  uint16_t l = 0, p = 0;
+  switch (chip) {
+    case 135: case 144: case 156: case 158: case 159: l = 568, p = 12; break;
+    case 136: case 157: case 176: l = 1088, p = 16; break;
+    case 151: case 152: case 160: case 161: l = 1664, p = 16; break;
+    default: return false;
+  }
+  if (length != nullptr) *length = l;
+  if (predummy != nullptr) *predummy = p;
+  return true;
 }

@@ -54,4 +54,10 @@ int32_t Bind_chip_database() {
 
 const Chip_database* Get_chip_database() { return g_bound ? &g_chip_database : nullptr; }
 
+int32_t Chipdb_CheckHighSpdPos(int32_t chip) {
+  const Chip_database* db = Get_chip_database();
+  if (db == nullptr || db->check_high_spd_pos == nullptr) return 0;
+  return db->check_high_spd_pos(static_cast<int16_t>(chip)) != 0 ? 1 : 0;
+}
+
 void Set_chip_database_anchor(const void* anchor) { g_anchor = anchor; }

@@ -4,6 +4,7 @@
 // its codes build nothing.
 #include "core/discovery.h"
 #include "core/manager.h"
+#include "dasku/dasku.h"
 #include "gulta/gulta.h"
 #include "oskavel/oskavel.h"
 #include "zor/zor.h"
@@ -15,6 +16,7 @@
 #include "controllers/kx130.h"
 #include "controllers/kx138.h"
 #include "controllers/lowcost.h"
+#include "controllers/tessmar.h"
 #include "kx133/kx133.h"
 
 namespace {
@@ -63,17 +65,17 @@ Controller_type_row g_types[37] = {
     /* 22 */ {kKx133, false, nullptr},
     /* 23 */ {&Create_controller_Halden, false, "HJD THESSEL-100"},
     /* 24 */ {kKx133, false, "KX133 2MHz"},
-    /* 25 */ {nullptr, false, "TESSMAR"},        // Create_controller_Tessmar
+    /* 25 */ {&Create_controller_Tessmar, false, "TESSMAR"},
     /* 26 */ {kKx133, false, "NELTO"},
     /* 27 */ {&Create_controller_Common, true, nullptr},
-    /* 28 */ {&Create_controller_Family, true, "Dasku"},
+    /* 28 */ {&Create_controller_Dasku, true, "Dasku"},
     /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
     /* 30 */ {&Create_controller_Family, true, "Karvok"},
     /* 31 */ {&Create_controller_Zor_V, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
     /* 33 */ {&Create_controller_Family, true, "KarvokIR"},
     /* 34 */ {&Create_controller_SkvLN, true, "OSKAVEL-LN"},
-    /* 35 */ {&Create_controller_Family, true, "Dasku-HS"},
+    /* 35 */ {&Create_controller_Dasku, true, "Dasku-HS"},
     /* 36 */ {&Create_controller_Zor_V, true, "OSKAVEL-SI"},
 };
 

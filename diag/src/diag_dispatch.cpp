@@ -9,14 +9,15 @@
 #include "diag/register_config.h"
 #include "diag/timing_logs.h"
 #include "diag/diag_intrapixel.h"
+#include "diag/diag_reports.h"
 #include "heads/heads.h"
 
 namespace {
 
 using O = Controller_object;
 
-constexpr int32_t kReportsFirst = 30800;
-constexpr int32_t kReportsLast = 30910;
+constexpr int32_t kReportsFirst = kDiagReportsFirst;
+constexpr int32_t kReportsLast = kDiagReportsLast;
 constexpr int32_t kReinitCamera = 30912;
 constexpr int32_t kPipelineRows = 8;
 constexpr int32_t kPipelineRowsPreset = 10;
@@ -57,6 +58,7 @@ const Diag_code_row kCodes[] = {
     {350, 353, Set_diag_family, Get_diag_family},
     {400, 441, Set_diag_family, Get_diag_family},
     {21330, 21330, Set_diag_spr_number, Get_diag_spr_number},
+    {kDiagReportsFirst, kDiagReportsLast, Set_diag_reports, Get_diag_reports},
 };
 
 int32_t* Cell(O* o, int32_t code) {

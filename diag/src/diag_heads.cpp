@@ -17,12 +17,11 @@ namespace {
 
 using O = Controller_object;
 
-Register_diag_switches g_switches;
 std::vector<Diag_message> g_messages;
 
 }  // namespace
 
-Register_diag_switches& Register_diag() { return g_switches; }
+Register_diag_switches g_register_diag;
 std::vector<Diag_message>& Shown_diag_messages() { return g_messages; }
 
 int32_t Is_diag_message_enabled(O* o, int32_t n) {

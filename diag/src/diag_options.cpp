@@ -7,6 +7,7 @@
 #include "core/controller_object.h"
 #include "core/memory.h"
 #include "diag/diag_heads.h"
+#include "diag/diag_reports.h"
 #include "diag/timing_logs.h"
 #include "heads/heads.h"
 #include "platform/os.h"
@@ -242,8 +243,7 @@ int32_t Run_diag_options_at_open(O* o) {
     constexpr int32_t kTgStateItem = 260;
     if (row->write_tg_word != nullptr) row->write_tg_word(o, kTgStateItem, 0);
   }
-  // The system configuration report of the "SystemInfo" switch comes with
-  // the reports.
+  if (d->system_info != 0) Write_system_config_report(o);
   return 1;
 }
 

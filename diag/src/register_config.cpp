@@ -27,18 +27,21 @@ constexpr int32_t kConfigFileBefore = 5, kConfigFileAfter = 6;
 constexpr const char* kConfigComment = "By Config File";
 
 std::vector<Register_list_entry> g_configured;
-std::vector<Register_list_entry> g_software;
+
+constexpr size_t kNotListed = ~size_t{0};
 
 // An address already listed gets the new value and one more access; a new
-// one is appended while the list has room.
-void Enter(std::vector<Register_list_entry>& list, uint32_t address, uint32_t value) {
-  for (Register_list_entry& e : list)
-    if (e.address == address) {
-      e.value = value;
-      ++e.count;
-      return;
+// one is appended while the list has room. The entry's index, or kNotListed.
+size_t Enter(std::vector<Register_list_entry>& list, uint32_t address, uint32_t value) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].address == address) {
+      list[i].value = value;
+      ++list[i].count;
+      return i;
     }
-  if (list.size() < kRegisterListLimit) list.push_back({address, value, 1});
+  if (list.size() >= kRegisterListLimit) return kNotListed;
+  list.push_back({address, value, 1});
+  return list.size() - 1;
 }
 
 FILE* Open_config_file(const Diag_block* d, const char* name) {
@@ -98,7 +101,7 @@ void Post_load_phase(O* o, int32_t phase) {
   if (const Diag_block* d = Get_diag_block(o)) Reset_diag_cells(o, d->code);
 }
 
-const std::vector<Register_list_entry>& List(int32_t which) { return which == 0 ? g_configured : g_software; }
+const std::vector<Register_list_entry>& List(int32_t which) { return which == 0 ? g_configured : g_software_registers; }
 
 // The configuration files code 10 loads, by type: the second name is tried
 // only when the first load found no file.
@@ -156,21 +159,21 @@ void Set_feature_flag(O* o, int32_t selector, int32_t value) {
 
 }  // namespace
 
+std::vector<Register_list_entry> g_software_registers;
+size_t g_software_last = 0;
+
 const std::vector<Register_list_entry>& Configured_registers() { return g_configured; }
 void Clear_configured_registers() { g_configured.clear(); }
-const std::vector<Register_list_entry>& Software_register_record() { return g_software; }
-void Clear_software_register_record() { g_software.clear(); }
+const std::vector<Register_list_entry>& Software_register_record() { return g_software_registers; }
+void Clear_software_register_record() { g_software_registers.clear(); }
 
-int32_t Is_register_writable(uint32_t reg) {
-  if ((Register_diag().hw_config_flags & kHwConfigProtect) == 0) return 1;
-  return std::none_of(g_configured.begin(), g_configured.end(),
-                      [reg](const Register_list_entry& e) { return e.address == reg; })
-             ? 1
-             : 0;
+bool Is_configured_register(uint32_t reg) {
+  return std::any_of(g_configured.begin(), g_configured.end(),
+                     [reg](const Register_list_entry& e) { return e.address == reg; });
 }
 
-int32_t Record_software_register_write(uint32_t reg, uint32_t value) {
-  Enter(g_software, reg, value);
+int32_t Record_new_software_register_write(uint32_t reg, uint32_t value) {
+  if (const size_t i = Enter(g_software_registers, reg, value); i != kNotListed) g_software_last = i;
   return 1;
 }
 
@@ -244,7 +247,7 @@ int32_t Set_diag_hw_config(O* o, int32_t code, int32_t value) {
         }
         case 3: Write_register_lists_log(o, 0); break;
         case 4: Write_register_lists_log(o, 1); break;
-        case 5: g_software.clear(); break;
+        case 5: g_software_registers.clear(); break;
         default: break;
       }
       break;

@@ -167,7 +167,7 @@ int32_t Filter_register_log_Zor1D(uint32_t a) { return Run_filter(5, a); }
 int32_t Filter_register_log_SkvLN(uint32_t a) { return Run_filter(6, a); }
 int32_t Filter_register_log_Common(uint32_t a) { return Run_filter(7, a); }
 
-void Log_register_access(int32_t log_class, uint32_t reg, uint32_t value, const char* text) {
+void Log_register_access_line(int32_t log_class, uint32_t reg, uint32_t value, const char* text) {
   const Register_diag_switches& s = Register_diag();
   if ((s.register_log_control & log_class & kAccessClasses) == 0) return;
   const bool accepted = Run_filter(Filter_of_type(s.log_filter_type), reg);

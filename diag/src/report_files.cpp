@@ -8,6 +8,7 @@
 #include "core/controller_object.h"
 #include "core/manager.h"
 #include "diag/diag_heads.h"
+#include "diag/diag_reports.h"
 #include "heads/heads.h"
 #include "platform/os.h"
 
@@ -46,11 +47,8 @@ void Newlines(FILE* f, int32_t n) {
   for (int32_t i = 0; i < n; ++i) std::fputc('\n', f);
 }
 
-const char* System_name(int32_t type) {
-  static const char* const kNames[] = {"Dasku",   "Yarvane3", "Karvok",     "Ulmeth",    "Gulta",
-                                       "KarvokIR", "OSKAVEL-LN", "Dasku-HS", "OSKAVEL-SI"};
-  return type >= 28 && type <= 36 ? kNames[type - 28] : nullptr;
-}
+// The system line names the camera-head types only.
+const char* System_name(int32_t type) { return type >= 28 && type <= 36 ? Get_system_type_name(type) : nullptr; }
 
 }  // namespace
 

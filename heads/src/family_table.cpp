@@ -2,6 +2,7 @@
 // read by every per-type dispatcher. The families fill their rows with their
 // own hooks and step lists; until then a row builds with the base CSC record,
 // the head code and the mark-all values of its family, and the base steps.
+#include "dasku/dasku.h"
 #include "gulta/gulta.h"
 #include "oskavel/oskavel.h"
 #include "zor/zor.h"
@@ -73,14 +74,14 @@ Head_family_row Base_row() {
 // support bit.
 Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Base_row(),
-    Row(28, "Dasku", 0x1000, kHwMarkZorV, kRoMarkAll, 151),
+    Dasku_family_row(28),
     Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
     Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
     ZorV_family_row(31),
     Gulta_row(),
     Row(33, "Zor1D", 0x3800, kHwMarkZor1D, kRoMarkAll, 95),
     SkvLN_row(),
-    Row(35, "Dasku", 0x4800, kHwMarkZorV, kRoMarkAll, 135),
+    Dasku_family_row(35),
     ZorV_family_row(36),
 };
 

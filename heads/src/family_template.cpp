@@ -48,6 +48,61 @@ int32_t Run_csc_updates(O* o, Csc_updates updates) {
   return result;
 }
 
+// ---- Option set-ups ------------------------------------------------------------------------
+
+Option_hooks* Family_option_hooks(O* o) {
+  const Head_family_row* row = Head_family_of(o);
+  auto* record = static_cast<unsigned char*>(private_block(o)->csc_record);
+  if (row == nullptr || row->option_hooks_word <= 0 || record == nullptr) return nullptr;
+  return reinterpret_cast<Option_hooks*>(record + 4 * row->option_hooks_word);
+}
+
+namespace {
+void Log_none(O* o, const char* role, int32_t code, int32_t second) {
+  const Head_family_row* row = Head_family_of(o);
+  char name[64];
+  std::snprintf(name, sizeof name, "%s_NONE_%s()", role, row != nullptr ? row->family_word : "");
+  Log_failed_init_step(o, static_cast<uint32_t>(code), second, name);
+}
+int32_t Is_avail_NONE(O* o, int32_t code, Parameter_info*) {
+  Log_none(o, "IsAvail", code, -1);
+  return kParamNotInTable;
+}
+int32_t Get_enum_NONE(O* o, int32_t code, int32_t index, int32_t*) {
+  Log_none(o, "GetEnumParm", code, index);
+  return kParamNotInTable;
+}
+int32_t Set_long_NONE(O* o, int32_t code, int32_t value) {
+  Log_none(o, "SetLParm", code, value);
+  return kParamNotInTable;
+}
+}  // namespace
+
+void Install_option_hooks(O* o, const Option_hooks& hooks, int32_t option_mask) {
+  Option_hooks* h = Family_option_hooks(o);
+  if (h == nullptr) return;
+  *h = hooks;
+  private_block(o)->option_mask = option_mask;
+}
+
+void Install_option_NONE(O* o) {
+  const Head_family_row* row = Head_family_of(o);
+  Install_option_hooks(o, {Is_avail_NONE, Get_enum_NONE, Set_long_NONE}, row != nullptr ? row->none_option_mask : 1);
+}
+
+int32_t Option_is_avail(O* o, int32_t code, Parameter_info* info) {
+  const Option_hooks* h = Family_option_hooks(o);
+  return h != nullptr && h->is_avail != nullptr ? h->is_avail(o, code, info) : kParamNotInTable;
+}
+int32_t Option_get_enum(O* o, int32_t code, int32_t index, int32_t* value) {
+  const Option_hooks* h = Family_option_hooks(o);
+  return h != nullptr && h->get_enum != nullptr ? h->get_enum(o, code, index, value) : kParamNotInTable;
+}
+int32_t Option_set_long(O* o, int32_t code, int32_t value) {
+  const Option_hooks* h = Family_option_hooks(o);
+  return h != nullptr && h->set_lparm != nullptr ? h->set_lparm(o, code, value) : kParamNotInTable;
+}
+
 // ---- ADC rates -----------------------------------------------------------------------------
 
 uint32_t Rate_mask_from_register(uint32_t word, Rate_register_map map) {

@@ -210,6 +210,26 @@ int32_t Load_nvram_tables_Common(Controller_object* o, uint32_t flags) {
   return (flags & 2) != 0 ? Load_dac_table(o) : 1;
 }
 
+// ---- A family's tables ------------------------------------------------------------------
+
+int32_t Write_nvram_table_by_type(Controller_object* o, int32_t table, int32_t offset, const void* data, int32_t n) {
+  int32_t address = 0;
+  if (Map_nvram_table_id_by_type(o->controller_type, table, &address) == 0) return 0;
+  return Write_nvram_Common(o, table, offset, data, n);
+}
+
+int32_t Read_nvram_table_by_type(Controller_object* o, int32_t table, int32_t offset, void* data, int32_t n) {
+  int32_t address = 0;
+  if (Map_nvram_table_id_by_type(o->controller_type, table, &address) == 0) return 0;
+  return Read_nvram_Common(o, table, offset, data, n);
+}
+
+int32_t Erase_nvram_table_by_type(Controller_object* o, int32_t table) {
+  int32_t address = 0;
+  if (Map_nvram_table_id_by_type(o->controller_type, table, &address) == 0) return 0;
+  return Erase_nvram_page(o, Get_nvram_page_of_address(address));
+}
+
 // ---- Erasing --------------------------------------------------------------------------
 
 int32_t Erase_nvram_bulk(Controller_object* o) {

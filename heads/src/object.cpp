@@ -134,6 +134,13 @@ void Install_methods_Common(O* o) {
   set_slot(o, kRead_port_byte, &Read_port_register_byte_Common);
 }
 
+namespace {
+// The image of a family head is what its readout builder last built (object
+// words 6576/6577), not the union of the host's regions.
+int32_t Get_image_size_y_Family(O* o) { return o->image_height2; }
+int32_t Get_image_size_x_Family(O* o) { return o->image_width2; }
+}  // namespace
+
 void Install_methods_Family(O* o) {
   set_slot(o, kSet_double_parameter, &Set_double_parameter_Family);
   set_slot(o, kSet_long_parameter, &Set_long_parameter_Family);
@@ -149,6 +156,8 @@ void Install_methods_Family(O* o) {
   set_slot(o, kDownload_scan_program, &Download_scan_program_Common);
   set_slot(o, kWrite_nvram, &Write_nvram_Common);
   set_slot(o, kRead_nvram, &Read_nvram_Common);
+  set_slot(o, kGet_image_size_y, &Get_image_size_y_Family);
+  set_slot(o, kGet_image_size_x, &Get_image_size_x_Family);
   Camera_private_block* p = private_block(o);
   p->load_nvram_tables = &Load_nvram_tables_Common;
   p->free_ext_record = &Free_ext_record_Common;

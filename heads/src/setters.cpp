@@ -5,6 +5,7 @@
 #include "chipdb/wendel.h"
 #include "generic_internal.h"
 #include "heads/heads.h"
+#include "scan/scan_page.h"
 
 namespace {
 
@@ -137,6 +138,26 @@ int32_t Set_parameter_547_Common(O* o, int32_t v) {
   Parameter_info info{};
   if (!call_slot<int32_t>(o, kIsAvail, kParam547, &info) || info.access != kAccessReadWrite) return 0;
   return call_slot<int32_t>(o, kSetLongParam, kParam547, v & 0xFF);
+}
+
+int32_t Set_vertical_clock_index(O* o, int32_t v, uint32_t csc_bits) {
+  if (v < 0 || v > 3) return 0;
+  if (get_byte(o, kBVClockCurrent) == v) return 1;
+  set_byte(o, kBVClockCurrent, static_cast<uint8_t>(v));
+  Camera_private_block* p = private_block(o);
+  if (p->add_csc_updates != nullptr) p->add_csc_updates(o, csc_bits);
+  Compute_readout_time(o);
+  o->Readout_update_mask |= kRoRoi;
+  o->Hw_update_mask |= kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
+  return 1;
+}
+
+void Switch_port_vertical_clock(O* o, uint8_t memory[4], bool to_b, int32_t (*set)(O*, int32_t)) {
+  const uint8_t current = get_byte(o, kBVClockCurrent);
+  set_byte(o, kBVClockDefault, memory[to_b ? 3 : 2]);
+  memory[to_b ? 0 : 1] = current;
+  const uint8_t restore = memory[to_b ? 1 : 0];
+  if (restore != current) set(o, restore);
 }
 
 int32_t Set_parameter_106_Common(O* o, int32_t v) {

@@ -6,10 +6,12 @@
 
 #include <functional>
 
+#include "dasku/dasku.h"
 #include "gulta/gulta.h"
 #include "oskavel/oskavel.h"
 #include "zor/zor.h"
 #include "head_fixture.h"
+#include "sim/dasku_head.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ struct Family_case {
   int32_t head_code;
   std::vector<int32_t> demo_rates;
   int32_t demo_rate;
+  // Whether the family builds its readout programs yet (else the programming
+  // case waits for them).
+  bool builds_readout = true;
 };
 
 const Family_case kFamilies[] = {
@@ -49,6 +54,18 @@ const Family_case kFamilies[] = {
      // row each as wide as the family reads, for every rate and gain.
      {{0x30000, {0, 0, 32, 98, 2, 1, 0}}, {0x40000, Uniform_dac_table(32, 98, {{21, 2}, {21, 6}, {12, 10}, {42, 15}})}},
      0x45F3D, 0x3F, 31, 3, 19, 2, 0x3000, {6, 10, 11}, 11},
+    {"Dasku", 28, Create_controller_Dasku, [] { return sim::head_profiles::dasku({}); },
+     {{0x40000, Uniform_dac_table(28, 151, {{18, 4}, {18, 6}, {12, 9}, {36, 15}})}},
+     0x85F3D, 0x3F, 15, 3, 19, 1, 0x1000, {13, 19}, 13, false},
+    {"DaskuHS", 35, Create_controller_Dasku,
+     [] {
+       sim::DaskuFixture f;
+       f.type = 35;
+       f.chip = 135;
+       return sim::head_profiles::dasku(f);
+     },
+     {{0x40000, Uniform_dac_table(35, 135, {{15, 2}, {15, 6}, {12, 8}, {30, 16}, {10, 9}})}},
+     0x85F3D, 0x3F, 31, 3, 19, 1, 0x4800, {13, 19, 21}, 21, false},
     // The Oskavel heads' profiles hold their DAC offsets tables; chip 179
     // runs at the three rates of 1776 = 0x70.
     {"SkvLN", 34, Create_controller_SkvLN, [] { return sim::head_profiles::oskavel_ln(179); }, {},
@@ -116,6 +133,7 @@ TEST_P(FamilyRig, AnInterfaceOtherThanGigeOrDemoIsRefusedWithoutAPort) {
 }
 
 TEST_P(FamilyRig, OpenedOnTheHeadEveryPendingUpdateIsProgrammed) {
+  if (!GetParam().builds_readout) GTEST_SKIP() << "its readout programs are not built yet";
   Make();
   ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
   EXPECT_EQ(P()->system_id & kHeadCodeMask, GetParam().head_code);

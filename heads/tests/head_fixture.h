@@ -5,17 +5,20 @@
 // log in the form "W 0x8=0x1/2".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/lifecycle.h"
 #include "core/manager.h"
+#include "datacollect/kelda.h"
 #include "diag/diag_heads.h"
 #include "gige/cy.h"
 #include "heads/heads.h"
@@ -126,6 +129,16 @@ class HeadTest : public ::testing::Test {
     std::ofstream(folder_ + "/" + name) << text;
   }
   Diag_block* Diag() { return Get_diag_block(o); }
+  // Moves virtual time on until the head reports a new frame (the grab
+  // thread copies it into the host's buffer meanwhile).
+  void Wait_for_frame() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((Call<int32_t>(kCheck_data) & kStatusNewFrame) == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "no frame";
+      os::advance_clock(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
 
   sim::HeadProfile profile_;
   std::shared_ptr<sim::CameraHead> head;

@@ -15,16 +15,6 @@ constexpr int32_t kRows = 12, kColumns = 20, kFrames = 3;
 class HeadRoadTest : public HeadTest {
  protected:
   Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
-  // Moves virtual time on until the head reports a new frame (the grab
-  // thread copies it into the host's buffer meanwhile).
-  void Wait_for_frame() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((Call<int32_t>(kCheck_data) & kStatusNewFrame) == 0) {
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "no frame";
-      os::advance_clock(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  }
 };
 
 TEST_F(HeadRoadTest, FramesOfAType27HeadReachTheHostPixelByPixel) {

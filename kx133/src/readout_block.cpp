@@ -28,14 +28,7 @@ using O = Controller_object;
 void Fill_readout_block_KX133(O* o) {
   Scan_readout_block* rb = Readout_block(o);
   KX133_private_block* p = KX133_private(o);
-  // Lines run along the sensor's rows, pixels along its columns.
-  rb->sensor_x_length = o->sensor_rows;
-  rb->sensor_y_length = o->sensor_columns;
-  rb->x_pre_count = o->row_predummy;
-  rb->x_post_count = o->row_postdummy;
-  rb->y_pre_count = o->col_predummy;
-  rb->y_post_count = o->col_postdummy;
-  rb->storage_x_length = o->param59;
+  Set_readout_geometry(o);
   rb->dual_readout = p->dual_readout != 0 ? 1 : 0;
   rb->split_mode = static_cast<uint8_t>(p->split_byte);
   rb->skip_mode = 2;

@@ -67,19 +67,6 @@ void Build_looped_band_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi
   if (binned_rows != nullptr) *binned_rows = count;
 }
 
-bool Get_chip_readout_length(int32_t chip, uint16_t* length, uint16_t* predummy) {
-  uint16_t l = 0, p = 0;
-  switch (chip) {
-    case 135: case 144: case 156: case 158: case 159: l = 568, p = 12; break;
-    case 136: case 157: case 176: l = 1088, p = 16; break;
-    case 151: case 152: case 160: case 161: l = 1664, p = 16; break;
-    default: return false;
-  }
-  if (length != nullptr) *length = l;
-  if (predummy != nullptr) *predummy = p;
-  return true;
-}
-
 int32_t Get_pipeline_lines(O* o) {
   uint16_t length = 0, predummy = 0;
   const int32_t line = Line_length(o);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/controller_object.h"
+#include "core/generic.h"
 
 struct Physical_port;
 
@@ -231,6 +232,7 @@ int32_t Load_scan_program_FV131(Controller_object* o);
 
 // ---- Scan program and readout presets --------------------------------------------------
 constexpr int kWFv131ProgramSet = 7462;     // the object's own set of clean programs (or 0)
+constexpr int kWFv131Param536 = 7463;       // the readout-block word of parameter 536
 constexpr int32_t kFv131LeadingProgramAddress = 0x7E00;
 constexpr int32_t kFv131LeadingProgramBytes = 511;
 // Slot 319: register 2 = address, then the bytes; true when at most 32768.
@@ -247,6 +249,16 @@ bool Decode_acqmode_FV131(int32_t code, int32_t* type, int32_t* flag_a, int32_t*
 int32_t Get_readout_code_FV131(int32_t type, int32_t flag_a, int32_t flag_b);
 // Frees the object's program set (on destroy).
 void Release_programs_FV131(Controller_object* o);
+
+// ---- Parameter hooks (slots 6, 7, 10, 11, 20, 22) ------------------------------------------
+// 1 done, 0 not handled here (the generic dispatcher then handles it), 2 out
+// of range, 3 a geometry word while the geometry override is off.
+int32_t Set_double_parameter_FV131(Controller_object* o, int32_t code, double value);
+int32_t Get_double_parameter_FV131(Controller_object* o, int32_t code, double* value);
+int32_t Set_long_parameter_FV131(Controller_object* o, int32_t code, int32_t value);
+int32_t Get_long_parameter_FV131(Controller_object* o, int32_t code, int32_t* value);
+int32_t Get_parameter_info_FV131(Controller_object* o, int32_t code, Parameter_info* info);
+int32_t Get_enum_item_FV131(Controller_object* o, int32_t code, int32_t index, int32_t* value);
 
 // ---- Timing presets ----------------------------------------------------------------------
 // Slot 396: type 1..3, the exposure as set, speed 1..3, index 1..9 (version 5

@@ -6,11 +6,15 @@
 // order) and gets from here: construction, the destroy order, hardware
 // access through its own slots 316/317, attach through port parameter 30,
 // the status and update-mask helpers, time-unit conversion, tick-count
-// waits and the interface-list size of parameter 99.
+// waits, the interface-list size of parameter 99, and the parameter rows
+// and walkers of the families' parameter hooks.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 #include "core/controller_object.h"
+#include "core/generic.h"
 
 // ---- Object words the register-level controllers share ----------------------------
 // Spare words of the record, taken by number (the generic base leaves them 0).
@@ -141,6 +145,91 @@ void Wait_ms_by_tick_count(uint32_t ms);
 // The item count of the interface list: nt_items on the Windows NT
 // platform (Get_os_platform 2), other_items elsewhere.
 int32_t Interface_item_count(int32_t nt_items, int32_t other_items);
+
+// ---- Parameter descriptions ---------------------------------------------------------------
+// The fillers of the families' parameter hooks (slot 20); each answers 1.
+// A value: kind 1.
+int32_t Describe_info(Parameter_info* i, int32_t kind, int32_t type, double minimum, double maximum, double def,
+                      double current, double step, int32_t access);
+// An enumeration of `items` items: kind = items, minimum 0, the maximum as
+// the family gives it (the FV131 the item count, the KX138 0).
+int32_t Describe_enum(Parameter_info* i, int32_t items, double def, double current, double maximum = 0,
+                      int32_t access = kAccessReadWrite);
+int32_t Describe_flag(Parameter_info* i, double current, int32_t access = kAccessReadWrite);
+// A command: kind 1, value type 10, all values 0, access 3.
+int32_t Describe_command(Parameter_info* i);
+
+// The exposure in seconds: slot 102 with the unit 3 for the call.
+double Exposure_seconds_Register(Controller_object* o);
+// A command's description row (slot 20): Describe_command.
+int32_t Describe_command_row(Controller_object* o, Parameter_info* i);
+
+// ---- Parameter rows -------------------------------------------------------------------------
+// A family's parameter hooks (slots 6, 7, 10, 11, 20, 22) are tables of
+// rows walked by the routines below. A code without a row, or whose row
+// has no routine for the hook, answers 0 and the generic dispatcher
+// handles it; a routine's own answer is passed on (the families answer 1
+// done, 0 not handled here, and their own codes beside, such as 2 out of
+// range).
+template <typename Value>
+struct Param_row {
+  int32_t code;
+  int32_t (*set)(Controller_object*, Value value);   // null: not set here
+  int32_t (*get)(Controller_object*, Value* value);  // null: not read here
+};
+using Long_row = Param_row<int32_t>;    // slots 7 and 11
+using Double_row = Param_row<double>;   // slots 6 and 10
+
+// Slot 20: the description of the parameter.
+struct Info_row {
+  int32_t code;
+  int32_t (*describe)(Controller_object*, Parameter_info* info);
+};
+
+// Slot 22: a fixed list of items, or a routine for a list the object gives.
+struct Item_row {
+  int32_t code;
+  std::initializer_list<int32_t> items;
+  int32_t (*item)(Controller_object*, int32_t index, int32_t* value) = nullptr;
+};
+// What an index outside a fixed list answers; the families differ.
+enum class Past_end {
+  item_zero,     // the value 0, answer 1
+  out_of_range,  // nothing written, answer 2
+  not_here,      // nothing written, answer 0
+};
+
+int32_t Set_by_rows(std::span<const Long_row> rows, Controller_object* o, int32_t code, int32_t value);
+int32_t Get_by_rows(std::span<const Long_row> rows, Controller_object* o, int32_t code, int32_t* value);
+int32_t Set_by_rows(std::span<const Double_row> rows, Controller_object* o, int32_t code, double value);
+int32_t Get_by_rows(std::span<const Double_row> rows, Controller_object* o, int32_t code, double* value);
+// The value a row gives (0 without a row, or when it gives none).
+int32_t Row_value(std::span<const Long_row> rows, Controller_object* o, int32_t code);
+int32_t Describe_by_rows(std::span<const Info_row> rows, Controller_object* o, int32_t code, Parameter_info* info);
+int32_t Item_by_rows(std::span<const Item_row> rows, Controller_object* o, int32_t code, int32_t index,
+                     int32_t* value, Past_end past_end);
+// Item `index` of a list, outside it as `past_end` says; the answer.
+int32_t Pick_item(std::initializer_list<int32_t> items, int32_t index, int32_t* value, Past_end past_end);
+
+// Parameters 53-59: the geometry words (column pre- and post-dummies, row
+// pre- and post-dummies, columns, rows, word 59). A family lists their rows
+// as REGISTER_GEOMETRY_ROWS(ROW), its ROW(code, word) saying what a set
+// does while the geometry override (parameter 87) is off.
+#define REGISTER_GEOMETRY_ROWS(ROW)                                                                 \
+  ROW(53, kWColPreDummy), ROW(54, kWColPostDummy), ROW(55, kWRowPreDummy), ROW(56, kWRowPostDummy), \
+      ROW(57, kWSensorColumns), ROW(58, kWSensorRows), ROW(59, kWParam59)
+
+// Parameters 62-65: the chip's four times, kept in the object.
+template <int Index>
+int32_t Set_chip_time(Controller_object* o, double value) {
+  o->chip_times[Index] = value;
+  return 1;
+}
+template <int Index>
+int32_t Get_chip_time(Controller_object* o, double* value) {
+  *value = o->chip_times[Index];
+  return 1;
+}
 
 // A table row for a routine of any shape.
 template <typename Fn>

@@ -113,6 +113,10 @@ struct Chip_database {
 int32_t Bind_chip_database();
 // The bound chip database, or null.
 const Chip_database* Get_chip_database();
+// Non-zero when the chip passes the database's high-speed-position test
+// (its frame-transfer readout flag); 0 for an unknown chip or without a
+// bound database.
+int32_t Chipdb_CheckHighSpdPos(int32_t chip);
 // Test seam: load the chip database beside this address instead of beside
 // Vantix32 (null restores Vantix32's own folder).
 void Set_chip_database_anchor(const void* anchor);

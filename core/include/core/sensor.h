@@ -37,3 +37,8 @@ struct Chip_timing_values {
 // 1 with *out filled when the bound chip database has a timing row for the
 // chip; 0 (out untouched) otherwise.
 int32_t Get_chip_timing_values(int32_t chip, int32_t selector, int32_t speed, Chip_timing_values* out);
+
+// The EM serial register of a sensor: its length (corner and output
+// registers included) and the hardware pre-dummy count; false for sensors
+// without one (the outputs are then left alone).
+bool Get_chip_readout_length(int32_t chip, uint16_t* length, uint16_t* predummy);

@@ -97,7 +97,9 @@ struct Register_diag_switches {
   int32_t hw_config_flags = 0;       // bit 0 protection, bit 1 sorted lists
   int32_t log_filter_type = 0;       // the type whose register-log filter is installed
 };
-Register_diag_switches& Register_diag();
+// Inline: the register writers ask these switches at every access.
+extern Register_diag_switches g_register_diag;
+inline Register_diag_switches& Register_diag() { return g_register_diag; }
 // One entry of a register list: address, last value, access count.
 struct Register_list_entry {
   uint32_t address;
@@ -178,7 +180,12 @@ int32_t Set_diag_log_marker(Controller_object* o, int32_t code, int32_t value);
 void Log_failed_init_step(Controller_object* o, uint32_t bit, int32_t value, const char* name);
 // Logs one access when its class is switched on and the type's filter (or
 // the one target register) accepts the address; opens the log when needed.
-void Log_register_access(int32_t log_class, uint32_t reg, uint32_t value, const char* text);
+// (Inline: with the class switched off an access costs no call.)
+void Log_register_access_line(int32_t log_class, uint32_t reg, uint32_t value, const char* text);
+inline void Log_register_access(int32_t log_class, uint32_t reg, uint32_t value, const char* text) {
+  constexpr int32_t kClasses = kLogSingleWrite | kLogBlockWrite | kLogSingleRead | kLogBlockRead;
+  if ((Register_diag().register_log_control & log_class & kClasses) != 0) Log_register_access_line(log_class, reg, value, text);
+}
 // The address classes of a negative target register and the forced bits.
 int32_t Filter_register_log(uint32_t address);
 int32_t Filter_register_log_Dasku(uint32_t address);    // types 28, 35
@@ -198,10 +205,26 @@ bool Is_register_log_open();
 int32_t Get_marker_table_id();
 // Closes the log and forgets the marker table and the filters' memory.
 void Reset_register_log();
-// 0 only when protection is on and the configured list holds the register.
-int32_t Is_register_writable(uint32_t reg);
+// 0 only when protection is on and the configured list holds the register
+// (inline: without protection a write costs no call).
+bool Is_configured_register(uint32_t reg);
+inline int32_t Is_register_writable(uint32_t reg) {
+  return (Register_diag().hw_config_flags & kHwConfigProtect) == 0 || !Is_configured_register(reg) ? 1 : 0;
+}
 // Enters a software write in its list (value replaced, count + 1); 1.
-int32_t Record_software_register_write(uint32_t reg, uint32_t value);
+// Inline for the usual case, the register written last written again.
+extern std::vector<Register_list_entry> g_software_registers;
+extern size_t g_software_last;
+int32_t Record_new_software_register_write(uint32_t reg, uint32_t value);
+inline int32_t Record_software_register_write(uint32_t reg, uint32_t value) {
+  if (g_software_last < g_software_registers.size() && g_software_registers[g_software_last].address == reg) {
+    Register_list_entry& e = g_software_registers[g_software_last];
+    e.value = value;
+    ++e.count;
+    return 1;
+  }
+  return Record_new_software_register_write(reg, value);
+}
 // Programs the registers of a configuration file beside the host (the given
 // name, else "progregs.txt", else the options file's "Conf File Name"):
 // 0 done, 8 no diagnostic block, 22 no file, 26 a register write failed

@@ -104,6 +104,13 @@ void Select_amplifier_rates(O* o) {
   o->controller_speed = amp3 ? c->rate_amp3 : c->rate_amp1;
 }
 
+// The rate masks of the two amplifiers, for the system configuration report.
+uint32_t Get_port_rate_mask_Gulta(O* o, int32_t amplifier) {
+  const Gulta_csc_record* c = Gulta_csc(o);
+  if (c == nullptr) return 0;
+  return amplifier == kAmp3 ? c->rates_amp3 : amplifier == kAmp1 ? c->rates_amp1 : 0;
+}
+
 }  // namespace
 
 // ---- Records ------------------------------------------------------------------------------
@@ -139,10 +146,13 @@ Head_family_row Gulta_family_row() {
   r.print_scan_word = Print_scan_word_Gulta;
   r.diag_codes[0] = {400, 401, Set_diag_option_Gulta, Get_diag_option_Gulta};
   r.get_adc_index = Get_adc_index_Gulta;
+  r.get_port_rate_mask = Get_port_rate_mask_Gulta;
   r.config_file = "gulta_config.txt";
   r.setup_sensor = Setup_sensor_Gulta;
   r.open_step = Open_step_Gulta;
   r.demo_answer_is_rate_list = true;
+  r.option_hooks_word = 36;
+  r.none_option_mask = 1;
   return r;
 }
 
@@ -193,12 +203,10 @@ void Set_defaults_Gulta(O* o) {
   if (Gulta_ext_record* x = Gulta_ext(o)) x->aux_mask = 15;
 }
 
+// The family slots of the contract hold the shared routines the row drives
+// (Program_controller_Gulta and the like are those); the family's own are these.
 void Install_methods_Gulta(O* o) {
   set_slot(o, kSet_shutter_type, &Set_shutter_type_Gulta);
-  set_slot(o, kProgram_controller, &Program_controller_Gulta);
-  set_slot(o, kSet_interface_type, &Set_interface_type_Gulta);
-  set_slot(o, kRead_nvram_info, &Read_nvram_info_Gulta);
-  set_slot(o, kSet_sensor_type, &Set_sensor_type_Gulta);
   set_slot(o, kSet_ContSetup_sensorMode, &Set_ContSetup_sensorMode_Gulta);
   Camera_private_block* p = private_block(o);
   p->load_nvram_tables = &Load_nvram_tables_Gulta;
@@ -307,22 +315,12 @@ int32_t Get_transfer_rows_Gulta(O* o) { return o->sensor_rows + o->param59; }
 // ---- NVRAM --------------------------------------------------------------------------------
 
 int32_t Write_nvram_table_Gulta(O* o, int32_t table, int32_t offset, const void* data, int32_t n) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Gulta(table, &address) == 0) return 0;
-  return Write_nvram_Common(o, table, offset, data, n);
+  return Write_nvram_table_by_type(o, table, offset, data, n);
 }
-
 int32_t Read_nvram_table_Gulta(O* o, int32_t table, int32_t offset, void* data, int32_t n) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Gulta(table, &address) == 0) return 0;
-  return Read_nvram_Common(o, table, offset, data, n);
+  return Read_nvram_table_by_type(o, table, offset, data, n);
 }
-
-int32_t Erase_nvram_table_Gulta(O* o, int32_t table) {
-  int32_t address = 0;
-  if (Map_nvram_table_id_Gulta(table, &address) == 0) return 0;
-  return Erase_nvram_page(o, Get_nvram_page_of_address(address));
-}
+int32_t Erase_nvram_table_Gulta(O* o, int32_t table) { return Erase_nvram_table_by_type(o, table); }
 
 int32_t Read_nvram_info_Gulta(O* o) { return Read_nvram_info_Common(o); }
 
@@ -446,18 +444,8 @@ int32_t Switch_amplifier_Gulta(O* o, int32_t code, int32_t value) {
 
 void Restore_port_vprescale_Gulta(O* o) {
   Gulta_csc_record* c = Gulta_csc(o);
-  const uint8_t current = get_byte(o, kBVClockCurrent);
-  uint8_t restore;
-  if (c->amplifier == kAmp3) {
-    set_byte(o, kBVClockDefault, c->vprescale[3]);
-    c->vprescale[0] = current;
-    restore = c->vprescale[1];
-  } else {
-    set_byte(o, kBVClockDefault, c->vprescale[2]);
-    c->vprescale[1] = current;
-    restore = c->vprescale[0];
-  }
-  if (restore != current) param_table::Set_long(Gulta_parameter_table(), o, 547, restore);
+  Switch_port_vertical_clock(o, c->vprescale, c->amplifier == kAmp3,
+                             [](O* x, int32_t v) { return param_table::Set_long(Gulta_parameter_table(), x, 547, v); });
 }
 
 // ---- Sensor ----------------------------------------------------------------------------------

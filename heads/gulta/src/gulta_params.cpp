@@ -21,20 +21,6 @@ int32_t Ext_shutter(O* o) {
   return x != nullptr ? x->shutter_type : 0;
 }
 
-// ---- NONE set-up ------------------------------------------------------------------------
-int32_t IsAvail_NONE_Gulta(O* o, int32_t code, Parameter_info*) {
-  Log_failed_init_step(o, static_cast<uint32_t>(code), -1, "IsAvail_NONE_Gulta()");
-  return kParamNotInTable;
-}
-int32_t GetEnumParm_NONE_Gulta(O* o, int32_t code, int32_t index, int32_t*) {
-  Log_failed_init_step(o, static_cast<uint32_t>(code), index, "GetEnumParm_NONE_Gulta()");
-  return kParamNotInTable;
-}
-int32_t SetLParm_NONE_Gulta(O* o, int32_t code, int32_t value) {
-  Log_failed_init_step(o, static_cast<uint32_t>(code), value, "SetLParm_NONE_Gulta()");
-  return kParamNotInTable;
-}
-
 // ---- Default set-up: the amplifier and the readout port ---------------------------------------
 bool Amplifier_code(int32_t code) { return code == 219 || code == 247 || code == 228; }
 int32_t IsAvail_Default_Gulta(O* o, int32_t code, Parameter_info* info) {
@@ -172,17 +158,7 @@ bool Describe_547(O* o, int32_t, Parameter_info* i) {
   i->current = get_byte(o, kBVClockCurrent);
   return true;
 }
-int32_t Set_547(O* o, int32_t v) {
-  if (v < 0 || v > 3) return 0;
-  if (get_byte(o, kBVClockCurrent) != v) {
-    set_byte(o, kBVClockCurrent, static_cast<uint8_t>(v));
-    if (Gulta_csc_record* c = Csc(o)) c->mask |= kGultaDac | kGultaVprscl;
-    Compute_readout_time(o);
-    o->Readout_update_mask |= kRoRoi;
-    o->Hw_update_mask |= kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
-  }
-  return 1;
-}
+int32_t Set_547(O* o, int32_t v) { return Set_vertical_clock_index(o, v, kGultaDac | kGultaVprscl); }
 
 const Param_row kRows[] = {
     {.code = 60, .place = Obj(kWParam60), .count = 1, .type = kValueTypeCount, .minimum = 1, .increment = 1, .access = 2,
@@ -252,35 +228,17 @@ double Get_vertical_shift_time_Gulta(O* o) {
   return Intrapixel_slot_time(o, slot);
 }
 
-void Install_option_NONE_Gulta(O* o) {
-  Gulta_csc_record* c = Csc(o);
-  c->is_avail = IsAvail_NONE_Gulta;
-  c->get_enum = GetEnumParm_NONE_Gulta;
-  c->set_lparm = SetLParm_NONE_Gulta;
-  private_block(o)->option_mask = 1;
-}
+void Install_option_NONE_Gulta(O* o) { Install_option_NONE(o); }
 
 void Install_options_Default_Gulta(O* o) {
-  Gulta_csc_record* c = Csc(o);
-  if (c == nullptr) return;
-  c->is_avail = IsAvail_Default_Gulta;
-  c->get_enum = GetEnumParm_Default_Gulta;
-  c->set_lparm = SetLParm_Default_Gulta;
-  private_block(o)->option_mask = 9;
+  Install_option_hooks(o, {IsAvail_Default_Gulta, GetEnumParm_Default_Gulta, SetLParm_Default_Gulta}, 9);
 }
 
-int32_t IsAvail_Gulta(O* o, int32_t code, Parameter_info* info) {
-  const Gulta_csc_record* c = Csc(o);
-  return c != nullptr && c->is_avail != nullptr ? c->is_avail(o, code, info) : kParamNotInTable;
-}
+int32_t IsAvail_Gulta(O* o, int32_t code, Parameter_info* info) { return Option_is_avail(o, code, info); }
 int32_t GetEnumParm_Gulta(O* o, int32_t code, int32_t index, int32_t* value) {
-  const Gulta_csc_record* c = Csc(o);
-  return c != nullptr && c->get_enum != nullptr ? c->get_enum(o, code, index, value) : kParamNotInTable;
+  return Option_get_enum(o, code, index, value);
 }
-int32_t SetLParm_Gulta(O* o, int32_t code, int32_t value) {
-  const Gulta_csc_record* c = Csc(o);
-  return c != nullptr && c->set_lparm != nullptr ? c->set_lparm(o, code, value) : kParamNotInTable;
-}
+int32_t SetLParm_Gulta(O* o, int32_t code, int32_t value) { return Option_set_long(o, code, value); }
 // The set-ups have no get hooks: the family table answers.
 int32_t GetLParm_Gulta(O*, int32_t, int32_t*) { return kParamNotInTable; }
 int32_t GetDParm_Gulta(O*, int32_t, double*) { return kParamNotInTable; }

@@ -10,6 +10,7 @@
 #include "gulta/gulta.h"
 #include "heads/intrapixel_db.h"
 #include "intrapixel/brisk.h"
+#include "scan/readout_block.h"
 #include "scan/scan_page.h"
 #include "scan/superroi.h"
 
@@ -103,10 +104,12 @@ void Set_half(O* o, int half, int16_t v) { std::memcpy(private_bytes(o) + 2 * ha
 
 // The bands of the regions, or the whole sensor when there are none.
 Superroi_node* Bands(O* o, int32_t* count) {
+  Scan_readout_block* rb = Readout_block(o);
+  rb->regions_flag = o->regions_by_x != nullptr ? 1 : 0;
+  rb->sensor_x_length = o->sensor_rows;
+  rb->sensor_y_length = o->sensor_columns;
   Superroi_node* first = nullptr;
-  *count = 0;
-  if (Build_superroi(o, &first, count) == 0) return nullptr;
-  return first;
+  return Build_superroi(o, &first, count) != 0 ? first : nullptr;
 }
 
 bool Whole_sensor_unbinned(const O* o, const Superroi_node* first) {

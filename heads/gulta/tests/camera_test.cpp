@@ -144,6 +144,28 @@ TEST_F(GultaCamera, EachFamilyParameterDescribesEnumeratesSetsAndGets) {
   EXPECT_EQ(Get(355), 7);
 }
 
+TEST_F(GultaCamera, TheAuxiliaryOutputNeedsTheTtlOptionAndAMask) {
+  Open_gulta();
+  Parameter_info i{};
+  EXPECT_EQ(Call<int32_t>(kIsAvail, int32_t{91}, &i), 0);
+  EXPECT_EQ(Set(91, 3), 0);
+  set_private_byte(o, kPByteTtlControl, 1);
+  ASSERT_EQ(Call<int32_t>(kIsAvail, int32_t{91}, &i), 1);
+  EXPECT_EQ(i.maximum, 255);
+  EXPECT_EQ(Set(91, 300), 2);
+  static int32_t written = -1;
+  set_slot(o, kWrite_aux_port, +[](Controller_object*, int32_t v) {
+    written = v;
+    return int32_t{1};
+  });
+  Ext()->aux_mask = 0;
+  EXPECT_EQ(Set(91, 3), 1);
+  EXPECT_EQ(written, -1) << "no mask: nothing goes out";
+  Ext()->aux_mask = 15;
+  EXPECT_EQ(Set(91, 3), 1);
+  EXPECT_EQ(written, 3);
+}
+
 TEST_F(GultaCamera, TheVerticalShiftTimeInNanosecondsIsRounded) {
   Open_gulta();
   auto* t = reinterpret_cast<double*>(P()->intrapixel_times);
@@ -263,6 +285,38 @@ TEST_F(GultaCamera, AFailedGroupWriteStillWritesTheNegativeBiasAndFails) {
   log().clear();
   EXPECT_EQ(Update_dac_Gulta(o), 1);
   EXPECT_EQ(Writes().size(), 25u);
+}
+
+TEST_F(GultaCamera, TheDacWordsGoToTheirListingWhenSwitchedOn) {
+  Open_gulta();
+  Diag()->register_group = 4;
+  ASSERT_EQ(Update_dac_Gulta(o), 1);
+  const std::string s = Host_file("@@Gulta_ProgDACToHW.txt");
+  EXPECT_NE(s.find("DAC Values programmed into HW"), std::string::npos) << s;
+  EXPECT_NE(s.find("   0: 6A4-1 : 0x1266\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("  13: 6AC-6 : 0x6360\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("  24: 6AA-6 : 0x6000\n"), std::string::npos) << s;
+}
+
+TEST_F(GultaCamera, TheNoneSetUpLogsEachAskAndLeavesItToTheBase) {
+  Create(32);
+  Diag()->failed_init_log = 0x101;
+  Parameter_info i{};
+  EXPECT_EQ(Call<int32_t>(kIsAvail, int32_t{219}, &i), 0);
+  int32_t v = 0;
+  EXPECT_EQ(Call<int32_t>(kGetEnumParam, int32_t{219}, int32_t{1}, &v), 0);
+  EXPECT_EQ(P()->option_mask, 1);
+  const std::string log_text = Host_file("@@FailedInit.txt");
+  EXPECT_NE(log_text.find("Addr=0x00DB: Data=0xFFFFFFFF  : IsAvail_NONE_Gulta()"), std::string::npos) << log_text;
+  EXPECT_NE(log_text.find("Addr=0x00DB: Data=0x0001  : GetEnumParm_NONE_Gulta()"), std::string::npos) << log_text;
+}
+
+TEST_F(GultaCamera, TheConfigurationFileIsLoadedAtOpenWithConfAtStart) {
+  Write_host_file("gulta_config.txt", "0x1E, 0x55\n");
+  Create(32);
+  set_private_byte(o, kPByteConfAtStart, 1);
+  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
+  EXPECT_EQ(head->registers().peek(0x1E), 0x55u);
 }
 
 TEST_F(GultaCamera, DestroyingSwitchesTheNegativeBiasOffFirst) {

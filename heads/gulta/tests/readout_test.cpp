@@ -65,6 +65,24 @@ TEST_F(GultaReadout, TheIntrapixelProgramComesFromTheDataFileBlockByBlock) {
   EXPECT_EQ(Head_blocks(fast), fast);
 }
 
+TEST_F(GultaReadout, TheProgramAndAFailedRequestGoToTheirListings) {
+  Open_gulta();
+  Diag()->intrapixel = 1;
+  ASSERT_EQ(Program_intrapixel_Gulta(o), 1);
+  const std::string listing = Host_file("@@Gulta_ProgrammedIntrpx.txt");
+  EXPECT_NE(listing.find("Source: gultab.dat"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Block 6 at 0x0300"), std::string::npos) << listing;
+  // A sensor the data file does not know: status 32, the failure listing,
+  // nothing written and the step still pending.
+  o->sensor_type = 999;
+  log().clear();
+  o->Hw_update_mask = kHwIntrapixel;
+  EXPECT_EQ(Program_intrapixel_by_type(o), 0);
+  EXPECT_EQ(o->status, kObjStatusFailure);
+  EXPECT_TRUE(Writes().empty());
+  EXPECT_NE(Host_file("@@Gulta_ProgIntrpx_Failed.txt").find("sensor 999"), std::string::npos);
+}
+
 TEST_F(GultaReadout, EveryGultaChipHasASchemeForEachRateOfBothPortsAndRunsModesOneAndThree) {
   Open_gulta();
   int32_t chips = 0;

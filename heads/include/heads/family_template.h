@@ -31,6 +31,27 @@ constexpr Csc_updates Csc_updates_of(const Csc_update (&a)[N]) {
 int32_t Run_csc_updates(Controller_object* o, Csc_updates updates);
 uint32_t* Csc_mask(Controller_object* o);
 
+// ---- Option set-ups ------------------------------------------------------------------
+// The three option hooks of the installed set-up, kept in the family's CSC
+// record from the row's option_hooks_word on. Each answers 4 for a code that
+// is not its own.
+struct Option_hooks {
+  Head_info_hook is_avail;
+  Head_enum_hook get_enum;
+  Head_setl_hook set_lparm;
+};
+Option_hooks* Family_option_hooks(Controller_object* o);
+// The NONE set-up: hooks that log their role and family ("IsAvail_NONE_Gulta()"
+// with the code and the second argument, -1 for IsAvail) and answer 4;
+// Option_mask = the row's none_option_mask.
+void Install_option_NONE(Controller_object* o);
+void Install_option_hooks(Controller_object* o, const Option_hooks& hooks, int32_t option_mask);
+// Private words 349, 350 and 352 of a family with option hooks: the
+// installed set-up's hook, 4 without one.
+int32_t Option_is_avail(Controller_object* o, int32_t code, Parameter_info* info);
+int32_t Option_get_enum(Controller_object* o, int32_t code, int32_t index, int32_t* value);
+int32_t Option_set_long(Controller_object* o, int32_t code, int32_t value);
+
 // ---- ADC rates of a readout port ----------------------------------------------------------
 // A bit of a port's supported-rate register and the rate code it offers.
 struct Rate_register_bit {

@@ -144,6 +144,9 @@ struct Head_family_row {
   int32_t (*write_tg_marker_word)(Controller_object*, uint16_t value);
   void (*set_dialog_flags)(Controller_object*, uint8_t shutter_mode, uint8_t kinetics);
   int32_t (*get_board_identities)(Controller_object*, Head_board_identities* ids);
+  // The supported-rate mask the option record keeps for a readout port
+  // (amplifier code; 0: none), for the system configuration report.
+  uint32_t (*get_port_rate_mask)(Controller_object*, int32_t amplifier);
   void (*set_block_dac)(Controller_object*, uint16_t value);
   // Index of the current ADC speed over both readout ports or amplifiers,
   // in the order of the intrapixel data base (null: the supported-rate list).
@@ -154,6 +157,10 @@ struct Head_family_row {
   void (*setup_sensor)(Controller_object*);
   void (*open_step)(Controller_object*);  // after the configuration file
   bool demo_answer_is_rate_list;          // a demo open answers with the rate-list builder
+  // Option set-ups: the CSC word of the three option hooks (0: none) and
+  // the Option_mask of the NONE set-up.
+  int32_t option_hooks_word;
+  int32_t none_option_mask;
   // Scan pages: the family's own forms and times (null: the generic ones).
   // Shift and H_EN emitters (cursor: the address of the next-word pointer,
   // null to count) answer the words they add.
@@ -341,6 +348,16 @@ int32_t Set_frame_count_Common(Controller_object* o, int32_t n);                
 int32_t Get_frame_count_Common(Controller_object* o);                                 // 249, 349
 int32_t Set_parameter_98_Common(Controller_object* o, int32_t n);                     // 35
 int32_t Set_parameter_547_Common(Controller_object* o, int32_t v);                    // 57
+// A family's parameter 547: 0..3 (else 0); a new index marks csc_bits (CSC
+// mask), the readout program and the pre-clean, clean and continuous-clean
+// programs, and the readout time is computed again.
+int32_t Set_vertical_clock_index(Controller_object* o, int32_t v, uint32_t csc_bits);
+// The vertical clock index kept per readout port (or amplifier): memory[0]
+// and [1] the indexes kept for ports A and B, [2] and [3] their defaults.
+// Entering port B (to_b) keeps the current index for A, takes B's default
+// and restores B's index through set; entering A the other way round.
+void Switch_port_vertical_clock(Controller_object* o, uint8_t memory[4], bool to_b,
+                                int32_t (*set)(Controller_object*, int32_t));
 int32_t Set_parameter_106_Common(Controller_object* o, int32_t v);                    // 270
 int32_t Get_parameter_106_Common(Controller_object* o);                               // 271
 // The chip database as the sensor setters ask it.

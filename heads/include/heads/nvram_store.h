@@ -147,6 +147,11 @@ int32_t Load_constants_and_tables_by_type(Controller_object* o, int32_t* error);
 int32_t Load_nvram_tables_Common(Controller_object* o, uint32_t flags);
 int32_t Erase_nvram_bulk(Controller_object* o);
 int32_t Erase_nvram_page(Controller_object* o, int32_t page);
+// A family's Write_/Read_/Erase_nvram_table: an id the object's type does
+// not map answers 0 and touches nothing; else slots 397/398 or the page erase.
+int32_t Write_nvram_table_by_type(Controller_object* o, int32_t table, int32_t offset, const void* data, int32_t n);
+int32_t Read_nvram_table_by_type(Controller_object* o, int32_t table, int32_t offset, void* data, int32_t n);
+int32_t Erase_nvram_table_by_type(Controller_object* o, int32_t table);
 
 constexpr int32_t kLegacyTemperatureItem = 0x2038;
 constexpr int32_t kLegacyTemperatureOffsetItem = 0x20C6;

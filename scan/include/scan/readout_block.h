@@ -83,5 +83,17 @@ inline Scan_readout_block* Readout_block(Controller_object* o) {
 inline const Scan_readout_block* Readout_block(const Controller_object* o) {
   return reinterpret_cast<const Scan_readout_block*>(object_bytes(o) + kWScanReadoutBlock * 4);
 }
+// The sensor as the writer reads it: lines along the object's rows, pixels
+// along its columns, with their dummies and the frame-transfer lines.
+inline void Set_readout_geometry(Controller_object* o) {
+  Scan_readout_block* rb = Readout_block(o);
+  rb->sensor_x_length = o->sensor_rows;
+  rb->sensor_y_length = o->sensor_columns;
+  rb->x_pre_count = o->row_predummy;
+  rb->x_post_count = o->row_postdummy;
+  rb->y_pre_count = o->col_predummy;
+  rb->y_post_count = o->col_postdummy;
+  rb->storage_x_length = o->param59;
+}
 inline uint8_t Scan_program_kind(const Controller_object* o) { return get_byte(o, kBScanKind); }
 inline void Set_scan_program_kind(Controller_object* o, uint8_t kind) { set_byte(o, kBScanKind, kind); }

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "core/controller_object.h"
+#include "core/sensor.h"
 
 struct Superroi_node;
 
@@ -164,9 +165,6 @@ void Build_looped_band_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc
 // The lines the EM register holds (0: none): (register length - its
 // pre-dummies) / (columns + both column dummy counts).
 int32_t Get_pipeline_lines(Controller_object* o);
-// The EM serial register of a sensor: length and hardware pre-dummies;
-// false for sensors without one.
-bool Get_chip_readout_length(int32_t chip, uint16_t* length, uint16_t* predummy);
 // A band through the EM register's pipeline of L lines: L rows shifted
 // ahead with full discard lines, the steady rows with their line program,
 // then L flush lines (discard lines first when the band is shorter).

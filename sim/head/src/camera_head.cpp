@@ -47,28 +47,18 @@ HeadProfile gulta(uint16_t chip) {
                        {0x1E, 0},  {0x62, 0},  {0x64, 0}};
   p.dac_registers = {0x6A4, 0x6AA, 0x6AC, 0x6AE};
   p.scan_tables = Gulta_scan_tables();
+  p.frames_from_scan = true;
   return p;
 }
 
 ScanTables Gulta_scan_tables() {
+  // The generic selectors cover VS_SETUP, VS_REV, IDLE, B_GROUP_SKIP and the
+  // PBC words (bias pixels, which do not reach the frame); FRAME_INFO,
+  // PAD_DD and EXSQ_DN send no pixel of the sensor.
   ScanTables t = Generic_scan_tables();
-  // Vertical: VS_SETUP prepares, VS_REV moves the image back (no row reaches
-  // the serial register), EXSQ_DN ends the exposure sequence.
-  t.vertical[5] = VerticalAction::Dummy;
-  t.vertical[0xFF] = VerticalAction::Dummy;
-  // Horizontal: IDLE waits, B_GROUP_SKIP opens a skipped group; the PBC
-  // words read pixels (NRML_PBC, NRML_E_PBC and the group ends) or sum them
-  // (B_GRP_PBC, GRP_PBC); FRAME_INFO and PAD_DD send no pixel of the sensor.
-  t.horizontal[0x18] = HorizontalAction::Dummy;
-  t.horizontal[0x19] = HorizontalAction::Accumulate;
-  t.horizontal[6] = HorizontalAction::Convert;
-  t.horizontal[7] = HorizontalAction::Convert;
   t.horizontal[8] = HorizontalAction::Dummy;
   t.horizontal[9] = HorizontalAction::Dummy;
-  t.horizontal[0x13] = HorizontalAction::Accumulate;
-  t.horizontal[0x14] = HorizontalAction::Accumulate;
-  t.horizontal[0x15] = HorizontalAction::Convert;
-  t.horizontal[0x17] = HorizontalAction::Convert;
+  t.vertical[0xFF] = VerticalAction::Dummy;
   return t;
 }
 
@@ -139,6 +129,7 @@ CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
     : GigeHead(std::move(identity)), profile_(std::move(profile)) {
   flash_.load(0, profile_.nvram);
   if (!profile_.scan_tables.vertical.empty()) scan_tables_ = profile_.scan_tables;
+  scan_frames_ = profile_.frames_from_scan;
   install();
   power_up();
 }

@@ -16,6 +16,8 @@ constexpr uint32_t kAckRegister = 0x7F8;
 constexpr uint32_t kHandshake = 0x10000000;
 constexpr uint32_t kRecordAddress = 0x10000004;
 constexpr uint32_t kMaxBlock = 512;
+constexpr uint32_t kChannelRegister = 0x408;
+constexpr uint32_t kBandwidthRegister = 0x40C;
 
 uint32_t get_be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -105,6 +107,29 @@ uint32_t Ieee1394Camera::frame_slots() const {
   return announced_;
 }
 
+void Ieee1394Camera::set_head(Ieee1394Head* head) {
+  std::lock_guard<std::mutex> g(lock_);
+  head_ = head;
+}
+uint32_t Ieee1394Camera::frame_mismatches() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return mismatches_;
+}
+
+bool Ieee1394Camera::fill_from_head(const FrameRequest& r) {
+  std::vector<uint16_t> pixels;
+  if (!head_->frame(&pixels)) return false;
+  if (pixels.size() * 2 != transfer_.frame_bytes || pixels.size() * 2 != r.bytes) {
+    ++mismatches_;
+    return false;
+  }
+  for (size_t k = 0; k < pixels.size(); ++k) {
+    r.target[2 * k] = static_cast<uint8_t>(pixels[k] >> 8);  // bus order
+    r.target[2 * k + 1] = static_cast<uint8_t>(pixels[k]);
+  }
+  return true;
+}
+
 void Ieee1394Camera::store_status() {
   if (status_target_) *status_target_ = status_;
 }
@@ -117,10 +142,14 @@ uint32_t Ieee1394Camera::deliver_frames(uint32_t n) {
     if (!streaming_ || transfer_.enable == 0 || requests_.empty()) return 0;
     for (; done < n; ++done) {
       const FrameRequest& r = requests_[next_slot_ % requests_.size()];
-      for (uint32_t k = 0; k + 1 < r.bytes; k += 2) {
-        const uint16_t v = pixel_value(delivered_, k / 2);
-        r.target[k] = static_cast<uint8_t>(v >> 8);  // bus order
-        r.target[k + 1] = static_cast<uint8_t>(v);
+      if (head_ != nullptr) {
+        if (!fill_from_head(r)) break;
+      } else {
+        for (uint32_t k = 0; k + 1 < r.bytes; k += 2) {
+          const uint16_t v = pixel_value(delivered_, k / 2);
+          r.target[k] = static_cast<uint8_t>(v >> 8);  // bus order
+          r.target[k + 1] = static_cast<uint8_t>(v);
+        }
       }
       status_ |= (1u << (16 + delivered_ % 8)) | 4u;
       ++delivered_;
@@ -163,24 +192,43 @@ bool Ieee1394Camera::address_ok(const void* in, uint32_t in_size, uint32_t* low)
   return high == (*low > 0x8FFFFFFFu ? 0xFFFF : 0);
 }
 
-uint32_t Ieee1394Camera::read_quadlet(uint32_t address) {
+bool Ieee1394Camera::own_address(uint32_t address) const {
+  return address == kHandshake || address == kRecordAddress || address == kChannelRegister ||
+         address == kBandwidthRegister;
+}
+
+bool Ieee1394Camera::read_quadlet(uint32_t address, uint32_t* value) {
   if (address == kHandshake && !handshake_left_.empty()) {
     const uint32_t v = handshake_left_.front();
     handshake_left_.pop_front();
     regs_.log().add(Access::Read, address, v, 4);
-    return v;
+    *value = v;
+    return true;
   }
-  return regs_.read(address, 4);
+  if (head_ != nullptr && !own_address(address)) {
+    if (!head_->read_quadlet(address, value)) return false;
+    regs_.log().add(Access::Read, address, *value, 4);
+    return true;
+  }
+  *value = regs_.read(address, 4);
+  return true;
 }
 
-void Ieee1394Camera::write_quadlet(uint32_t address, uint32_t value) {
-  regs_.write(address, value, 4);
+bool Ieee1394Camera::write_quadlet(uint32_t address, uint32_t value) {
+  if (head_ != nullptr && !own_address(address)) {
+    // The stream and acknowledge registers are the head's too.
+    if (!head_->write_quadlet(address, value)) return false;
+    regs_.log().add(Access::Write, address, value, 4);
+  } else {
+    regs_.write(address, value, 4);
+  }
   if (address == kStartRegister) streaming_ = true;
   if (address == kStopRegister) streaming_ = false;
   if (address == kAckRegister) {
     status_ &= ~(0x00FF0004u & ~value);
     store_status();
   }
+  return true;
 }
 
 bool Ieee1394Camera::ioctl_overlapped(os::DeviceHandle, const std::string&, uint32_t code, const void* in,
@@ -212,22 +260,47 @@ bool Ieee1394Camera::answer(uint32_t code, const uint8_t* in, uint32_t in_size, 
       return true;
     case kQuadletRead:
       if (!address_ok(in, in_size, &low) || out_size < 4) return refuse(os::kErrorInvalidParameter);
-      put_be32(out, read_quadlet(low));
+      {
+        uint32_t v = 0;
+        if (!read_quadlet(low, &v)) return refuse(os::kErrorGenFailure);
+        put_be32(out, v);
+      }
       *returned = 4;
       return true;
     case kQuadletWrite:
       if (!address_ok(in, in_size, &low) || out_size < 4) return refuse(os::kErrorInvalidParameter);
-      write_quadlet(low, get_be32(out));
+      if (!write_quadlet(low, get_be32(out))) return refuse(os::kErrorGenFailure);
       *returned = 4;
       return true;
     case kBlockRead:
       if (!address_ok(in, in_size, &low)) return refuse(os::kErrorInvalidParameter);
-      for (uint32_t i = 0; i + 4 <= out_size; i += 4) put_be32(out + i, read_quadlet(low + i));
+      if (head_ != nullptr && !own_address(low)) {
+        std::vector<uint32_t> q(out_size / 4);
+        if (!head_->read_block(low, q.data(), static_cast<uint32_t>(q.size()))) return refuse(os::kErrorGenFailure);
+        for (size_t i = 0; i < q.size(); ++i) {
+          regs_.log().add(Access::Read, low + 4 * static_cast<uint32_t>(i), q[i], 4);
+          put_be32(out + 4 * i, q[i]);
+        }
+      } else {
+        for (uint32_t i = 0; i + 4 <= out_size; i += 4) {
+          uint32_t v = 0;
+          if (!read_quadlet(low + i, &v)) return refuse(os::kErrorGenFailure);
+          put_be32(out + i, v);
+        }
+      }
       *returned = out_size & ~3u;
       return true;
     case kBlockWrite:
       if (!address_ok(in, in_size, &low) || out_size > kMaxBlock) return refuse(os::kErrorInvalidParameter);
-      for (uint32_t i = 0; i + 4 <= out_size; i += 4) write_quadlet(low + i, get_be32(out + i));
+      if (head_ != nullptr && !own_address(low)) {
+        std::vector<uint32_t> q(out_size / 4);
+        for (size_t i = 0; i < q.size(); ++i) q[i] = get_be32(out + 4 * i);
+        if (!head_->write_block(low, q.data(), static_cast<uint32_t>(q.size()))) return refuse(os::kErrorGenFailure);
+        for (size_t i = 0; i < q.size(); ++i) regs_.log().add(Access::Write, low + 4 * static_cast<uint32_t>(i), q[i], 4);
+      } else {
+        for (uint32_t i = 0; i + 4 <= out_size; i += 4)
+          if (!write_quadlet(low + i, get_be32(out + i))) return refuse(os::kErrorGenFailure);
+      }
       *returned = out_size & ~3u;
       return true;
     case kRecordWrite: {

@@ -72,13 +72,11 @@ struct Gulta_csc_record {
   uint32_t dac_6ae[8];       // 26..33
   uint32_t dac_6aa;          // 34: channel F of 0x6AA
   uint8_t vprescale[4];      // 35: remembered amp 1, amp 3, default amp 1, default amp 3
-  Head_info_hook is_avail;   // 36
-  Head_enum_hook get_enum;   // 37
-  Head_setl_hook set_lparm;  // 38
+  Option_hooks options;      // 36..38: IsAvail, GetEnumParm, SetLParm of the installed set-up
 };
 static_assert(sizeof(Gulta_csc_record) == kGultaCscRecordBytes, "the Gulta CSC record is 156 bytes");
 static_assert(offsetof(Gulta_csc_record, dac_6a4) == 10 * 4 && offsetof(Gulta_csc_record, dac_6aa) == 34 * 4 &&
-                  offsetof(Gulta_csc_record, vprescale) == 35 * 4 && offsetof(Gulta_csc_record, is_avail) == 36 * 4,
+                  offsetof(Gulta_csc_record, vprescale) == 35 * 4 && offsetof(Gulta_csc_record, options) == 36 * 4,
               "CSC words 10, 34, 35 and 36");
 
 Gulta_csc_record* Gulta_csc(Controller_object* o);

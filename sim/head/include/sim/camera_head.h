@@ -63,6 +63,9 @@ struct HeadProfile {
   // What each selector of the family's scan pages does (the generic tables
   // when empty).
   ScanTables scan_tables;
+  // Frames are the conversions of the readout page the head ran at its start
+  // (send_scan_frames on from the start).
+  bool frames_from_scan = false;
 };
 
 namespace head_profiles {

@@ -23,6 +23,31 @@
 
 namespace sim {
 
+// A camera head behind the camera's address space: it gets every quadlet
+// the camera does not keep itself (the transfer handshake and record, the
+// channel and bandwidth registers), and gives the frames. A false answer is
+// a bus error to the host.
+class Ieee1394Head {
+ public:
+  virtual ~Ieee1394Head() = default;
+  virtual bool write_quadlet(uint32_t address, uint32_t value) = 0;
+  virtual bool read_quadlet(uint32_t address, uint32_t* value) = 0;
+  // Blocks, quadlet by quadlet unless the head takes them whole.
+  virtual bool write_block(uint32_t address, const uint32_t* quadlets, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (!write_quadlet(address + 4 * i, quadlets[i])) return false;
+    return true;
+  }
+  virtual bool read_block(uint32_t address, uint32_t* quadlets, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (!read_quadlet(address + 4 * i, &quadlets[i])) return false;
+    return true;
+  }
+  // The next frame's 16-bit pixels, in the order they go to the host;
+  // false when the head has none.
+  virtual bool frame(std::vector<uint16_t>* pixels) = 0;
+};
+
 class Ieee1394Camera : public os::OverlappedDeviceDriver {
  public:
   // The driver's control codes.
@@ -68,6 +93,11 @@ class Ieee1394Camera : public os::OverlappedDeviceDriver {
   // The values the handshake quadlet 0x10000000 answers after the transfer
   // record was written (default {1}).
   void script_handshake(std::vector<uint32_t> answers);
+  // A head behind the address space (not owned; null: none). With a head,
+  // deliver_frames takes each frame from it, and a frame whose size is not
+  // the transfer record's frame size is not delivered (counted instead).
+  void set_head(Ieee1394Head* head);
+  uint32_t frame_mismatches() const;
   // Requests with this code stay queued until cancelled (0 clears).
   void hold_requests(uint32_t code) { hold_code_ = code; }
 
@@ -96,8 +126,10 @@ class Ieee1394Camera : public os::OverlappedDeviceDriver {
     os::Overlapped* ov;
   };
   bool address_ok(const void* in, uint32_t in_size, uint32_t* low) const;
-  void write_quadlet(uint32_t address, uint32_t value);
-  uint32_t read_quadlet(uint32_t address);
+  bool own_address(uint32_t address) const;
+  bool write_quadlet(uint32_t address, uint32_t value);
+  bool read_quadlet(uint32_t address, uint32_t* value);
+  bool fill_from_head(const FrameRequest& r);
   void store_status();
   bool answer(uint32_t code, const uint8_t* in, uint32_t in_size, uint8_t* out, uint32_t out_size,
               uint32_t* returned, os::Overlapped* ov);
@@ -122,6 +154,8 @@ class Ieee1394Camera : public os::OverlappedDeviceDriver {
   uint32_t hold_code_ = 0;
   std::vector<os::Overlapped*> held_;
   uint32_t cancels_ = 0;
+  Ieee1394Head* head_ = nullptr;
+  uint32_t mismatches_ = 0;
 };
 
 }  // namespace sim

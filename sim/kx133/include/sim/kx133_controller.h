@@ -33,6 +33,7 @@
 
 #include "sim/base.h"
 #include "sim/ctl_generic.h"
+#include "sim/head_bus.h"
 #include "sim/pci_card.h"
 #include "sim/scc/scc_head.h"
 
@@ -68,7 +69,7 @@ Kx133HeadVariant five_mhz();
 Kx133HeadVariant two_mhz();
 }  // namespace kx133_heads
 
-class Kx133Controller : public ControllerLink {
+class Kx133Controller : public ControllerLink, public HeadBus {
  public:
   static constexpr uint32_t kScanMemoryBytes = 0x8000;
   static constexpr int kEepromBytes = 2048;
@@ -141,46 +142,12 @@ class Kx133Controller : public ControllerLink {
   void load_page3001(const std::vector<uint8_t>& bytes);
   GenericController& mailbox() { return mailbox_; }
 
-  // ---- Bit-driven buses --------------------------------------------------------------------
-  // The EEPROM at a select code and device base (created on first use, all 0xFF).
-  std::vector<uint8_t>& eeprom(uint32_t select, uint32_t base);
-  // Writes an NVRAM page image into an EEPROM.
-  void load_eeprom(uint32_t select, uint32_t base, const std::vector<uint8_t>& bytes, uint32_t offset = 0);
-  // A small I2C device with 256 registers at a select code and device byte.
-  std::vector<uint8_t>& i2c_device(uint32_t select, uint32_t device);
-  struct ThreeWireWord {
-    uint32_t select, bus_argument, bits, value;
-    bool operator==(const ThreeWireWord& o) const {
-      return select == o.select && bus_argument == o.bus_argument && bits == o.bits && value == o.value;
-    }
-  };
-  std::vector<ThreeWireWord> three_wire_words;
-  struct BusTransfer {  // one I2C transfer between a start and a stop
-    uint32_t select, bus_argument;
-    std::vector<uint8_t> written;  // bytes the host sent (device byte first)
-    std::vector<uint8_t> read;     // bytes the host read
-  };
-  std::vector<BusTransfer> transfers;
-  // An EEPROM refuses this many selections after each page write.
-  int write_cycle_refusals = 0;
-  int bus_line_writes = 0;
-
   // The page image of NVRAM page 1 for a head: "ZZ", the ADC list.
   static std::vector<uint8_t> page1_of(const Kx133HeadVariant& head);
 
  private:
   void take_write(uint32_t reg, uint32_t value, uint32_t width);
   void scan_write(uint8_t byte);
-  void bus_lines(uint32_t value);
-  void bus_start();
-  void bus_stop();
-  void bus_rise();
-  void bus_fall();
-  void Send_next();
-  bool register_device() const;
-  void bus_byte_in(uint8_t byte);
-  bool bus_next_out(uint8_t* byte);
-  uint8_t* bus_cell(uint8_t device, uint32_t pointer);
 
   Kx133HeadVariant head_;
   uint32_t word64_ = 0;
@@ -192,26 +159,6 @@ class Kx133Controller : public ControllerLink {
   GenericController mailbox_;
   RegisterFile regs_;
 
-  // Bus state.
-  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> eeproms_;  // (select, base)
-  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> devices_;  // (select, device byte)
-  uint32_t select_ = 0, bus_argument_ = 0;
-  bool sda_ = true, scl_ = true, strobe_ = true;
-  bool device_sda_ = true;
-  uint8_t samples_ = 0xFF;
-  enum class Phase { kIdle, kReceive, kAck, kSend, kHostAck } phase_ = Phase::kIdle;
-  bool clocked_ = false;   // the acknowledge clock rose
-  bool host_ack_ = false;
-  int bit_ = 0;
-  uint8_t shift_ = 0;
-  bool first_byte_ = true, have_pointer_ = false, selected_ = false, reading_ = false;
-  uint8_t device_ = 0;
-  uint32_t pointer_ = 0;
-  int refusals_left_ = 0;
-  bool wrote_ = false;
-  uint8_t out_byte_ = 0;
-  // 3-wire shift register.
-  uint32_t tw_word_ = 0, tw_bits_ = 0;
 };
 
 }  // namespace sim

@@ -1,0 +1,186 @@
+// A Gulta head end to end on the simulated GigE head: the host's settings
+// (sensor mode, regions, exposure, amplifier, ADC speed) programmed, the head
+// started, frames read into the host's buffer. Each frame must equal the one
+// this test derives by walking the page words the head was sent.
+#include <gtest/gtest.h>
+
+#include "datacollect/kelda.h"
+#include "gulta/gulta.h"
+#include "head_fixture.h"
+
+namespace {
+
+using Words = std::vector<uint16_t>;
+using Frame = std::vector<Words>;
+
+// The frame of a page: each H_EN runs the next line program (the same ones
+// again on every pass of a vertical loop); a conversion is (rows shifted into
+// the serial register mod 256) << 8 | (pixels shifted since the line began
+// mod 256). Image shifts reach the register unless the mode is frame
+// transfer, where only storage shifts (VS_S, VS_IS) do.
+Frame Walk_page(const Words& v, const Words& h, bool frame_transfer) {
+  // A loop: the JMP_MARK word runs once, the words after it through the
+  // JMP_EXEC word run count times in all (the count word is no instruction).
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < h.size(); ++i) {
+    if (h[i] & 0x0400) ++i;
+    else if ((h[i] & 0x8000) && i + 1 < h.size()) starts.push_back(i + 1);
+  }
+  Frame frame;
+  uint32_t rows = 0;
+  auto run_line = [&](size_t from) {
+    Words line;
+    uint32_t pixels = 0;
+    size_t body = 0, passes = 0;
+    for (size_t i = from; i < h.size(); ++i) {
+      const uint16_t w = h[i], sel = w & 0xFF;
+      if (w & 0x0800) {
+        body = i + 1;
+        passes = 1;
+      }
+      const bool dummy = sel == 0 || sel == 0x18 || sel == 8 || sel == 9;
+      if (!dummy) ++pixels;
+      if (sel == 2 || sel == 5) line.push_back(static_cast<uint16_t>(((rows & 0xFF) << 8) | (pixels & 0xFF)));
+      if (w & 0x0400) {
+        if (passes < h[i + 1]) {
+          ++passes;
+          i = body - 1;
+        } else {
+          ++i;
+        }
+        continue;
+      }
+      if (w & 0x8000) break;
+    }
+    if (!line.empty()) frame.push_back(line);
+  };
+  size_t next_line = 0, line_at_mark = 0, body = 0, passes = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const uint16_t w = v[i], sel = w & 0xFF;
+    if (w & 0x0800) {
+      body = i + 1;
+      passes = 1;
+      line_at_mark = next_line;
+    }
+    if (sel == 0x80) {
+      if (next_line < starts.size()) run_line(starts[next_line++]);
+    } else if (sel == 2 || sel == 3 || (sel == 1 && !frame_transfer)) {
+      ++rows;
+    }
+    if (w & 0x0400) {
+      if (passes < v[i + 1]) {
+        ++passes;
+        i = body - 1;
+        next_line = line_at_mark;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (w & 0x8000) break;
+  }
+  return frame;
+}
+
+struct Road_case {
+  const char* name;
+  int32_t mode;
+  // Regions: rows first..last binned by, columns first..last binned by.
+  std::vector<std::array<int32_t, 6>> regions;
+  int32_t amplifier;
+  int32_t rate;
+  uint32_t width, height;  // of the binned image
+};
+
+const Road_case kRoads[] = {
+    {"full_frame", 1, {}, 1, 13, 1340, 100},
+    {"binned_region", 1, {{11, 40, 3, 101, 300, 4}}, 1, 11, 50, 10},
+    {"two_regions", 1, {{5, 14, 1, 21, 60, 1}, {51, 70, 2, 201, 280, 2}}, 1, 13, 40, 20},
+    {"amplifier_3_at_10_MHz", 1, {{1, 100, 1, 1, 1340, 1}}, 3, 19, 1340, 100},
+    {"kinetics_binned", 3, {{21, 60, 4, 1, 1340, 2}}, 1, 10, 670, 10},
+};
+
+class GultaRoad : public HeadTest, public testing::WithParamInterface<Road_case> {
+ protected:
+  GultaRoad() : HeadTest(sim::head_profiles::gulta()) {}
+  Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
+  std::vector<Access_rect_node> nodes_;
+};
+
+TEST_P(GultaRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
+  const Road_case& c = GetParam();
+  // The DAC offsets table the ADC offset step needs.
+  std::vector<uint16_t> dac = {1, 3, 32, 98, 21, 2, 21, 6, 12, 10, 42, 15};
+  dac.insert(dac.end(), 21 * 2 + 21 * 6 + 12 * 10 + 42 * 15, 0x800);
+  std::vector<uint8_t> bytes;
+  for (uint16_t v : dac) bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+  head->flash().load(0x40000, bytes);
+
+  o = Create_controller_Gulta(32);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
+  ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{0}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_ContSetup_sensorMode, c.mode), 1);
+  ASSERT_EQ(Call<int32_t>(kSetLongParam, int32_t{219}, c.amplifier), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_controller_speed, c.rate), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 5.0), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_frame_count, int32_t{2}), 1);
+  for (const auto& r : c.regions) {
+    Access_rect_node n{};
+    n.x_start = r[0];
+    n.x_end = r[1];
+    n.group_x = r[2];
+    n.y_start = r[3];
+    n.y_end = r[4];
+    n.group_y = r[5];
+    nodes_.push_back(n);
+  }
+  for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
+  o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
+
+  // Room for four frames of the whole sensor; Initialize programs the head
+  // and hands the data collection the readout's image size.
+  std::vector<uint8_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * 2 * 4, 0);
+  Kelda_SetLongParam(Dc(), kDcUserBufferOn, 1);
+  Kelda_SetLongParam(Dc(), kDcUserBuffer, Address_of(host.data()));
+  Kelda_SetLongParam(Dc(), kDcUserBufferBytes, static_cast<uint32_t>(host.size()));
+  Call<int32_t>(217, int32_t{2});  // two bytes a pixel
+  ASSERT_EQ(Call<int32_t>(kInitialize), 1);
+  EXPECT_NE(o->status & kObjStatusProgrammed, 0);
+  const Frame expected = Walk_page(head->scan_page(true, 0), head->scan_page(false, 0), c.mode == 2);
+  ASSERT_FALSE(expected.empty());
+  uint32_t width = 0;
+  for (const Words& line : expected) width = std::max(width, static_cast<uint32_t>(line.size()));
+  const uint32_t height = static_cast<uint32_t>(expected.size());
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(height, c.height);
+  // The readout's image size: words 6577 x 6576.
+  EXPECT_EQ(static_cast<uint32_t>(o->image_width2), width);
+  EXPECT_EQ(static_cast<uint32_t>(o->image_height2), height);
+
+  ASSERT_EQ(Call<int32_t>(kStart_acquisition), 1);
+  ASSERT_TRUE(head->last_scan().ok) << head->last_scan().error;
+  ASSERT_TRUE(head->streaming());
+  for (int32_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    Call<int32_t>(kClear_frame_status);
+    Wait_for_frame();
+    void* frame = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(Call<int32_t>(kLock_frame_data, &frame, &count), 1);
+    ASSERT_EQ(count, static_cast<int32_t>(width * height * 2));
+    const auto* p = static_cast<const uint8_t*>(frame);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x, p += 2)
+        ASSERT_EQ(static_cast<uint16_t>(p[0] | (p[1] << 8)), x < expected[y].size() ? expected[y][x] : 0)
+            << x << "," << y;
+    Call<int32_t>(kUnlock_frame_data);
+  }
+  Call<int32_t>(kStop_acquisition);
+  o->regions_by_x = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, GultaRoad, testing::ValuesIn(kRoads),
+                         [](const testing::TestParamInfo<Road_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
