@@ -555,7 +555,11 @@ int32_t Program_intrapixel_Skv(O* o) {
   FILE* listing = Open_diag_log_file(o, name);
   if (listing != nullptr) Write_intrapixel_log_header(o, listing);
   // Every block is checked against the buffer and the stride first.
-  ok = Download_intrapixel_blocks(o, code, bytes, n, f.intrapixel_stride, listing);
+  ok = Download_intrapixel_blocks(o, code, bytes, n, f.intrapixel_stride, nullptr);
+  if (ok != 0 && listing != nullptr) {
+    for (int32_t i = 0, at = 0; i < n; at += 1 + code[at], ++i)
+      Write_intrapixel_code_dump(listing, i, i * f.intrapixel_stride, code + at + 1, code[at]);
+  }
   Close_diag_log_file(listing);
   Free_memory(code);
   if (ok == 0) o->status = kObjStatusFailure;

@@ -340,6 +340,56 @@ TEST_F(SkvLNNoTable, WithoutATableTheDefaultDacsAreWrittenAndTheTableStepsFail) 
   EXPECT_NE(Host_file("@@FailedInit.txt").find(": DAC: UPDATE_SHTR_DAC"), std::string::npos);
 }
 
+// ---- Entries outside their groups ---------------------------------------------------------------
+// Group 2 and 3 entries of two and four words: the DAC words (eight) lie
+// outside the entry, nothing is written; the listing prints only the words
+// of each entry.
+class SkvLNShortEntries : public OskavelTest {
+ protected:
+  void SetUp() override {
+    OskavelTest::SetUp();
+    std::vector<uint16_t> w = {1, 3, 34, 179, 3, 2, 3, 2, 3, 4, 1, 8};
+    const int sizes[4] = {2 * 3, 2 * 3, 4 * 3, 8};
+    for (int g = 0; g < 4; ++g)
+      for (int i = 0; i < sizes[g]; ++i) w.push_back(Dac_entry(g + 1, i));
+    std::vector<uint8_t> bytes;
+    for (uint16_t v : w) bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    head->flash().load(0x40000, bytes);
+  }
+};
+
+TEST_F(SkvLNShortEntries, NothingIsWrittenFromOutsideAnEntryAndTheListingStaysInside) {
+  Open_head();
+  Diag()->failed_init_log = 1;
+  Call<int32_t>(kProgram_controller);
+  EXPECT_TRUE(Writes_of({kSkvRegDac}).empty());
+  EXPECT_EQ(*Csc_mask(o) & kSkvDac, kSkvDac);
+  EXPECT_NE(Host_file("@@FailedInit.txt").find(": UPDATE_DAC_SKVLN_CCD"), std::string::npos);
+  set_private_byte(o, kPByteGainOffset, 1);
+  ASSERT_EQ(Get_gain_offset_index_SkvLN(o, nullptr, nullptr, nullptr), 1);
+  const std::string text = Host_file("@@SKVLN_Current_GainOffsetValues.txt");
+  EXPECT_NE(text.find("  Group 2:     4: 2004 2005 .... 2005 .... 2004 2005\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Group 3:     8: 3008 3009 300A 300B\n"), std::string::npos) << text;
+}
+
+TEST_F(SkvLNCamera, TheIntrapixelProgramIsDownloadedAndListed) {
+  Open_head();
+  Diag()->intrapixel = 1;
+  ASSERT_EQ(Program_intrapixel_Skv(o), 1);
+  const std::string text = Host_file("@@SKVLN_ProgrammedIntrpx.txt");
+  EXPECT_FALSE(text.empty());
+  // Block i at i x 1024: the first word of routine 10 (500 kHz) at 0.
+  EXPECT_EQ(head->intrapixel_memory(0, 1)[0], 0x0A00);
+  EXPECT_EQ(head->intrapixel_memory(2048, 1)[0], 0x0C00);
+  // The record's seven words and the prescalers.
+  EXPECT_GT(P()->prescalers[1], 0);
+  // A rate the data file lacks: the failure log, status 32.
+  o->controller_speed = 12;
+  EXPECT_EQ(Program_intrapixel_Skv(o), 0);
+  EXPECT_EQ(o->status, kObjStatusFailure);
+  EXPECT_NE(Host_file("@@SkvLN_ProgIntrpx_Failed.txt").find("GenIntraPix FAILED"), std::string::npos);
+}
+
 // ---- Every step ------------------------------------------------------------------------------
 struct Step_case {
   const char* name;
