@@ -30,7 +30,7 @@ const Program_step kBaseSteps[] = {
 };
 constexpr Program_steps kBase{kBaseSteps, static_cast<int32_t>(sizeof kBaseSteps / sizeof kBaseSteps[0])};
 
-constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZor1D = 0xC5F3D, kHwMarkZorV = 0x85F3D, kHwMarkYarvane = 0x5F35;
+constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZor1D = 0xC5F3D, kHwMarkYarvane = 0x5F35;
 constexpr uint32_t kRoMarkAll = 0x3F, kRoMarkYarvane = 0x1F;
 constexpr int32_t kExtRecordBytes = 64;
 
