@@ -9,6 +9,7 @@
 #include "oskavel/oskavel.h"
 #include "zor/zor.h"
 #include "heads/heads.h"
+#include "yarvane/yarvane.h"
 #include "controllers/empty.h"
 #include "controllers/halden.h"
 #include "controllers/fv131.h"
@@ -69,7 +70,7 @@ Controller_type_row g_types[37] = {
     /* 26 */ {kKx133, false, "NELTO"},
     /* 27 */ {&Create_controller_Common, true, nullptr},
     /* 28 */ {&Create_controller_Dasku, true, "Dasku"},
-    /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
+    /* 29 */ {&Create_controller_Yarvane, true, "Yarvane3"},
     /* 30 */ {&Create_controller_Family, true, "Karvok"},
     /* 31 */ {&Create_controller_Zor_V, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},

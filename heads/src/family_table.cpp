@@ -6,6 +6,7 @@
 #include "gulta/gulta.h"
 #include "oskavel/oskavel.h"
 #include "zor/zor.h"
+#include "yarvane/yarvane.h"
 #include "heads/heads.h"
 
 namespace {
@@ -30,8 +31,8 @@ const Program_step kBaseSteps[] = {
 };
 constexpr Program_steps kBase{kBaseSteps, static_cast<int32_t>(sizeof kBaseSteps / sizeof kBaseSteps[0])};
 
-constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZor1D = 0xC5F3D, kHwMarkYarvane = 0x5F35;
-constexpr uint32_t kRoMarkAll = 0x3F, kRoMarkYarvane = 0x1F;
+constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZor1D = 0xC5F3D;
+constexpr uint32_t kRoMarkAll = 0x3F;
 constexpr int32_t kExtRecordBytes = 64;
 
 Head_family_row Row(int32_t type, const char* word, int32_t code, uint32_t hw, uint32_t ro, int32_t chip) {
@@ -75,7 +76,7 @@ Head_family_row Base_row() {
 Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Base_row(),
     Dasku_family_row(28),
-    Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
+    Yarvane_family_row(),
     Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
     ZorV_family_row(31),
     Gulta_row(),

@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "diag/diag_heads.h"
+#include "diag/diag_intrapixel.h"
 #include "scan/scan_page.h"
 
 namespace {
@@ -43,7 +44,7 @@ int32_t Run_csc_updates(O* o, Csc_updates updates) {
     if ((*mask & u.bit) == 0) continue;
     result = u.write(o);
     if (result != 0) *mask &= ~u.bit;
-    else Log_failed_init_step(o, u.bit, -1, u.name);
+    else Log_failed_init_step(o, u.bit, u.logged_value != nullptr ? u.logged_value(o) : -1, u.name);
   }
   return result;
 }
@@ -256,23 +257,14 @@ int32_t Download_intrapixel_blocks(O* o, const uint16_t* buffer, int32_t buffer_
   return ok;
 }
 
-FILE* Open_intrapixel_listing(O* o, const char* name, const char* source) {
-  const Diag_block* d = Get_diag_block(o);
-  if (d == nullptr || d->intrapixel == 0) return nullptr;
-  FILE* f = Open_app_file(name, "w");
-  if (f == nullptr) return nullptr;
-  Write_report_header(f, name, 63, 0);
-  std::fprintf(f, " System: %d  Sensor: %d  Source: %s\n", o->controller_type, o->sensor_type, source);
-  std::fprintf(f, " ADC Rate: %s  PBC mode: %d\n", Get_adc_rate_name(o->controller_speed), private_block(o)->pbc_mode);
-  Write_rule_line(f, '-', 63, 0, 0, 1);
+FILE* Open_intrapixel_listing(O* o, const char* name) {
+  FILE* f = Open_diag_log_file(o, name);
+  Write_intrapixel_log_header(o, f);
   return f;
 }
 
 void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n) {
-  if (f == nullptr) return;
-  std::fprintf(f, "Block %d at 0x%04X (%d words)\n", block, address, n);
-  for (int32_t i = 0; i < n; ++i) std::fprintf(f, "%s0x%04X", i % 8 == 0 ? (i ? "\n  " : "  ") : " ", words[i]);
-  std::fputs("\n", f);
+  Write_intrapixel_code_dump(f, block, address, words, n);
 }
 
 // ---- Time table ------------------------------------------------------------------------------

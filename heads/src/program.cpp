@@ -72,27 +72,26 @@ int32_t Program_controller_Common(O* o) {
   if (configured == 0) Mark_all_updates_by_type(o);
   Guard_hardware_update(&p->guard_count, kGuardEnter, Head_port(o));
   bool all_ok = true;
-  const int32_t csc_at = row != nullptr && row->csc_after_step > 0 ? row->csc_after_step : steps.count;
-  auto run_csc = [&] {
-    if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
-      all_ok = false;
-  };
-  for (int32_t i = 0; i < steps.count; ++i) {
-    if (i == csc_at) run_csc();
-    const Program_step& s = steps.steps[i];
-    uint32_t* mask = Mask_of(o, s.mask);
-    if (mask == nullptr || (*mask & s.bits) == 0 || (s.enabled != nullptr && !s.enabled(o))) continue;
-    if (!all_ok && row != nullptr && row->stop_after_failure) break;
-    if (s.apply(o) != 0) {
-      *mask &= ~s.bits;
-    } else {
-      all_ok = false;
-      const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(*mask);
-      Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
+  const auto run = [&](const Program_steps& list) {
+    for (int32_t i = 0; i < list.count; ++i) {
+      const Program_step& s = list.steps[i];
+      uint32_t* mask = Mask_of(o, s.mask);
+      if (mask == nullptr || (*mask & s.bits) == 0 || (s.enabled != nullptr && !s.enabled(o))) continue;
+      if (!all_ok && row != nullptr && row->stop_after_failure) break;
+      if (s.apply(o) != 0) {
+        *mask &= ~s.bits;
+      } else {
+        all_ok = false;
+        const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(*mask);
+        Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
+      }
     }
-  }
+  };
+  run(steps);
   if (row != nullptr && row->after_steps != nullptr) row->after_steps(o);
-  if (csc_at >= steps.count) run_csc();
+  if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
+    all_ok = false;
+  if (row != nullptr) run(row->after_csc);
   Guard_hardware_update(&p->guard_count, kGuardLeave, Head_port(o));
   if (!all_ok) return 0;
   o->status |= static_cast<int32_t>(kObjStatusProgrammed);

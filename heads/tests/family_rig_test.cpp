@@ -12,6 +12,8 @@
 #include "zor/zor.h"
 #include "head_fixture.h"
 #include "sim/dasku_head.h"
+#include "sim/yarvane_boards.h"
+#include "yarvane/yarvane.h"
 
 namespace {
 
@@ -66,6 +68,10 @@ const Family_case kFamilies[] = {
      },
      {{0x40000, Uniform_dac_table(35, 135, {{15, 2}, {15, 6}, {12, 8}, {30, 16}, {10, 9}})}},
      0x85F3D, 0x3F, 31, 3, 19, 1, 0x4800, {13, 19, 21}, 21, false},
+    {"Yarvane", 29, Create_controller_Yarvane, [] { return sim::head_profiles::yarvane(); },
+     {{0x30000, {1, 1, 29, 141, 6, 2047, 2003, 23469, 23817, 0, 'G'}},
+      {0x40000, Uniform_dac_table(29, 141, {{18, 2}, {18, 4}, {18, 2}, {50, 8}})}},
+     0x5F35, 0x1F, 13, 0x7C0, 20, 1, 0x1800, {6, 8, 10}, 10, false},
     // The Oskavel heads' profiles hold their DAC offsets tables; chip 179
     // runs at the three rates of 1776 = 0x70.
     {"SkvLN", 34, Create_controller_SkvLN, [] { return sim::head_profiles::oskavel_ln(179); }, {},

@@ -7,6 +7,7 @@
 
 #include "core/memory.h"
 #include "diag/diag_heads.h"
+#include "diag/diag_intrapixel.h"
 #include "gulta/gulta.h"
 #include "heads/intrapixel_db.h"
 #include "intrapixel/brisk.h"
@@ -170,6 +171,9 @@ int32_t Program_intrapixel_Gulta(O* o) {
     }
   }
   if (ok == 0) {
+    // The failure log reads the request's error code and version words from
+    // the kept summary: word 0, the version pair and word 30.
+    for (int w : {0, 10, 11, 30}) Set_half(o, kPByteSummary / 2 + w, static_cast<int16_t>(summary[w]));
     Write_intrapixel_failure_listing_Gulta(o);
     o->status = kObjStatusFailure;
     Free_memory(code);
@@ -189,26 +193,17 @@ int32_t Program_intrapixel_Gulta(O* o) {
     o->Hw_update_mask |= kHwPreCleanPattern | kHwCleanPattern | kHwAdcSpeed;
   }
   p->readout_value68 = summary[4];
-  listing = Open_intrapixel_listing(o, "@@Gulta_ProgrammedIntrpx.txt", from_nvram ? "NVRAM" : kDataFile);
+  listing = Open_intrapixel_listing(o, "@@Gulta_ProgrammedIntrpx.txt");
   // A failed write fails the update: the intrapixel bit stays pending.
   ok = Download_intrapixel_blocks(o, code, kGultaIntrapixelBufferBytes, kGultaIntrapixelBlocks, kGultaIntrapixelStride,
                                   listing);
-  if (listing != nullptr) std::fclose(listing);
+  Close_diag_log_file(listing);
   Free_memory(code);
   if (ok == 0) o->status = kObjStatusFailure;
   return ok;
 }
 
-void Write_intrapixel_failure_listing_Gulta(O* o) {
-  // Stand-in of the diagnostics' failure listing: the source and the data file.
-  const Diag_block* d = Get_diag_block(o);
-  if (d == nullptr || d->intrapixel == 0) return;
-  FILE* f = Open_app_file("@@Gulta_ProgIntrpx_Failed.txt", "w");
-  if (f == nullptr) return;
-  std::fprintf(f, "Intrapixel programming failed: sensor %d, ADC rate %d, source %s\n", o->sensor_type,
-               o->controller_speed, private_block(o)->intrapixel_source == kIntrapixelFromNvram ? "NVRAM" : kDataFile);
-  std::fclose(f);
-}
+void Write_intrapixel_failure_listing_Gulta(O* o) { Write_intrapixel_failure_log(o); }
 
 void Build_intrapixel_times_Gulta(O* o, const void* state_counts) {
   if (state_counts == nullptr) return;

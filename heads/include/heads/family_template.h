@@ -16,6 +16,8 @@ struct Csc_update {
   uint32_t bit;
   const char* name;
   int32_t (*write)(Controller_object* o);
+  // The value logged with a failure (null: -1).
+  int32_t (*logged_value)(Controller_object* o) = nullptr;
 };
 struct Csc_updates {
   const Csc_update* rows;
@@ -26,7 +28,8 @@ constexpr Csc_updates Csc_updates_of(const Csc_update (&a)[N]) {
   return {a, N};
 }
 // Every pending bit in table order: a bit whose writer succeeds is cleared, a
-// failed one stays and is logged with -1 and its name. The result of the last
+// failed one stays and is logged with its value (-1 unless the row names
+// one) and its name. The result of the last
 // writer that ran (1 when none was pending); 0 without a CSC record.
 int32_t Run_csc_updates(Controller_object* o, Csc_updates updates);
 uint32_t* Csc_mask(Controller_object* o);
@@ -122,8 +125,11 @@ const uint16_t* Dac_group_entries(const Controller_object* o, int32_t group, int
 // The listing (null: none) gets each block.
 int32_t Download_intrapixel_blocks(Controller_object* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks,
                                    int32_t stride, FILE* listing);
-// The family's intrapixel listing when switched on (null otherwise), with its header.
-FILE* Open_intrapixel_listing(Controller_object* o, const char* name, const char* source);
+// The family's intrapixel listing while the diagnostics' intrapixel switch
+// is on (null otherwise), with the common header; each block is listed as
+// the routine of its index with its address, 8 words a line. Close it with
+// `Close_diag_log_file`.
+FILE* Open_intrapixel_listing(Controller_object* o, const char* name);
 void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
 
 // ---- Intrapixel time table -----------------------------------------------------------------

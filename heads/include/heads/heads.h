@@ -109,7 +109,7 @@ struct Head_family_row {
   // Runs after the steps, before the CSC update (null: nothing).
   void (*after_steps)(Controller_object*);
   bool csc_result_ignored;     // the CSC update does not enter Program_controller's answer
-  int32_t csc_after_step;      // the CSC update runs after this many steps (0: after all of them)
+  Program_steps after_csc;     // steps run after the CSC update (none: count 0)
   // The family's parameter codes, walked after its option hooks answer 4 and
   // before its own_* routines and the base.
   param_table::Table params;

@@ -255,8 +255,9 @@ Head_family_row SkvLN_family_row() {
   r.readout_mark_all = 0x3F;
   r.ext_record_bytes = sizeof(SkvLN_ext_record);
   r.ext_mark_all = 15;
-  r.program = {kSteps.data(), static_cast<int32_t>(kSteps.size())};
-  r.csc_after_step = kCscAfter;
+  // The steps up to the CSC update, and those after it.
+  r.program = {kSteps.data(), kCscAfter};
+  r.after_csc = {kSteps.data() + kCscAfter, static_cast<int32_t>(kSteps.size()) - kCscAfter};
   r.params = kTable;
   r.set_defaults = Set_defaults_SkvLN;
   r.install_methods = Install_methods_SkvLN;

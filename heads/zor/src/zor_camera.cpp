@@ -175,8 +175,9 @@ Head_family_row ZorV_family_row(int32_t type) {
   r.default_chip = kZorSensor155;
   r.ext_record_bytes = sizeof(ZorV_ext_record);
   r.ext_mark_all = 3;
-  r.program = {kSteps.data(), static_cast<int32_t>(kSteps.size())};
-  r.csc_after_step = kCscAfter;
+  // The steps up to the CSC update, and those after it.
+  r.program = {kSteps.data(), kCscAfter};
+  r.after_csc = {kSteps.data() + kCscAfter, static_cast<int32_t>(kSteps.size()) - kCscAfter};
   r.csc_result_ignored = true;
   r.params = kTable;
   r.set_defaults = Set_defaults_Zor_V;
