@@ -220,6 +220,7 @@ int32_t Get_enum_item_Chain(O* o, int32_t code, int32_t index, int32_t* value) {
 }
 }  // namespace
 
+// An item is left as the caller gave it when a hook answers without one.
 int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
-  return Zero_filled(value, [&] { return Get_enum_item_Chain(o, code, index, value); });
+  return Get_enum_item_Chain(o, code, index, value);
 }

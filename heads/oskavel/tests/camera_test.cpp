@@ -237,8 +237,14 @@ TEST_F(SkvLNCamera, TheNoneSetUpAnswersOneWithEverythingZeroed) {
   EXPECT_EQ(info.count, 0);
   EXPECT_EQ(info.maximum, 0.0);
   int32_t v = 77;
+  EXPECT_EQ(Call<int32_t>(kGetLongParam, int32_t{66}, &v), 1);
+  EXPECT_EQ(v, 8) << "the family table answers the value";
+  double d = 5.0;
+  EXPECT_EQ(Call<int32_t>(kGetDoubleParam, int32_t{127}, &d), 1);
+  // An enumeration item is left as given.
+  v = 77;
   EXPECT_EQ(Call<int32_t>(kGetEnumParam, int32_t{66}, int32_t{0}, &v), 1);
-  EXPECT_EQ(v, 0);
+  EXPECT_EQ(v, 77);
 }
 
 // ---- Diagnostic codes 420 and 421 ---------------------------------------------------------------
