@@ -57,7 +57,8 @@ enum Scan_kind : uint8_t {
 // ---- The programming frame ----------------------------------------------------------
 // One step of Program_controller: the mask it belongs to, its bit, its update
 // name and the routine that writes it (1 on success).
-enum class Update_mask : uint8_t { Hardware, Readout };
+// Extension: the board-update mask, word 0 of the family's extension record.
+enum class Update_mask : uint8_t { Hardware, Readout, Extension };
 struct Program_step {
   Update_mask mask;
   uint32_t bits;  // all cleared together on success
@@ -67,6 +68,8 @@ struct Program_step {
   int32_t (*logged_value)(Controller_object* o) = nullptr;
   // The bit logged (0: bits).
   uint32_t logged_bit = 0;
+  // The step runs only while this answers true (null: always).
+  bool (*enabled)(Controller_object* o) = nullptr;
 };
 struct Program_steps {
   const Program_step* steps;
@@ -154,6 +157,13 @@ struct Head_family_row {
   void (*setup_sensor)(Controller_object*);
   void (*open_step)(Controller_object*);  // after the configuration file
   bool demo_answer_is_rate_list;          // a demo open answers with the rate-list builder
+  // The sensor set-up builds the rate list: the open does not, a demo open
+  // answers with the sensor setter and a real one with the configuration file.
+  bool open_answer_is_sensor;
+  // Extension-record words the shared parameter rows read (0: none): the
+  // defaults table's shutter type and the auxiliary output mask.
+  int32_t ext_shutter_word;
+  int32_t ext_aux_mask_word;
   // Option set-ups: the CSC word of the three option hooks (0: none) and
   // the Option_mask of the NONE set-up.
   int32_t option_hooks_word;
@@ -396,6 +406,11 @@ int32_t Step_frame_count(Controller_object* o);
 int32_t Step_temperature(Controller_object* o);
 int32_t Step_fan(Controller_object* o);
 int32_t Step_bnc_logic_out(Controller_object* o);
+// Values the step lists log with a failed step.
+int32_t Log_value_rate(Controller_object* o);
+int32_t Log_value_cleans(Controller_object* o);
+int32_t Log_value_frames(Controller_object* o);
+int32_t Log_value_none(Controller_object* o);
 
 // Port of an object.
 inline Physical_port* Head_port(const Controller_object* o) { return static_cast<Physical_port*>(o->port); }

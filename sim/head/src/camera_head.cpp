@@ -61,6 +61,109 @@ ScanTables Gulta_scan_tables() {
   t.vertical[0xFF] = VerticalAction::Dummy;
   return t;
 }
+HeadProfile zor1d(uint16_t chip, uint16_t rates, uint32_t divisor) {
+  HeadProfile p;
+  p.family = "Zor1D";
+  p.head_code = 0x3800;
+  p.chip = chip;
+  p.extra_registers = {{0x6C8, rates}, {0x6CE, 0},  {14, 0x5},   {0x6C0, 0}, {0x6C2, 0}, {0x6C6, 0}, {0x6CA, 0},
+                       {0x6D0, 0},     {0x1C, 0},   {0x1E, 0},   {0x62, 0},  {0x64, 0}};
+  p.read_only_registers = {0x6C8, 14};
+  p.scan_tables = Zor1D_scan_tables(divisor);
+  p.frames_from_scan = true;
+  return p;
+}
+
+HeadProfile karvok(uint16_t chip, uint16_t revision, uint16_t rates) {
+  HeadProfile p;
+  p.family = "Gv10P";
+  p.head_code = 0x2800;
+  p.chip = chip;
+  p.fpga_revision = revision;
+  p.extra_registers = {{0x648, rates}, {0x640, 0}, {0x642, 0}, {0x644, 0}, {0x646, 0}, {0x64A, 0},
+                       {0x64C, 0},     {0x64E, 0}, {0x1E, 0},  {0x62, 0},  {0x64, 0}};
+  p.read_only_registers = {0x648};
+  p.dac_registers = {0x642, 0x644, 0x646};
+  p.scan_tables = Gulta_scan_tables();
+  p.scan_tables.horizontal[8] = HorizontalAction::Info;  // FRAME_INFO: the custom counters
+  p.scan_tables.horizontal[9] = HorizontalAction::Pad;   // PAD_DD: 0 to the line's end
+  p.frames_from_scan = true;
+  return p;
+}
+
+ScanTables Zor1D_scan_tables(uint32_t divisor) {
+  ScanTables t = Generic_scan_tables();
+  t.vertical[2] = VerticalAction::Dummy;  // FSYNC: the line is read where it stands
+  t.vertical[0xFF] = VerticalAction::Dummy;
+  t.horizontal[3] = HorizontalAction::Convert;
+  t.horizontal[4] = HorizontalAction::Convert;
+  t.horizontal[8] = HorizontalAction::Dummy;
+  t.horizontal[9] = HorizontalAction::Dummy;
+  t.convert_width = divisor;
+  return t;
+}
+
+// A DAC offsets table (version 1.3) at 0x40000 of an NVRAM image erased to
+// 0xFF: the header, (rows, entry size) per group, then the entries, each
+// word naming itself (group << 12 | index).
+namespace {
+std::vector<uint8_t> Dac_table_image(uint16_t type, uint16_t chip,
+                                     const std::vector<std::pair<uint16_t, uint16_t>>& groups) {
+  std::vector<uint16_t> w = {1, 3, type, chip};
+  for (const auto& [rows, size] : groups) w.insert(w.end(), {rows, size});
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (int i = 0; i < groups[g].first * groups[g].second; ++i)
+      w.push_back(static_cast<uint16_t>(((g + 1) << 12) | static_cast<uint32_t>(i)));
+  std::vector<uint8_t> image(0x40000, 0xFF);
+  for (uint16_t v : w) image.insert(image.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+  return image;
+}
+}  // namespace
+
+ScanTables Oskavel_scan_tables() {
+  ScanTables t = Generic_scan_tables();
+  t.vertical[2] = VerticalAction::Dummy;  // FSYNC
+  t.vertical[0xFF] = VerticalAction::Dummy;
+  t.horizontal[3] = HorizontalAction::Convert;
+  t.horizontal[4] = HorizontalAction::Convert;
+  t.horizontal[8] = HorizontalAction::Dummy;
+  t.horizontal[9] = HorizontalAction::Dummy;
+  return t;
+}
+
+HeadProfile oskavel_ln(uint16_t chip, uint16_t rates, bool range_bit) {
+  HeadProfile p;
+  p.family = "SkvLN";
+  p.head_code = 0x4000;
+  p.chip = chip;
+  p.extra_registers = {{1776, rates}, {1780, static_cast<uint16_t>(range_bit ? 4 : 0)}, {1762, 0}, {1764, 0},
+                       {1782, 0},     {1760, 0}, {1770, 0}, {1772, 0}, {1774, 0}, {1778, 0}, {1872, 0},
+                       {28, 0},       {30, 0}};
+  for (uint32_t reg : {1882u, 1884u, 1886u, 1888u, 1890u, 1892u, 1894u, 1896u, 1850u, 1852u})
+    p.extra_registers[reg] = 0;
+  p.fixed_bits = {{1776, 0xFFFF}, {1780, 0x4}};
+  // Groups by the entry positions: a two-word pair, an eight-word block and
+  // eight DAC words per rate (three rates), and the eight shutter DAC words.
+  p.nvram = Dac_table_image(34, chip, {{3, 2}, {3, 8}, {3, 8}, {1, 8}});
+  p.dac_registers = {1772};
+  p.scan_tables = Oskavel_scan_tables();
+  p.scan_tables.row_per_line = chip == 180;
+  return p;
+}
+
+HeadProfile zor_v(uint16_t head_code, uint16_t chip, uint16_t rates) {
+  HeadProfile p;
+  p.family = "Zor_V";
+  p.head_code = head_code;
+  p.chip = chip;
+  p.extra_registers = {{1680, rates}, {1676, 0}, {1678, 0}, {1682, 0}, {1664, 0}, {28, 0}, {30, 0}};
+  p.fixed_bits = {{1680, 0xFFFF}};
+  // One entry per rate and analog gain (three rates, two gains) in every group.
+  p.nvram = Dac_table_image(head_code == 0x2000 ? 31 : 36, chip, {{6, 2}, {6, 8}, {6, 8}, {6, 1}});
+  p.dac_registers = {1676};
+  p.scan_tables = Oskavel_scan_tables();
+  return p;
+}
 }  // namespace head_profiles
 
 CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
@@ -132,6 +235,13 @@ void CameraHead::install() {
   }
   for (uint32_t reg : {0x6A6u, 0x6A8u})
     if (profile_.extra_registers.count(reg) != 0) r.on_write(reg, read_only);
+  for (uint32_t reg : profile_.read_only_registers) r.on_write(reg, read_only);
+  for (const auto& [reg, mask] : profile_.fixed_bits) {
+    const uint32_t keep = mask;
+    r.on_write(reg, [this, keep](uint32_t a, uint32_t v) {
+      registers().poke(a, (registers().peek(a) & keep) | (v & ~keep & 0xFFFFu));
+    });
+  }
   r.on_write(kRegCounterControl, [this](uint32_t, uint32_t v) {
     if (v == kCounterUnlock) return;
     registers().poke(kRegCounterControl, v);
@@ -262,6 +372,13 @@ ScanRun CameraHead::run_readout_page() const {
   {
     std::lock_guard<std::mutex> g(lock_);
     t = scan_tables_;
+    // The frame information: each enabled counter, a 32-bit one high half first.
+    t.info_words.clear();
+    for (int i = 0; i < 4; ++i) {
+      if ((counter_flags_ & (1u << i)) == 0) continue;
+      if ((counter_flags_ & (0x10u << i)) == 0) t.info_words.push_back(static_cast<uint16_t>(counters_[i] >> 16));
+      t.info_words.push_back(static_cast<uint16_t>(counters_[i]));
+    }
   }
   return Run_scan_page(t, v, h);
 }
