@@ -307,14 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Registers, RateLists, testing::ValuesIn(kRateCases),
 
 class EmSensor : public YarvaneCamera {
  protected:
-  static sim::YarvaneOptions Options() {
-    sim::YarvaneOptions y;
-    y.chip = 135;
-    y.rates_normal = 0x4070;
-    y.rates_em = 0x4E00;
-    return y;
-  }
-  EmSensor() : YarvaneCamera(Options()) {}
+  EmSensor() : YarvaneCamera(Em_sensor_options()) {}
 };
 
 TEST_F(EmSensor, TheReadoutPortSwitchesListsAndKeepsEachPortsRate) {

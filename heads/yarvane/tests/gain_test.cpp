@@ -90,14 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Gains, SingleGainSplit, testing::ValuesIn(kSplitCases),
 
 class EmGain : public YarvaneTest {
  protected:
-  static sim::YarvaneOptions Options() {
-    sim::YarvaneOptions y;
-    y.chip = 135;
-    y.rates_normal = 0x4070;
-    y.rates_em = 0x4E00;
-    return y;
-  }
-  EmGain() : YarvaneTest(Options()) {}
+  EmGain() : YarvaneTest(Em_sensor_options()) {}
   void Open_em() {
     Open_yarvane();
     ASSERT_EQ(Set(228, 5), 1);

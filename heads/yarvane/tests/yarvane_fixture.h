@@ -48,6 +48,15 @@ inline Words Defaults_table(int16_t major, int16_t minor, const Words& words, in
   return w;
 }
 
+// An EM sensor (135) with a normal-port and an EM-port rate word.
+inline sim::YarvaneOptions Em_sensor_options() {
+  sim::YarvaneOptions y;
+  y.chip = 135;
+  y.rates_normal = 0x4070;
+  y.rates_em = 0x4E00;
+  return y;
+}
+
 class YarvaneTest : public HeadTest {
  protected:
   explicit YarvaneTest(sim::YarvaneOptions options = {})
