@@ -1,0 +1,22 @@
+#pragma once
+// Diagnostic code 52: the tables of the intensified head's timing-generator
+// board memory (table ids 371 to 376 through the NVRAM slots): the board
+// switches of parameter 181 (GPM markers, diagnostic word, write enable,
+// clears), the fill and dump of area 371, and the EM-gain constants block
+// of area 371 from offset 512. Every action answers a diagnostic error number.
+#include <cstdint>
+
+struct Controller_object;
+
+constexpr const char* kEmConstantsFile = "Yarvane3_EM_Constants.txt";
+constexpr const char* kRbEmConstantsFile = "@@RB_Yarvane3_EM_Constants.txt";
+constexpr const char* kRbNvramTgFile = "@@RB_NVRAM_TG.txt";
+
+constexpr int32_t kToolInvalidValue = 5;
+constexpr int32_t kToolEntryNotFound = 43;
+constexpr int32_t kToolInvalidRevision = 106;
+
+// Board block, file into board memory (write) and/or the camera's constants (update).
+int32_t Load_em_constants(Controller_object* o, bool write, bool update);
+int32_t Read_back_em_constants(Controller_object* o);
+int32_t Erase_em_constants(Controller_object* o);

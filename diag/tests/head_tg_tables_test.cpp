@@ -1,0 +1,308 @@
+// Diagnostic code 52 on the simulated intensified head (type 29): the board
+// switches of parameter 181, the fill and dump of area 371 and the EM-gain
+// constants block, checked in the board memory, the cells, the camera's
+// constants and the listings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diag/diag_heads.h"
+#include "diag/nvram_tools.h"
+#include "diag/tg_tables.h"
+#include "yarvane_fixture.h"
+
+namespace {
+
+using yarvane_test::YarvaneTest;
+
+class TgTables : public YarvaneTest {
+ protected:
+  void SetUp() override {
+    YarvaneTest::SetUp();
+    Open_yarvane();
+    ASSERT_EQ(Set(180, 52), 1);
+  }
+  // Parameter 181 with the value; cell 185 afterwards.
+  int32_t Sub(int32_t value) {
+    EXPECT_EQ(Set(181, value), 1);
+    return o->Diag_argument_cells[4];
+  }
+  std::vector<int32_t> Cells() { return {o->Diag_argument_cells, o->Diag_argument_cells + 5}; }
+  double Double_at(uint32_t at) {
+    double v = 0.0;
+    const auto b = tg().bytes(at, 8);
+    std::memcpy(&v, b.data(), 8);
+    return v;
+  }
+  // The board's EM block is 256 bytes from 512.
+  std::vector<uint8_t> Em_block() { return tg().bytes(512, 256); }
+  // A listing without its header (rule, name and time lines, rule).
+  std::string Body(const std::string& name, int width) {
+    const std::string s = Host_file(name);
+    const std::string rule = ";" + std::string(width - 1, '=') + "\n";
+    EXPECT_EQ(s.rfind(rule + ";FileName: " + name + "\n; Created: ", 0), 0u) << s;
+    const size_t second = s.find(rule, rule.size());
+    return second == std::string::npos ? s : s.substr(second + rule.size());
+  }
+};
+
+std::string Rule80() { return ";" + std::string(79, '=') + "\n"; }
+
+// ---- Board switches --------------------------------------------------------------------
+
+TEST_F(TgTables, MarkersAndTheDiagnosticWord) {
+  struct Case {
+    int32_t value;
+    uint16_t marker;
+  } cases[] = {{-2, 0xCA1B}, {-7, 0xB1AC}, {-8, 0xEABC}, {-9, 0xD15C}, {-3, 0}};
+  for (const Case& c : cases) {
+    Sub(c.value);
+    EXPECT_EQ(Word_at(kTgItemGpmMarker), c.marker) << c.value;
+    EXPECT_EQ(Cells()[0], c.value);
+  }
+  // 0xCA1B sets the family's hold flag, 0 clears it.
+  EXPECT_EQ(Ext()->gpm_marker_set, 0);
+  Sub(-2);
+  EXPECT_EQ(Ext()->gpm_marker_set, 1);
+  // -5 prepares parameter 182, which writes its low 16 bits; -6 writes 0.
+  Sub(-5);
+  ASSERT_EQ(Set(182, 0x12345), 1);
+  EXPECT_EQ(Word_at(kTgItemDiagWord), 0x2345);
+  EXPECT_EQ(Cells()[1], 0x12345);
+  Sub(-6);
+  EXPECT_EQ(Word_at(kTgItemDiagWord), 0);
+  // 182 with another sub-function only stores.
+  ASSERT_EQ(Set(182, 0x777), 1);
+  EXPECT_EQ(Word_at(kTgItemDiagWord), 0);
+  // Unknown sub-functions only store.
+  Put_word(kTgItemDiagWord, 0x4242);
+  EXPECT_EQ(Sub(-77), 0);
+  EXPECT_EQ(Cells()[0], -77);
+  EXPECT_EQ(Word_at(kTgItemDiagWord), 0x4242);
+}
+
+TEST_F(TgTables, WriteEnableOnlyWhileTheAutomaticSwitchIsOff) {
+  ASSERT_EQ(Ext()->tg_write_enable, 1);
+  log().clear();
+  Sub(-22);
+  Sub(-23);
+  EXPECT_TRUE(Writes_of(kRegTgControl).empty());
+  Sub(-20);
+  EXPECT_EQ(Ext()->tg_write_enable, 0);
+  head->registers().poke(kRegTgControl, kTgWriteLock);
+  Sub(-22);
+  EXPECT_EQ(head->registers().peek(kRegTgControl) & kTgWriteLock, 0u);
+  Sub(-23);
+  EXPECT_EQ(head->registers().peek(kRegTgControl) & kTgWriteLock, kTgWriteLock);
+  Sub(-21);
+  EXPECT_EQ(Ext()->tg_write_enable, 1);
+  log().clear();
+  Sub(-22);
+  EXPECT_TRUE(Writes_of(kRegTgControl).empty());
+}
+
+TEST_F(TgTables, ClearsEachAreaOrTheWholeMemory) {
+  struct Case {
+    int32_t value;
+    uint32_t address, bytes;
+  } cases[] = {{-99, 0, 4096},     {-91, 0x1000, 1024}, {-92, 0x1400, 1024}, {-93, 0x1800, 1024},
+               {-94, 0x1C00, 1024}, {-95, 0x1400, 1024}, {-90, 0, 8192}};
+  for (const Case& c : cases) {
+    tg().load(0, std::vector<uint8_t>(8192, 0x5A));
+    Sub(c.value);
+    const auto all = tg().bytes(0, 8192);
+    for (uint32_t a = 0; a < 8192; ++a) {
+      const bool cleared = a >= c.address && a < c.address + c.bytes;
+      if (all[a] != (cleared ? 0 : 0x5A)) {
+        ADD_FAILURE() << c.value << " at " << a;
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(TgTables, FillOfArea371AndDumpOfAnArea) {
+  ASSERT_EQ(Set(181, -1000), 1);
+  ASSERT_EQ(Set(182, 512), 1);
+  ASSERT_EQ(Set(183, 256), 1);
+  ASSERT_EQ(Set(184, 0x1FF), 1);
+  EXPECT_EQ(Cells()[0], 371);
+  EXPECT_EQ(Cells()[3], 0);
+  EXPECT_EQ(Em_block(), std::vector<uint8_t>(256, 0xFF));
+  EXPECT_EQ(tg().bytes(511, 1)[0], 0);
+  EXPECT_EQ(tg().bytes(768, 1)[0], 0);
+  // Get 185 with an area in 181 dumps it; otherwise the cell.
+  tg().load(0x1000 + 16, {0xAB, 0xCD});
+  ASSERT_EQ(Set(181, 372), 1);
+  ASSERT_EQ(Set(182, 16), 1);
+  ASSERT_EQ(Set(183, 2), 1);
+  ASSERT_EQ(Set(185, 99), 1);
+  EXPECT_EQ(Get(185), 0);
+  const std::string dump = Host_file(kRbNvramTgFile);
+  EXPECT_NE(dump.find("AB"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("CD"), std::string::npos) << dump;
+  ASSERT_EQ(Set(181, 377), 1);
+  EXPECT_EQ(Get(185), 99);
+}
+
+// ---- EM constants ----------------------------------------------------------------------
+
+const char kRevision1[] =
+    "; EM constants\n[Revision] 1\n[Mg] 141.5\n[Os] 2950.25\n[Split] 0.375\n";
+const char kRevision2[] = "[Revision] 2\n[Eq] 2\n[Mg] 0.5\n[Os] -1.25\n[Split] 0.5\n";
+
+// Revision 3 with n rates: Mg of rate k is 100 + k, Os 1000 + k.
+std::string Revision3(int n, const char* split = "0.25") {
+  std::string s = "[Revision] 3\n[Rates] " + std::to_string(n) + "\n[Eq] 1\n";
+  for (int k = 1; k <= n; ++k)
+    s += "[Mg] " + std::to_string(100 + k) + "\n// rate\n[Os] " + std::to_string(1000 + k) + "\n";
+  return s + "[Split] " + split + "\n";
+}
+
+TEST_F(TgTables, RevisionOneFileWritesTheBlockAndUpdatesTheCamera) {
+  Write_host_file(kEmConstantsFile, kRevision1);
+  EXPECT_EQ(Sub(-41), 0);
+  EXPECT_EQ(Word_at(512), 1);
+  EXPECT_EQ(Word_at(514), 1);
+  EXPECT_EQ(Word_at(516), 0);
+  EXPECT_EQ(Double_at(520), 141.5);
+  EXPECT_EQ(Double_at(528), 2950.25);
+  EXPECT_EQ(Double_at(536), 0.375);
+  EXPECT_EQ(Ext()->em_magnitude[0], 141.5);
+  EXPECT_EQ(Ext()->em_offset[0], 2950.25);
+  EXPECT_EQ(Ext()->em_gain_law, 1);
+  EXPECT_EQ(Ext()->em_constants_version, 1);
+  EXPECT_EQ(Csc()->split_ratio, 0.375);
+}
+
+TEST_F(TgTables, EightRatesGoToTheBoardAndFourToTheFamilyRecord) {
+  for (int i = 0; i < kEmPoints; ++i) Ext()->em_magnitude[i] = Ext()->em_offset[i] = -1.0;
+  Write_host_file(kEmConstantsFile, Revision3(8));
+  EXPECT_EQ(Sub(-41), 0);
+  EXPECT_EQ(Word_at(512), 3);
+  EXPECT_EQ(Word_at(514), 1);
+  EXPECT_EQ(Word_at(516), 8);
+  EXPECT_EQ(Double_at(520), 101.0);
+  EXPECT_EQ(Double_at(528), 1001.0);
+  EXPECT_EQ(Double_at(536), 0.25);
+  for (int k = 0; k <= 6; ++k) {
+    EXPECT_EQ(Double_at(560 + 16 * k), 102.0 + k) << k;
+    EXPECT_EQ(Double_at(568 + 16 * k), 1002.0 + k) << k;
+  }
+  for (int i = 0; i < kEmPoints; ++i) {
+    EXPECT_EQ(Ext()->em_magnitude[i], 101.0 + i);
+    EXPECT_EQ(Ext()->em_offset[i], 1001.0 + i);
+  }
+  // The record's neighbours are untouched by rates 5 to 8.
+  EXPECT_EQ(Ext()->em_gain_law, 1);
+  EXPECT_EQ(Ext()->em_constants_version, 3);
+}
+
+TEST_F(TgTables, FilesThatWriteNothing) {
+  struct Case {
+    const char* name;
+    std::string text;  // empty: no file
+    int32_t result;
+  } cases[] = {
+      {"no file", "", 22},
+      {"no revision line", "; nothing\n", 41},
+      {"revision 4", "[Revision] 4\n[a] 1\n[b] 2\n[c] 0.5\n", 41},
+      {"nine rates", Revision3(9), 109},
+      {"negative rates", "[Revision] 3\n[Rates] -2\n", 109},
+      {"a value missing", "[Revision] 2\n[Eq] 1\n[Mg] 1\n[Os] 2\n", 43},
+      {"split 1.0", "[Revision] 1\n[Mg] 1\n[Os] 2\n[Split] 1.0\n", 5},
+      {"split 0.0", "[Revision] 1\n[Mg] 1\n[Os] 2\n[Split] 0.0\n", 5},
+      {"split -0.5", Revision3(2, "-0.5"), 5},
+  };
+  for (const Case& c : cases) {
+    std::remove((folder_ + "/" + kEmConstantsFile).c_str());
+    if (!c.text.empty()) Write_host_file(kEmConstantsFile, c.text);
+    tg().load(512, std::vector<uint8_t>(256, 0x33));
+    Csc()->split_ratio = 0.125;
+    EXPECT_EQ(Sub(-41), c.result) << c.name;
+    EXPECT_EQ(Em_block(), std::vector<uint8_t>(256, 0x33)) << c.name;
+    EXPECT_EQ(Csc()->split_ratio, 0.125) << c.name;
+  }
+}
+
+TEST_F(TgTables, WriteOnlyAndUpdateOnly) {
+  Write_host_file(kEmConstantsFile, kRevision2);
+  const double split = Csc()->split_ratio, mg = Ext()->em_magnitude[0];
+  EXPECT_EQ(Sub(-42), 0);
+  EXPECT_EQ(Word_at(512), 2);
+  EXPECT_EQ(Word_at(514), 2);
+  EXPECT_EQ(Double_at(528), -1.25);
+  EXPECT_EQ(Csc()->split_ratio, split);
+  EXPECT_EQ(Ext()->em_magnitude[0], mg);
+
+  tg().load(512, std::vector<uint8_t>(256, 0x44));
+  EXPECT_EQ(Sub(-43), 0);
+  EXPECT_EQ(Em_block(), std::vector<uint8_t>(256, 0x44));
+  EXPECT_EQ(Csc()->split_ratio, 0.5);
+  EXPECT_EQ(Ext()->em_magnitude[0], 0.5);
+  EXPECT_EQ(Ext()->em_offset[0], -1.25);
+  EXPECT_EQ(Ext()->em_gain_law, 2);
+  EXPECT_EQ(Ext()->em_constants_version, 2);
+}
+
+TEST_F(TgTables, ReadBackOfEachRevision) {
+  const std::string usage =
+      "; P180=52 P181=-41 Load into NVRAM, then update internal variables\n"
+      "; P180=52 P181=-42 Load into NVRAM, but not update internals\n"
+      "; P180=52 P181=-43 Update Internal variables (untouch NVRAM)\n"
+      "; P180=52 P181=-44 Read from NVRAM & Save to File\n"
+      "; P180=52 P181=-49 Erase EM Const table from NVRAM\n" +
+      Rule80();
+  struct Case {
+    std::string file, listing;
+  } cases[] = {
+      {kRevision1, usage + "[Revision   ]  1\n\n[    Mg   ]    141.50000000\n[    Os   ]   2950.25000000\n\n"
+                           "[Split Ratio]      0.37500000\n\n" + Rule80()},
+      {kRevision2, usage + "[Revision   ]  2\n\n[Eq to use]  2: DAC = Mg * (Ln(gain - Os) + 0.999945) ^ 0.455\n\n"
+                           "[    Mg   ]      0.50000000\n[    Os   ]     -1.25000000\n\n"
+                           "[Split Ratio]      0.50000000\n\n" + Rule80()},
+      {Revision3(2), usage + "[Revision   ]  3\n\n[Num of ADC Rates]  2\n\n"
+                             "[Eq to use]  1: DAC = Ln(gain-0.99999) * Mg + Os\n\n"
+                             "[ADC-1 Mg]    101.00000000\n[      Os]   1001.00000000\n\n"
+                             "[ADC-2 Mg]    102.00000000\n[      Os]   1002.00000000\n\n"
+                             "[Split Ratio]      0.25000000\n\n" + Rule80()},
+  };
+  for (const Case& c : cases) {
+    Write_host_file(kEmConstantsFile, c.file);
+    ASSERT_EQ(Sub(-42), 0);
+    EXPECT_EQ(Sub(-44), 0);
+    EXPECT_EQ(Body(kRbEmConstantsFile, 80), c.listing);
+  }
+}
+
+TEST_F(TgTables, ErasedBlockAndFailedReadsInTheReadBack) {
+  tg().load(512, std::vector<uint8_t>(256, 0x12));
+  EXPECT_EQ(Sub(-49), 0);
+  EXPECT_EQ(Em_block(), std::vector<uint8_t>(256, 0xFF));
+  EXPECT_EQ(tg().bytes(768, 1)[0], 0);
+  EXPECT_EQ(Sub(-44), 106);
+  EXPECT_EQ(Body(kRbEmConstantsFile, 80), "***** ERROR: Unsupported REV number-1\n");
+  // A read that fails (the revision's, or Mg's of a good block) prints the slot's result.
+  Write_host_file(kEmConstantsFile, kRevision1);
+  ASSERT_EQ(Sub(-42), 0);
+  for (uint32_t nth : {1u, 3u}) {
+    head->refuse_write(kRegTgAddress, nth);
+    EXPECT_EQ(Sub(-44), 102) << nth;
+    EXPECT_EQ(Body(kRbEmConstantsFile, 80), "***** ERROR: Read_SYSID() returns FALSE0\n") << nth;
+  }
+}
+
+TEST_F(TgTables, FailedBoardWriteGives101AndSkipsTheUpdate) {
+  // A board that stays busy after each byte write.
+  Ext()->tg_write_poll = 1;
+  tg().set_write_busy_reads(sim::YarvaneTgMemory::kStuck);
+  Write_host_file(kEmConstantsFile, kRevision1);
+  Csc()->split_ratio = 0.125;
+  EXPECT_EQ(Sub(-41), 101);
+  EXPECT_EQ(Csc()->split_ratio, 0.125);
+  EXPECT_EQ(Sub(-49), 101);
+}
+
+}  // namespace
