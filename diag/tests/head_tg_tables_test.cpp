@@ -305,4 +305,80 @@ TEST_F(TgTables, FailedBoardWriteGives101AndSkipsTheUpdate) {
   EXPECT_EQ(Sub(-49), 101);
 }
 
+
+// ---- Gate-width calibration table read-back ---------------------------------------------
+
+std::string R50(char c) { return ";" + std::string(49, c) + "\n"; }
+
+// The listing from the propagation delays on, for delays 1234, 2345, -5 (T0 600
+// when given) and fine resolutions 1500, 2500, 7, then the pair lines.
+std::string Calib_body(bool t0, int points) {
+  std::string s = R50('=') + "; Propagation Delay        ; Time in NSEC\n" + R50('-') +
+                  "[Prop Delay Start]   1234  ;      12.34\n"
+                  "[Prop Delay Stop ]   2345  ;      23.45\n"
+                  "[Prop Delay Aux1 ]     -5  ;      -0.05\n" +
+                  (t0 ? "[Prop Delay T0   ]    600  ;       6.00\n\n" : "\n") + R50('=') +
+                  "; Fine Resolution          : Time in PSEC\n" + R50('-') +
+                  "[Fine Res.  Start]   1500  ;       1.50\n"
+                  "[Fine Res.  Stop ]   2500  ;       2.50\n"
+                  "[Fine Res.  Aux1 ]      7  ;       0.01\n\n" +
+                  R50('=') + "; Gate Width Calibration Table\n" + R50('-') + "\n[Num of Clb Pnts ]  ";
+  char count[16];
+  std::snprintf(count, sizeof count, "%5d", points);
+  return s + count + "\n\n" + R50('-');
+}
+const char kPairHead[] = ";  +---- Gate Width ----+  : Masured Time\n;  Programmed    Measured  :    in NSEC\n";
+
+TEST_F(TgTables, CalibReadBackOfEachRevision) {
+  using W = yarvane_test::Words;
+  const W dates = {12, 31, 2026, 0x01AB, 77};
+  const W delays = {1234, 2345, static_cast<uint16_t>(-5)}, fine = {1500, 2500, 7};
+  const std::string dated = "\n[Date Month      ]     12\n[Date Day        ]     31\n[Date Year       ]   2026\n"
+                            "\n[TG FPGA Rev     ]   01AB\n[Calib Base      ]     77\n\n";
+  const std::string pairs16 = std::string(kPairHead) + R50('-') +
+                              "         -10,       40000  ;     400.00\n"
+                              "          20,         150  ;       1.50\n";
+  auto header = [&](std::initializer_list<W> parts) {
+    W w;
+    for (const W& p : parts) w.insert(w.end(), p.begin(), p.end());
+    return w;
+  };
+  const W pair_words = {static_cast<uint16_t>(-10), 40000, 20, 150};
+  struct Case {
+    const char* name;
+    W words;
+    std::string body;
+    int32_t result;
+  } cases[] = {
+      {"revision 1", header({{1}, delays, fine, {2}, pair_words}),
+       "\n[Revision        ]      1\n\n" + Calib_body(false, 2) + pairs16, 0},
+      {"revision 2", header({{2}, delays, {600}, fine, {2}, pair_words}),
+       "\n[Revision        ]      2\n\n" + Calib_body(true, 2) + pairs16, 0},
+      {"revision 3", header({{3}, dates, delays, {600}, fine, {2}, pair_words}),
+       "\n[Revision        ]      3\n\n" + dated + Calib_body(true, 2) + pairs16, 0},
+      {"revision -4", header({{static_cast<uint16_t>(-4)}, dates, delays, {600}, fine, {1},
+                              {static_cast<uint16_t>(-70000 & 0xFFFF), static_cast<uint16_t>(-70000 >> 16), 0x86A0, 1}}),
+       "\n[Revision        ]      4\n\n" + dated + Calib_body(true, 1) + kPairHead + R50('-') +
+           "       -70000,       100000  ;     1000.00\n", 0},
+      {"revision -2", {static_cast<uint16_t>(-2)}, "\n\n; Calib Rev (-2:0xFFFE) is not supported.\n", 106},
+      {"revision 0", {0}, "\n\n; Calib Rev (0:0x0000) is not supported.\n", 106},
+      {"empty", header({{1}, delays, fine, {0}}), "\n[Revision        ]      1\n\n" + Calib_body(false, 0) +
+                                                      "\n\n; Calib Table is empty.\n", 14},
+      {"negative count", header({{1}, delays, fine, {static_cast<uint16_t>(-3)}}),
+       "\n[Revision        ]      1\n\n" + Calib_body(false, -3) + "\n\n; Calib Table is empty.\n", 14},
+      // 253 pairs fill the area after a 16-byte header; one more does not fit.
+      {"too many", header({{1}, delays, fine, {254}}), "\n[Revision        ]      1\n\n" + Calib_body(false, 254) +
+                                                      "\n\n; Calib Table (1016 bytes) does not fit its TG NVRAM area.\n", 108},
+  };
+  for (const Case& c : cases) {
+    tg().load(0x1000, std::vector<uint8_t>(1024, 0));
+    tg().load(0x1000, yarvane_test::Bytes(c.words));
+    Shown_diag_messages().clear();
+    EXPECT_EQ(Sub(-4), c.result) << c.name;
+    EXPECT_EQ(Body(kRbTgCalibFile, 50), c.body + R50('=')) << c.name;
+    // Failures go to the diagnostic message of type 8.
+    EXPECT_EQ(Shown_diag_messages().size(), c.result != 0 ? 1u : 0u) << c.name;
+  }
+}
+
 }  // namespace

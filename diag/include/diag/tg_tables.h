@@ -11,10 +11,16 @@ struct Controller_object;
 constexpr const char* kEmConstantsFile = "Yarvane3_EM_Constants.txt";
 constexpr const char* kRbEmConstantsFile = "@@RB_Yarvane3_EM_Constants.txt";
 constexpr const char* kRbNvramTgFile = "@@RB_NVRAM_TG.txt";
+constexpr const char* kRbTgCalibFile = "@@RB_TGCalib.txt";
 
 constexpr int32_t kToolInvalidValue = 5;
+constexpr int32_t kToolEmptyList = 14;
 constexpr int32_t kToolEntryNotFound = 43;
 constexpr int32_t kToolInvalidRevision = 106;
+
+// The gate-width calibration table (area 372) listed into "@@RB_TGCalib.txt";
+// pairs that would not fit the area after their header give 108.
+int32_t Read_back_tg_calib_table(Controller_object* o);
 
 // Board block, file into board memory (write) and/or the camera's constants (update).
 int32_t Load_em_constants(Controller_object* o, bool write, bool update);
