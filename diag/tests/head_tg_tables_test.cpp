@@ -381,4 +381,59 @@ TEST_F(TgTables, CalibReadBackOfEachRevision) {
   }
 }
 
+// ---- Option-board table --------------------------------------------------------------------
+
+TEST_F(TgTables, OptionBoardTableBySpecifier) {
+  const std::string table = "; Option-board calibration table\n[1] 1\n[2] 1\n[3] 2\n[4] 1\n"
+                            "10, 1, 0, 0\n5, 2, 0, 0\n7, 7, 7, 7\n";
+  const yarvane_test::Words words = {1, 1, 2, 1, 10, 1, 0, 0, 5, 2, 0, 0, 7, 7, 7, 7};
+  struct Case {
+    const char* name;
+    std::string text;  // empty: no file
+    int32_t result;
+    const char* message;
+  } cases[] = {
+      {"specifier 1", table, 0, nullptr},
+      {"no '[' line", "; nothing here\n10, 1, 0, 0\n", 352, "TG Option bd. specifier (0) is not supported"},
+      {"specifier 2", "[1] 2\n[2] 1\n[3] 0\n[4] 0\n", 352, "TG Option bd. specifier (2) is not supported"},
+      {"no file", "", 22, "TG Option bd. Calib Table file NOT FOUND"},
+      {"an interpolation entry missing", "[1] 1\n[2] 1\n[3] 1\n[4] 1\n10, 1, 0, 0\n", 351,
+       "TG Calib Table may contain bogus entries."},
+  };
+  for (const Case& c : cases) {
+    std::remove((folder_ + "/" + kTgOptionCalibFile).c_str());
+    if (!c.text.empty()) Write_host_file(kTgOptionCalibFile, c.text);
+    tg().load(0x1400, std::vector<uint8_t>(1024, 0x11));
+    Put_word(82, 0x0103);
+    Shown_diag_messages().clear();
+    EXPECT_EQ(Sub(-11), c.result) << c.name;
+    if (c.result == 0) {
+      EXPECT_EQ(tg().bytes(0x1400, 32), yarvane_test::Bytes(words));
+      EXPECT_EQ(Word_at(82), 0x0107);
+      EXPECT_TRUE(Shown_diag_messages().empty());
+    } else {
+      EXPECT_EQ(tg().bytes(0x1400, 1024), std::vector<uint8_t>(1024, 0x11)) << c.name;
+      EXPECT_EQ(Word_at(82), 0x0103) << c.name;
+      ASSERT_EQ(Shown_diag_messages().size(), 1u) << c.name;
+      EXPECT_EQ(Shown_diag_messages()[0].text, c.message);
+    }
+  }
+}
+
+TEST_F(TgTables, PresenceWordIsWrittenBackOnlyAfterARead) {
+  Put_word(82, 0x0030);
+  EXPECT_EQ(Mark_tg_table_present(o, kTgPresentRfm), 0);
+  EXPECT_EQ(Word_at(82), 0x0038);
+  // The read's address write is refused: nothing is written back.
+  head->refuse_write(kRegTgAddress, 1);
+  EXPECT_EQ(Mark_tg_table_present(o, kTgPresentCalib), 102);
+  EXPECT_EQ(Word_at(82), 0x0038);
+}
+
+TEST_F(TgTables, RfTableWithoutItsFile) {
+  Put_word(82, 0x0002);
+  EXPECT_EQ(Sub(-31), 22);
+  EXPECT_EQ(Word_at(82), 0x0002);
+}
+
 }  // namespace

@@ -12,15 +12,31 @@ constexpr const char* kEmConstantsFile = "Yarvane3_EM_Constants.txt";
 constexpr const char* kRbEmConstantsFile = "@@RB_Yarvane3_EM_Constants.txt";
 constexpr const char* kRbNvramTgFile = "@@RB_NVRAM_TG.txt";
 constexpr const char* kRbTgCalibFile = "@@RB_TGCalib.txt";
+constexpr const char* kTgOptionCalibFile = "Yarvane3_TG_OB_Calib.txt";
+
+// Bits of the table-presence word (area 371, offset 82).
+constexpr uint16_t kTgPresentCalib = 0x2, kTgPresentOptionCalib = 0x4, kTgPresentRfm = 0x8;
 
 constexpr int32_t kToolInvalidValue = 5;
 constexpr int32_t kToolEmptyList = 14;
 constexpr int32_t kToolEntryNotFound = 43;
 constexpr int32_t kToolInvalidRevision = 106;
+constexpr int32_t kToolTgCalibEntry = 351;
+constexpr int32_t kToolTgOptionBoard = 352;
 
 // The gate-width calibration table (area 372) listed into "@@RB_TGCalib.txt";
 // pairs that would not fit the area after their header give 108.
 int32_t Read_back_tg_calib_table(Controller_object* o);
+
+// Reads the presence word, sets the bit and writes it back: 0, 102 or 101.
+int32_t Mark_tg_table_present(Controller_object* o, uint16_t bit);
+// The option-board table: specifier 1 is stored (area 373), others give 352;
+// failures are shown in a message of type 8. Tables larger than their
+// 1024-byte area give 108.
+int32_t Write_tg_option_calib_table(Controller_object* o);
+int32_t Store_tg_option_calib_table(Controller_object* o, const char* file_name);
+// The RF parameters (area 376).
+int32_t Write_rfm_table(Controller_object* o);
 
 // Board block, file into board memory (write) and/or the camera's constants (update).
 int32_t Load_em_constants(Controller_object* o, bool write, bool update);
