@@ -121,15 +121,14 @@ int32_t Fastest_adc_rate(uint32_t mask) {
 
 // ---- Camera defaults -------------------------------------------------------------------------
 
-int32_t Load_camera_defaults_table(O* o, int32_t table, int32_t min_words,
-                                   void (*apply)(O*, const Camera_defaults&)) {
+int32_t Load_camera_defaults_by_rule(O* o, const Camera_defaults_rule& rule) {
   Camera_defaults d{};
   char message[128];
   const char* failure = nullptr;
   int16_t* words = nullptr;
-  if (call_slot<int32_t>(o, kRead_nvram, table, int32_t{0}, static_cast<void*>(d.header), int32_t{10}) == 0) {
-    failure = "DEFAULTS_LOAD_FAILED: Reading NVRAM for the Header";
-  } else if (d.header[4] < min_words) {
+  if (call_slot<int32_t>(o, kRead_nvram, rule.table, int32_t{0}, static_cast<void*>(d.header), int32_t{10}) == 0) {
+    failure = rule.header_read_failure;
+  } else if (d.header[4] < rule.min_words) {
     // Fewer words than the family reads would leave some unread but used.
     std::snprintf(message, sizeof message, "DEFAULTS_LOAD_FAILED: Verification of the Header (Header[4]=0x%04X)",
                   static_cast<uint16_t>(d.header[4]));
@@ -137,17 +136,16 @@ int32_t Load_camera_defaults_table(O* o, int32_t table, int32_t min_words,
   } else {
     words = static_cast<int16_t*>(Alloc_memory(static_cast<size_t>(d.header[4]) * 2));
     if (words == nullptr) failure = "DEFAULTS_LOAD_FAILED: Mem Alloc";
-    else if (call_slot<int32_t>(o, kRead_nvram, table, int32_t{10}, static_cast<void*>(words),
+    else if (call_slot<int32_t>(o, kRead_nvram, rule.table, int32_t{10}, static_cast<void*>(words),
                                 static_cast<int32_t>(d.header[4]) * 2) == 0)
       failure = "DEFAULTS_LOAD_FAILED: Reading NVRAM for Defaults";
   }
   if (failure == nullptr) {
     d.words = words;
     d.count = d.header[4];
-    apply(o, d);
-  } else {
-    Show_diag_message(o, 3, failure);
+    failure = rule.apply(o, d);
   }
+  if (failure != nullptr) Show_diag_message(o, 3, failure);
   if (words != nullptr) Free_memory(words);
   return failure == nullptr ? 1 : 0;
 }
@@ -217,7 +215,14 @@ void Build_time_table(O* o, const void* state_counts, Time_slots slots) {
         break;
       case Slot_time::Micro: t[i] = Count_at(state_counts, s.source); break;
       case Slot_time::Same: t[i] = s.source >= 0 && s.source < i ? t[s.source] : 0.0; break;
+      case Slot_time::Fixed: t[i] = s.source; break;
+      case Slot_time::None: t[i] = -1.0; break;
+      case Slot_time::Later: break;
     }
+  }
+  for (int32_t i = 0; i < slots.count && i < 49; ++i) {
+    const Time_slot& s = slots.slots[i];
+    if (s.kind == Slot_time::Later) t[i] = s.source > i && s.source < slots.count && s.source < 49 ? t[s.source] : 0.0;
   }
 }
 

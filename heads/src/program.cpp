@@ -59,6 +59,10 @@ int32_t Step_frame_count(O* o) { return Write_frame_count(o->frame_count166, Hea
 int32_t Step_temperature(O* o) { return Set_temperature_Common(o, private_block(o)->temp_setpoint); }
 int32_t Step_fan(O* o) { return Write_fan_control(private_block(o)->fan_mode, Head_port(o)); }
 int32_t Step_bnc_logic_out(O* o) { return Update_bnc_logic_out(o); }
+int32_t Log_value_rate(O* o) { return o->controller_speed; }
+int32_t Log_value_cleans(O* o) { return o->cleanscans; }
+int32_t Log_value_frames(O* o) { return o->frame_count166; }
+int32_t Log_value_none(O*) { return -1; }
 
 // ---- The frame -----------------------------------------------------------------------------
 
@@ -163,6 +167,8 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
 
 int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   Camera_private_block* p = private_block(o);
+  // An option hook may answer without filling anything: the caller gets zeros.
+  if (info != nullptr) *info = Parameter_info{};
   int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "diag/report_files.h"
-#include "heads/family_nvram.h"
 #include "heads/nvram_access.h"
 #include "heads/nvram_store.h"
 #include "yarvane/yarvane.h"
@@ -70,13 +69,13 @@ int32_t Transfer_tg_table_Yarvane(O* o, int32_t, int32_t address, void* data, in
 }
 
 int32_t Write_nvram_table_Yarvane(O* o, int32_t table, int32_t offset, const void* data, int32_t n) {
-  return Write_nvram_table_Family(o, Map_nvram_table_id_Yarvane, table, offset, data, n);
+  return Write_nvram_table_by_type(o, table, offset, data, n);
 }
 int32_t Read_nvram_table_Yarvane(O* o, int32_t table, int32_t offset, void* data, int32_t n) {
-  return Read_nvram_table_Family(o, Map_nvram_table_id_Yarvane, table, offset, data, n);
+  return Read_nvram_table_by_type(o, table, offset, data, n);
 }
 int32_t Erase_nvram_table_Yarvane(O* o, int32_t table) {
-  return Erase_nvram_table_Family(o, Map_nvram_table_id_Yarvane, table);
+  return Erase_nvram_table_by_type(o, table);
 }
 
 // ---- Board memory ------------------------------------------------------------------------
