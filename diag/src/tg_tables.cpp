@@ -39,7 +39,9 @@ struct Tg_action {
 const Tg_action kActions[] = {
     {-4, true, &Read_back_tg_calib_table},
     {-11, true, &Write_tg_option_calib_table},
+    {-14, true, &Read_back_tg_option_calib_table},
     {-31, true, &Write_rfm_table},
+    {-34, true, &Read_back_rfm_table},
     {-41, true, [](O* o) { return Load_em_constants(o, true, true); }},
     {-42, true, [](O* o) { return Load_em_constants(o, true, false); }},
     {-43, true, [](O* o) { return Load_em_constants(o, false, true); }},

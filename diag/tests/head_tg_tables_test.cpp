@@ -436,4 +436,114 @@ TEST_F(TgTables, RfTableWithoutItsFile) {
   EXPECT_EQ(Word_at(82), 0x0002);
 }
 
+std::string R63(char c) { return ";" + std::string(62, c) + "\n"; }
+
+TEST_F(TgTables, OptionBoardReadBackInDecimalAndHex) {
+  using W = yarvane_test::Words;
+  tg().load(0x1400, yarvane_test::Bytes(W{1, 1, 2, 1, 10, 1, 0, 0, 5, 2, 0, 0, 0xFFF9, 7, 7, 7}));
+  const std::string columns = "; \n; Programmed    Measured    Prop.     PECL-  \n"
+                              "; 0x356 Value,  Gate Width  Delay     Stop   \n"
+                              "; in decimal    (--in 10psec resolution--) \n";
+  auto listing = [&](const std::string& rows_enum, const std::string& rows_interp) {
+    return "; Diag Sequence: Prm180=52, Prm181=-14 \n" + R63('=') +
+           "\n[Option Bd.]                             1   ; Sub-NS bd.\n"
+           "[Revision]                               1   ;\n\n" +
+           R63('=') + "; Sub-NS Bd. Calib Table Entries\n" + R63('-') +
+           "[Number of Enumeration Points]           2   ;\n"
+           "[Number of Interpolation Points]         1   ;\n\n" +
+           R63('=') + "; Calib Table for Enumerated Values\n" + columns + R63('-') + rows_enum + R63('=') +
+           "; Calib Table for Interporation Values\n" + columns + R63('-') + rows_interp + R63('=');
+  };
+  EXPECT_EQ(Sub(-14), 0);
+  EXPECT_EQ(Body(kRbTgOptionCalibFile, 63),
+            listing("          10,        1,        0,        0   ; (Min Width)\n"
+                    "           5,        2,        0,        0   \n",
+                    "          -7,        7,        7,        7   ; (Max Width)\n"));
+  ASSERT_EQ(Set(183, 0x10), 1);
+  EXPECT_EQ(Sub(-14), 0);
+  EXPECT_EQ(Body(kRbTgOptionCalibFile, 63),
+            listing("      0x000A,   0x0001,   0x0000,   0x0000   ; (Min Width)\n"
+                    "      0x0005,   0x0002,   0x0000,   0x0000   \n",
+                    "      0xFFF9,   0x0007,   0x0007,   0x0007   ; (Max Width)\n"));
+}
+
+TEST_F(TgTables, OptionBoardReadBackFailures) {
+  using W = yarvane_test::Words;
+  struct Case {
+    const char* name;
+    W header;
+    int32_t result;
+    std::string text;
+  } cases[] = {
+      {"option 2", {2, 1, 1, 0}, 106, "***** ERROR: ILLEGAL Option(2) and Rev(1) in NVRAM\n"},
+      {"revision 2", {1, 2, 1, 0}, 106, "***** ERROR: ILLEGAL Option(1) and Rev(2) in NVRAM\n"},
+      {"too many entries", {1, 1, 100, 28}, 108,
+       "***** ERROR: Calib Table (100, 28 entries) does not fit its TG NVRAM area\n"},
+      {"negative count", {1, 1, 0xFFFF, 1}, 108,
+       "***** ERROR: Calib Table (-1, 1 entries) does not fit its TG NVRAM area\n"},
+  };
+  for (const Case& c : cases) {
+    tg().load(0x1400, yarvane_test::Bytes(c.header));
+    EXPECT_EQ(Sub(-14), c.result) << c.name;
+    EXPECT_EQ(Host_file(kRbTgOptionCalibFile), c.text) << c.name;
+  }
+  // A failed header read; a failed entry read appends the zeroed buffer.
+  tg().load(0x1400, yarvane_test::Bytes(W{1, 1, 1, 0, 0x1234, 0x5678, 9, 9}));
+  head->refuse_write(kRegTgAddress, 1);
+  EXPECT_EQ(Sub(-14), 102);
+  EXPECT_EQ(Host_file(kRbTgOptionCalibFile), "***** ERROR: Read_SYSID() returns FALSE0\n");
+  head->refuse_write(kRegTgAddress, 9);
+  EXPECT_EQ(Sub(-14), 102);
+  const std::string dump = Host_file(kRbTgOptionCalibFile);
+  EXPECT_EQ(dump.find("34"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("56"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("00"), std::string::npos) << dump;
+}
+
+// ---- RF parameters read-back ----------------------------------------------------------------
+
+TEST_F(TgTables, RfTableReadBack) {
+  using W = yarvane_test::Words;
+  // Two group-1 entries, one group-2 entry, one delay.
+  tg().load(0x1400, yarvane_test::Bytes(W{1, 2, 29, 141, 2, 5, 1, 2, 1, 1, 100, 0x3AA, 0x3AC, 0x0012, 0x3456,
+                                          200, 1, 2, 3, 4, 50, 0xBEEF, 9}));
+  EXPECT_EQ(Sub(-34), 0);
+  const std::string expected =
+      "; Diag Sequence: Prm180=52, Prm181=-34 \n" + R63('=') +
+      "***** Major Version   : 1\n***** Minor Version   : 2\n***** Common Platform : 29\n"
+      "***** Target CCD      : 141\n\n\n" +
+      std::string(63, '$') + "\n; Numbers of entries\n;\n" + R63('-') +
+      "[Group 1: Bias & Drive Level  ]   2,  5\n"
+      "[Group 2: Best MCP-IN Settings]   1,  2\n"
+      "[Group 3: RF Default Delay    ]   1,  1\n\n\n" +
+      R63('#') +
+      "; Group 1: Bias & Drive Level\n;\n; BiasVoltage: Reg:0x3AA\n; Bias Twist : Reg:0x3AC\n"
+      "; Drive Level: Reg:0x38A=0x0409 Then set Reg:0x38C\n;\n; Frequency  Bias Volt  Bias Twist  Drive Level\n"
+      ";    (MHz)    in HEX     in HEX      in HEX\n;   in Dec.                         MSW,   LSW\n" +
+      R63('-') +
+      "    100,       03AA,      03AC,    0012,  3456\n"
+      "    200,       0001,      0002,    0003,  0004\n"
+      "\n\n" + R63('%') +
+      "; Group 2: Best MCP-IN Settings\n;\n; MCP-In Volt: Reg:0x308, DAC B\n;\n;  Freq, Value\n; (DEC), (HEX)\n" +
+      R63('-') + "     50, BEEF\n\n\n" + R63('&') +
+      "; Group 3: RF Default Delay\n;\n;    RF Delay: Reg:0x388\n;\n; (Value in 100nsec)\n" + R63('-') +
+      "      9\n" + R63('=');
+  EXPECT_EQ(Body(kRbTgRfmFile, 63), expected);
+  // Group 1 with three words per entry (six in all): one five-word entry fits, the second would pass the data.
+  tg().load(0x1400, yarvane_test::Bytes(W{1, 2, 29, 141, 2, 3, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Sub(-34), 0);
+  const std::string body = Body(kRbTgRfmFile, 63);
+  EXPECT_NE(body.find(R63('-') + "      1,       0002,      0003,    0004,  0005\n\n\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find("      6,"), std::string::npos) << body;
+  EXPECT_NE(body.find("[Group 1: Bias & Drive Level  ]   2,  3\n"), std::string::npos) << body;
+  // 0xFFFF in the header: 109.
+  tg().load(0x1400, yarvane_test::Bytes(W{1, 2, 29, 141, 2, 5, 1, 2, 0xFFFF, 1}));
+  EXPECT_EQ(Sub(-34), 109);
+  EXPECT_EQ(Host_file(kRbTgRfmFile), "***** ERROR: Read_SYSID() returns FALSE0\n");
+  // Counts beyond the area: 108.
+  tg().load(0x1400, yarvane_test::Bytes(W{1, 2, 29, 141, 100, 5, 1, 2, 1, 1}));
+  EXPECT_EQ(Sub(-34), 108);
+  EXPECT_EQ(Host_file(kRbTgRfmFile), "***** ERROR: RF table (503 words) does not fit its TG NVRAM area\n");
+}
+
 }  // namespace

@@ -13,6 +13,8 @@ constexpr const char* kRbEmConstantsFile = "@@RB_Yarvane3_EM_Constants.txt";
 constexpr const char* kRbNvramTgFile = "@@RB_NVRAM_TG.txt";
 constexpr const char* kRbTgCalibFile = "@@RB_TGCalib.txt";
 constexpr const char* kTgOptionCalibFile = "Yarvane3_TG_OB_Calib.txt";
+constexpr const char* kRbTgOptionCalibFile = "@@RB_TG_OB_Calib.txt";
+constexpr const char* kRbTgRfmFile = "@@RB_TG_RFM_Param.txt";
 
 // Bits of the table-presence word (area 371, offset 82).
 constexpr uint16_t kTgPresentCalib = 0x2, kTgPresentOptionCalib = 0x4, kTgPresentRfm = 0x8;
@@ -37,6 +39,9 @@ int32_t Write_tg_option_calib_table(Controller_object* o);
 int32_t Store_tg_option_calib_table(Controller_object* o, const char* file_name);
 // The RF parameters (area 376).
 int32_t Write_rfm_table(Controller_object* o);
+// Listings of areas 373 (rows in hex with bit 0x10 of cell 183) and 376.
+int32_t Read_back_tg_option_calib_table(Controller_object* o);
+int32_t Read_back_rfm_table(Controller_object* o);
 
 // Board block, file into board memory (write) and/or the camera's constants (update).
 int32_t Load_em_constants(Controller_object* o, bool write, bool update);
