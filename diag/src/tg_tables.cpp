@@ -37,6 +37,7 @@ struct Tg_action {
 };
 
 const Tg_action kActions[] = {
+    {-1, true, &Write_tg_calib_table},
     {-4, true, &Read_back_tg_calib_table},
     {-11, true, &Write_tg_option_calib_table},
     {-14, true, &Read_back_tg_option_calib_table},

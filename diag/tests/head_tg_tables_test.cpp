@@ -546,4 +546,96 @@ TEST_F(TgTables, RfTableReadBack) {
   EXPECT_EQ(Host_file(kRbTgRfmFile), "***** ERROR: RF table (503 words) does not fit its TG NVRAM area\n");
 }
 
+// ---- Gate-width calibration table writer ------------------------------------------------------
+
+const char kCalibFile[] = "; three points\n[1] 1\n[2] 100\n[3] 200\n[4] 3\n[5] 4\n[6] 5\n[7] 6\n[8] 3\n"
+                          "-5, 10\n0, 20\n32767, 30\n";
+const yarvane_test::Words kCalibWords = {1, 100, 200, 3, 4, 5, 6, 3, 0xFFFB, 10, 0, 20, 32767, 30};
+
+// The report after its header, up to the end.
+std::string Report_after_header(const std::string& s) {
+  const std::string rule = std::string(81, '=') + "\n";
+  const size_t second = s.find(rule, rule.size());
+  return second == std::string::npos ? s : s.substr(second + rule.size());
+}
+
+TEST_F(TgTables, CalibWriterBySwitches) {
+  const std::vector<uint8_t> table = yarvane_test::Bytes(kCalibWords);
+  struct Case {
+    int32_t switches;
+    bool written;
+    bool verify_lines, time_blocks;
+  } cases[] = {{0, true, false, false}, {0x1, true, false, false}, {0x2, true, true, false},
+               {0x7, true, true, true},  {0x8, false, false, false}};
+  for (const Case& c : cases) {
+    Write_host_file(kTgCalibFile, kCalibFile);
+    tg().load(0x1000, std::vector<uint8_t>(1024, 0));
+    Put_word(82, 0x0108);
+    ASSERT_EQ(Set(182, c.switches), 1);
+    Shown_diag_messages().clear();
+    EXPECT_EQ(Sub(-1), 0) << c.switches;
+    EXPECT_EQ(tg().bytes(0x1000, 28), c.written ? table : std::vector<uint8_t>(28, 0)) << c.switches;
+    EXPECT_EQ(Word_at(82), c.written ? 0x010A : 0x0108) << c.switches;
+    const std::string report = Host_file(kTgCalibReportFile);
+    EXPECT_EQ(report.find(" Verification of Read back values\n") != std::string::npos, c.verify_lines) << report;
+    EXPECT_EQ(report.find("***** Values between Writing and Read back match\n") != std::string::npos,
+              c.verify_lines) << report;
+    EXPECT_EQ(report.find("NVRAM Writing Time") != std::string::npos, c.time_blocks) << report;
+    EXPECT_EQ(report.find("NVRAM Reading Time") != std::string::npos, c.time_blocks) << report;
+    EXPECT_TRUE(Shown_diag_messages().empty()) << c.switches;
+  }
+}
+
+TEST_F(TgTables, CalibWriterComparesWithoutWriting) {
+  Write_host_file(kTgCalibFile, kCalibFile);
+  yarvane_test::Words board = kCalibWords;
+  board[2] = 201;
+  board[13] = 31;
+  tg().load(0x1000, yarvane_test::Bytes(board));
+  Put_word(82, 0);
+  ASSERT_EQ(Set(182, 0xA), 1);
+  EXPECT_EQ(Sub(-1), 0);
+  EXPECT_EQ(tg().bytes(0x1000, 28), yarvane_test::Bytes(board));
+  EXPECT_EQ(Word_at(82), 0);
+  const std::string report = Host_file(kTgCalibReportFile);
+  const std::string tail = " Verification of Read back values\n" + std::string(81, '-') + "\n" +
+                           "***** Error: Values between Writing and Read back\n"
+                           "         At:   2            0x00C8      0x00C9 \n"
+                           "         At:  13            0x001E      0x001F \n";
+  ASSERT_GE(report.size(), tail.size());
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+TEST_F(TgTables, CalibWriterFilesAndFailures) {
+  // Only the fall-back name: taken from it.
+  Write_host_file("yarvane3 tg calib.txt", kCalibFile);
+  EXPECT_EQ(Sub(-1), 0);
+  EXPECT_EQ(tg().bytes(0x1000, 28), yarvane_test::Bytes(kCalibWords));
+  std::remove((folder_ + "/yarvane3 tg calib.txt").c_str());
+  // Neither: 22, the report says so, the message box of type 8 shows it.
+  Shown_diag_messages().clear();
+  EXPECT_EQ(Sub(-1), 22);
+  EXPECT_EQ(Report_after_header(Host_file(kTgCalibReportFile)),
+            "***** TG Calib Table file NOT FOUND\n" + std::string(81, '=') + "\n");
+  ASSERT_EQ(Shown_diag_messages().size(), 1u);
+  EXPECT_EQ(Shown_diag_messages()[0].text, "TG Calib Table file NOT FOUND");
+  // A table larger than its area: 108, nothing written.
+  std::string big = "[1] 1\n[2] 1\n[3] 1\n[4] 1\n[5] 1\n[6] 1\n[7] 1\n[8] 300\n";
+  for (int i = 0; i < 300; ++i) big += "1, 2\n";
+  Write_host_file(kTgCalibFile, big);
+  tg().load(0x1000, std::vector<uint8_t>(1024, 0));
+  EXPECT_EQ(Sub(-1), 108);
+  EXPECT_EQ(tg().bytes(0x1000, 1024), std::vector<uint8_t>(1024, 0));
+  // A failed write: 101 and its line; a failed presence read leaves the word alone.
+  Write_host_file(kTgCalibFile, kCalibFile);
+  Put_word(82, 0x0040);
+  Ext()->tg_write_poll = 1;
+  tg().set_write_busy_reads(sim::YarvaneTgMemory::kStuck);
+  ASSERT_EQ(Set(182, 0), 1);
+  EXPECT_EQ(Sub(-1), 101);
+  tg().set_write_busy_reads(0);
+  EXPECT_NE(Host_file(kTgCalibReportFile).find("***** Error: Writing Calib Table into NVRAM failed\n"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@ constexpr const char* kEmConstantsFile = "Yarvane3_EM_Constants.txt";
 constexpr const char* kRbEmConstantsFile = "@@RB_Yarvane3_EM_Constants.txt";
 constexpr const char* kRbNvramTgFile = "@@RB_NVRAM_TG.txt";
 constexpr const char* kRbTgCalibFile = "@@RB_TGCalib.txt";
+constexpr const char* kTgCalibFile = "Yarvane3_TG_Calib.txt";
+constexpr const char* kTgCalibReportFile = "@@TGCalib.txt";
 constexpr const char* kTgOptionCalibFile = "Yarvane3_TG_OB_Calib.txt";
 constexpr const char* kRbTgOptionCalibFile = "@@RB_TG_OB_Calib.txt";
 constexpr const char* kRbTgRfmFile = "@@RB_TG_RFM_Param.txt";
@@ -26,6 +28,10 @@ constexpr int32_t kToolInvalidRevision = 106;
 constexpr int32_t kToolTgCalibEntry = 351;
 constexpr int32_t kToolTgOptionBoard = 352;
 
+// The gate-width calibration table into area 372 with "@@TGCalib.txt"; cell
+// 182: 0x1 list the words, 0x2 read back and verify, 0x4 transfer times,
+// 0x8 do not write. A table larger than the area gives 108.
+int32_t Write_tg_calib_table(Controller_object* o);
 // The gate-width calibration table (area 372) listed into "@@RB_TGCalib.txt";
 // pairs that would not fit the area after their header give 108.
 int32_t Read_back_tg_calib_table(Controller_object* o);
