@@ -94,14 +94,16 @@ const uint16_t* Dac_group_entries(const Controller_object* o, int32_t group, int
 
 // ---- Intrapixel program ----------------------------------------------------------------------
 // A code buffer of blocks (a word count n, then n words). Block i goes to
-// intrapixel address i x stride. A block that leaves the buffer or its stride
-// fails before anything is written; a failed write fails the download.
-// The listing (null: none) gets each block.
+// intrapixel address base + i x stride. A block that leaves the buffer or its
+// stride fails before anything is written; a failed write fails the download.
+// The listing (null: none) gets each block through dump.
+using Intrapixel_dump = void (*)(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
+void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
 int32_t Download_intrapixel_blocks(Controller_object* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks,
-                                   int32_t stride, FILE* listing);
+                                   int32_t stride, FILE* listing, int32_t base = 0,
+                                   Intrapixel_dump dump = Write_intrapixel_block_dump);
 // The family's intrapixel listing when switched on (null otherwise), with its header.
 FILE* Open_intrapixel_listing(Controller_object* o, const char* name, const char* source);
-void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
 
 // ---- Intrapixel time table -----------------------------------------------------------------
 // How a slot's time comes from the state-count record (counts at byte
