@@ -201,6 +201,11 @@ constexpr Scan_mnemonics kHorizontalTable{"%s HZ_DUMMY     ", kHorizontal, Count
 
 // ---- Builder helpers ----------------------------------------------------------------------
 bool Pbc_enabled(const O* o) { return get_private_byte(o, kPBytePbcEnable) == 1; }
+// The PBC switch (parameter 351) as the page builders read it too.
+void Set_pbc_enable(O* o, uint8_t on) {
+  set_private_byte(o, kPBytePbcEnable, on);
+  Scan_settings(o)->pbc_usage = on == 1 ? 1 : 0;
+}
 bool Pbc_scheme(const O* o, int32_t mode) { return private_block(o)->pbc_mode == mode && Pbc_enabled(o); }
 
 int32_t Readout_port(O* o) {
@@ -387,6 +392,7 @@ int32_t Build_roi_readout_scan_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t* v
   const uint8_t hbin_before = get_private_byte(o, kPByteHorizontalBinning);
   const uint8_t vbin_before = get_private_byte(o, kPByteVerticalBinning);
   const uint8_t pbc_enable = get_private_byte(o, kPBytePbcEnable);
+  Set_pbc_enable(o, pbc_enable);
   const int32_t col_predummy = o->col_predummy;
   // 3.
   const bool cft = Check_custom_ft_readout(o) != 0;
@@ -394,7 +400,7 @@ int32_t Build_roi_readout_scan_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t* v
   bool doubled = false;
   const bool em_pbc_off = em && Pbc_scheme(o, 1);
   if (em_pbc_off) {
-    set_private_byte(o, kPBytePbcEnable, 0);
+    Set_pbc_enable(o, 0);
     if (get_private_byte(o, kPByteDoubledLineA) != 0 && get_private_byte(o, kPByteDoubledLineB) != 0) {
       o->col_predummy += L;
       L *= 2;
@@ -467,11 +473,11 @@ int32_t Build_roi_readout_scan_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t* v
       else if (!(m == 2 && x != nullptr && x->ft_tail != 0)) shifted = o->sensor_rows - band->end + o->row_postdummy;
       // On the EM port the band's last line comes out behind one of these rows.
       const int32_t gap = shifted > 0 && gap_short ? shifted - 1 : shifted;
-      if (em_pbc_off) set_private_byte(o, kPBytePbcEnable, pbc_enable);
+      if (em_pbc_off) Set_pbc_enable(o, pbc_enable);
       int32_t line = 0, rows = 0;
       if (cft) Build_pipeline_band_scan(o, hc, vc, band, q, &H, &V, &line, &rows);
       else Build_band_scan(o, hc, vc, band, q, &H, &V, &line, &rows, start, shifted > 0 ? 1 : 0);
-      if (em_pbc_off) set_private_byte(o, kPBytePbcEnable, 0);
+      if (em_pbc_off) Set_pbc_enable(o, 0);
       binned_rows += rows;
       if (line > longest) longest = line;
       if (gap > 0) Build_row_shift_block(o, hc, vc, q, gap, L, Column_group(o, band), &H, &V);
@@ -494,7 +500,7 @@ int32_t Build_roi_readout_scan_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t* v
     Add_csc_updates_Dasku(o, kDaskuDac);
   }
   // 18.
-  set_private_byte(o, kPBytePbcEnable, pbc_enable);
+  Set_pbc_enable(o, pbc_enable);
   o->col_predummy = col_predummy;
   return 1;
 }
@@ -515,7 +521,8 @@ int32_t Build_full_frame_readout_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t*
   const int32_t n = o->sensor_columns;
   const uint16_t g = o->sensorMode == 2 ? kVsS : kVsIS;
   const uint8_t pbc_enable = get_private_byte(o, kPBytePbcEnable);
-  if (Readout_port(o) == kDaskuEmPort && Pbc_scheme(o, 1)) set_private_byte(o, kPBytePbcEnable, 0);
+  Set_pbc_enable(o, pbc_enable);
+  if (Readout_port(o) == kDaskuEmPort && Pbc_scheme(o, 1)) Set_pbc_enable(o, 0);
   Set_half(o, kPHalfShiftRoutine, static_cast<int16_t>(g));
   int32_t H = 0, V = 0;
   V += Emit_scan_word(vc, kSwExsqDn);
@@ -529,7 +536,7 @@ int32_t Build_full_frame_readout_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t*
   V += Emit_scan_word(vc, kSwEnd);
   Finish(H, V, hn, vn);
   Set_image_size(o, n, 1);
-  set_private_byte(o, kPBytePbcEnable, pbc_enable);
+  Set_pbc_enable(o, pbc_enable);
   return 1;
 }
 
@@ -553,8 +560,9 @@ int32_t Build_clean_scan_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int3
   const Dasku_readout_row& row = Readout_row(o);
   const int32_t cleans = o->param60;
   const uint8_t pbc_enable = get_private_byte(o, kPBytePbcEnable);
+  Set_pbc_enable(o, pbc_enable);
   const bool em_pbc_off = Readout_port(o) == kDaskuEmPort && Pbc_scheme(o, 1);
-  if (em_pbc_off && kind != kScanPreClean) set_private_byte(o, kPBytePbcEnable, 0);
+  if (em_pbc_off && kind != kScanPreClean) Set_pbc_enable(o, 0);
   uint16_t* hp = h;
   uint16_t* vp = v;
   const Scan_cursor hc = Cursor(hp), vc = Cursor(vp);
@@ -587,7 +595,7 @@ int32_t Build_clean_scan_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int3
   } else {
     result = Build_clean_scan(o, h, hn, v, vn);
   }
-  set_private_byte(o, kPBytePbcEnable, pbc_enable);
+  Set_pbc_enable(o, pbc_enable);
   return result;
 }
 
