@@ -265,4 +265,26 @@ TEST(ChipdbTables, FamiliesSupportTheSensorsTheyName) {
   EXPECT_EQ(find_info(135)->support & kKarvok, 0u);
 }
 
+// The Karvok and line-scan heads carry exactly the sensors their set-ups
+// name and the type's default sensor (the first chip of the table with the
+// type's bit).
+TEST(ChipdbTables, KarvokAndLineScanHeadsKeepExactlyTheirSensors) {
+  const struct {
+    int type;
+    std::set<int> chips;
+    int default_chip;
+  } heads[] = {{30, {102, 103, 111, 121, 154, 171, 172, 173, 174, 177}, 171}, {33, {95, 168, 169}, 95}};
+  for (const auto& h : heads) {
+    std::set<int> chips;
+    int first = 0;
+    for (const auto& r : kChipInfo)
+      if ((r.support & support_bit(h.type)) != 0) {
+        if (first == 0) first = r.chip;
+        chips.insert(r.chip);
+      }
+    EXPECT_EQ(chips, h.chips) << "type " << h.type;
+    EXPECT_EQ(first, h.default_chip) << "type " << h.type;
+  }
+}
+
 }  // namespace

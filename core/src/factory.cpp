@@ -7,6 +7,8 @@
 #include "dasku/dasku.h"
 #include "gulta/gulta.h"
 #include "heads/heads.h"
+#include "karvok/karvok.h"
+#include "yarvane/yarvane.h"
 #include "controllers/empty.h"
 #include "controllers/halden.h"
 #include "controllers/fv131.h"
@@ -16,6 +18,7 @@
 #include "controllers/lowcost.h"
 #include "controllers/tessmar.h"
 #include "kx133/kx133.h"
+#include "zor/zor1d.h"
 
 namespace {
 
@@ -67,11 +70,11 @@ Controller_type_row g_types[37] = {
     /* 26 */ {kKx133, false, "NELTO"},
     /* 27 */ {&Create_controller_Common, true, nullptr},
     /* 28 */ {&Create_controller_Dasku, true, "Dasku"},
-    /* 29 */ {&Create_controller_Family, true, "Yarvane3"},
-    /* 30 */ {&Create_controller_Family, true, "Karvok"},
+    /* 29 */ {&Create_controller_Yarvane, true, "Yarvane3"},
+    /* 30 */ {&Create_controller_Gv10P, true, "Karvok"},
     /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
-    /* 33 */ {&Create_controller_Family, true, "KarvokIR"},
+    /* 33 */ {&Create_controller_Zor1D, true, "KarvokIR"},
     /* 34 */ {&Create_controller_Family, true, "OSKAVEL-LN"},
     /* 35 */ {&Create_controller_Dasku, true, "Dasku-HS"},
     /* 36 */ {&Create_controller_Family, true, "OSKAVEL-SI"},

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "core/controller_object.h"
+#include "diag/diag_counters.h"
 #include "diag/diag_heads.h"
 #include "diag/log_flags.h"
 #include "diag/nvram_tools.h"
 #include "diag/register_config.h"
 #include "diag/timing_logs.h"
 #include "diag/diag_intrapixel.h"
+#include "diag/readout_options.h"
 #include "diag/diag_reports.h"
 #include "heads/heads.h"
 
@@ -42,6 +44,15 @@ int32_t Get_diag_family(O* o, int32_t code, int32_t* value) {
   return 1;
 }
 
+// The indirect access takes the code: the older controllers' dispatcher
+// keeps its code elsewhere.
+int32_t Set_diag_param_access_row(O* o, int32_t code, int32_t value) {
+  return Set_diag_param_access(o, Get_diag_block(o)->code, code, value);
+}
+int32_t Get_diag_param_access_row(O* o, int32_t code, int32_t* value) {
+  return Get_diag_param_access(o, Get_diag_block(o)->code, code, value);
+}
+
 // The code table; the tools of the other codes add their rows here.
 const Diag_code_row kCodes[] = {
     {1, 1, Set_diag_nvram_tools, Get_diag_nvram_tools},
@@ -58,6 +69,10 @@ const Diag_code_row kCodes[] = {
     {350, 353, Set_diag_family, Get_diag_family},
     {400, 441, Set_diag_family, Get_diag_family},
     {21330, 21330, Set_diag_spr_number, Get_diag_spr_number},
+    {kDiagReadoutFirst, kDiagReadoutLast, Set_diag_readout_options, Get_diag_readout_options},
+    {kDiagCounterControl, kDiagCounterValues, Set_diag_counters, Get_diag_counters},
+    {kDiagSensorCells, kDiagSensorSelect, Set_diag_sensor_select, Get_diag_sensor_select},
+    {kDiagLongParam, kDiagParamInfo, Set_diag_param_access_row, Get_diag_param_access_row},
     {kDiagReportsFirst, kDiagReportsLast, Set_diag_reports, Get_diag_reports},
 };
 

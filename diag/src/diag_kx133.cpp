@@ -1,10 +1,14 @@
 // The diagnostic dispatcher of the KX133-type controllers and the Nelto
-// camera (parameters 180 to 185): the scan-memory listings, the NVRAM read
-// probe and the pre-amplifier EPLD word; and the pre-amplifier change log.
+// camera (parameters 180 to 185): the Nelto's DAC table, the scan-memory
+// listings, the NVRAM read probe and the Nelto's NVRAM dump, the
+// pre-amplifier EPLD word, the indirect parameter access shared with the
+// newer heads and the chip reports; and the pre-amplifier change log.
 #include <cstring>
 
 #include "core/controller_object.h"
+#include "diag/diag_counters.h"
 #include "diag/diag_kx133.h"
+#include "diag/diag_reports.h"
 #include "kx133/kx133.h"
 #include "kx133/kx133_registers.h"
 #include "platform/os.h"
@@ -39,6 +43,10 @@ int32_t Nvram_probe_location(int32_t value) {
 }
 
 void Nvram_dump(O* o, int32_t parameter, int32_t value) {
+  if (o->controller_type == kTypeNelto && parameter == 185) {
+    Cell(o, 185) = Dump_nvram_contents_NELTO(o);
+    return;
+  }
   if (o->controller_type != kTypeNelto && parameter == 181 && slot_installed(o, kRead_nvram)) {
     uint8_t scratch[100] = {};
     call_slot<int32_t>(o, kRead_nvram, Nvram_probe_location(value), int32_t{0}, scratch, int32_t{100});
@@ -62,6 +70,22 @@ void Preamp_epld(O* o, int32_t parameter, int32_t value) {
   Cell(o, 185) = result;
 }
 
+// 185 is stored, then cell 181 = -2 reports a chip (the value's low 16 bits;
+// the object's chip for 0 or above 194) and -3 lists the chips of a type
+// (the value when 1 to 36, else the object's own) with option cell 182.
+void Chip_reports(O* o, int32_t parameter, int32_t value) {
+  constexpr int32_t kChipInfo = -2, kChipList = -3, kLastChip = 194, kLastType = 36;
+  Cell(o, parameter) = value;
+  if (parameter != 185) return;
+  if (Cell(o, 181) == kChipInfo) {
+    const int32_t chip = value & 0xFFFF;
+    Write_chip_info_report(static_cast<int16_t>(chip == 0 || chip > kLastChip ? o->sensor_type : chip));
+  } else if (Cell(o, 181) == kChipList) {
+    const int32_t type = value >= 1 && value <= kLastType ? value : o->controller_type;
+    Write_chip_list_report(static_cast<int16_t>(type), static_cast<int16_t>(Cell(o, 182) & 0xFFFF));
+  }
+}
+
 bool Has_cells(int32_t code) {
   return code == kDiagDacTable || code == kDiagScanDump || code == kDiagNvramDump || code == kDiagPreampEpld ||
          code == kDiagChipReports;
@@ -81,14 +105,13 @@ int32_t Set_diag_parameter_KX133(O* o, int32_t parameter, int32_t value) {
   }
   if (parameter < kDiagParamFirstCell || parameter > kDiagParamLastCell) return 1;
   switch (g_old_diag_code) {
-    case kDiagDacTable:
-      // The table tools act on the Nelto camera only; elsewhere 181 is ignored.
-      if (parameter != 181 || o->controller_type == kTypeNelto) Cell(o, parameter) = value;
-      break;
+    case kDiagDacTable: Set_diag_dac_table_NELTO(o, parameter, value); break;
     case kDiagScanDump: Scan_dump(o, parameter, value); break;
     case kDiagNvramDump: Nvram_dump(o, parameter, value); break;
     case kDiagPreampEpld: Preamp_epld(o, parameter, value); break;
-    case kDiagChipReports: Cell(o, parameter) = value; break;
+    case kDiagChipReports: Chip_reports(o, parameter, value); break;
+    case kDiagIndirectSet:
+    case kDiagIndirectGet: Set_diag_param_access(o, g_old_diag_code, parameter, value); break;
     default: break;
   }
   return 1;
@@ -100,8 +123,10 @@ int32_t Get_diag_parameter_KX133(O* o, int32_t parameter, int32_t* value) {
     *value = g_old_diag_code;
     return 1;
   }
-  if (parameter >= kDiagParamFirstCell && parameter <= kDiagParamLastCell && Has_cells(g_old_diag_code))
-    *value = Cell(o, parameter);
+  if (parameter < kDiagParamFirstCell || parameter > kDiagParamLastCell) return 1;
+  if (g_old_diag_code == kDiagIndirectSet || g_old_diag_code == kDiagIndirectGet)
+    return Get_diag_param_access(o, g_old_diag_code, parameter, value);
+  if (Has_cells(g_old_diag_code)) *value = Cell(o, parameter);
   return 1;
 }
 

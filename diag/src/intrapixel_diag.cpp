@@ -31,33 +31,31 @@ int16_t Private_half(const O* o, int byte) {
   return v;
 }
 
-// Word w of the family's option record, 0 without one.
-uint32_t Csc_word(const O* o, int w) {
-  const auto* p = static_cast<const Camera_private_block*>(o->private_block);
-  if (p == nullptr || p->csc_record == nullptr) return 0;
-  return static_cast<const uint32_t*>(p->csc_record)[w];
-}
-
-// The two readout ports a type compares, with the option-record words that
-// hold the rate masks the camera reported for them.
+// The two readout ports a type compares: the amplifier codes whose rate
+// masks the family reports (through its row) and their port indexes.
 struct Port_pair {
-  int first_word, second_word;
+  int32_t first_amplifier, second_amplifier;
   int32_t first_port, second_port;
 };
 bool Port_pair_of(O* o, Port_pair* pp) {
   switch (o->controller_type) {
-    case 32: *pp = {5, 4, 1, 3}; return true;      // LowNoise (amplifier 1), HighSpeed (amplifier 3)
+    case 32: *pp = {1, 3, 1, 3}; return true;  // LowNoise, HighSpeed
     case 28:
-    case 35: *pp = {53, 52, 4, 5}; return true;    // normal port, EM port
+    case 35: *pp = {6, 7, 4, 5}; return true;  // LN (normal) port, EM port
     case 29: {
       int32_t port_option = 0;
       if (slot_installed(o, kGetLongParam)) call_slot<int32_t>(o, kGetLongParam, int32_t{228}, &port_option);
       if (port_option == 0) return false;
-      *pp = {5, 4, 4, 5};
+      *pp = {6, 7, 4, 5};
       return true;
     }
     default: return false;
   }
+}
+
+uint32_t Port_rate_mask(O* o, int32_t amplifier) {
+  const Head_family_row* row = Head_family_of(o);
+  return row != nullptr && row->get_port_rate_mask != nullptr ? row->get_port_rate_mask(o, amplifier) : 0u;
 }
 
 // The ADC-speed mask of the data base or data file for an explicit system
@@ -157,8 +155,9 @@ int32_t Show_supported_adcs(O* o) {
   char text[kSupportedAdcTextBytes] = {};
   Port_pair pp{};
   const int32_t result = Port_pair_of(o, &pp)
-                             ? Format_supported_adcs_both(o, Csc_word(o, pp.first_word), Csc_word(o, pp.second_word),
-                                                          pp.first_port, pp.second_port, text)
+                             ? Format_supported_adcs_both(o, Port_rate_mask(o, pp.first_amplifier),
+                                                          Port_rate_mask(o, pp.second_amplifier), pp.first_port,
+                                                          pp.second_port, text)
                              : Format_supported_adcs_one(o, text);
   os::message_box(text, kAdcCaption, os::kMbOk);
   return result;

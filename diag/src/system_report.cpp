@@ -12,6 +12,7 @@
 #include "diag/diag_reports.h"
 #include "diag/nvram_tools.h"
 #include "heads/heads.h"
+#include "yarvane/yarvane.h"
 
 namespace {
 
@@ -39,20 +40,6 @@ struct Option_board {
 };
 constexpr Option_board kOptionBoards[] = {{2, "Sub-nsec"}, {3, "RF modulation"}, {101, "DID-3917"}};
 
-// The type-29 extension record: byte offsets of the board identities.
-struct Ext_field {
-  int32_t Yarvane_board_info::*field;
-  int32_t offset;
-  bool byte;
-};
-constexpr Ext_field kYarvaneExtFields[] = {
-    {&Yarvane_board_info::option_kind, 16, false},  {&Yarvane_board_info::hv_present, 112, true},
-    {&Yarvane_board_info::tg_id, 272, false},       {&Yarvane_board_info::tg_revision, 276, false},
-    {&Yarvane_board_info::hv_id, 280, false},       {&Yarvane_board_info::hv_revision, 284, false},
-    {&Yarvane_board_info::option_id, 288, false},   {&Yarvane_board_info::option_revision, 292, false},
-};
-constexpr int32_t kYarvaneExtBytesUsed = 296;
-constexpr int32_t kYarvaneType = 29;
 
 // Readout ports of the rate section by type: amplifier codes (0: one block
 // from the object's supported-rate mask).
@@ -118,15 +105,12 @@ bool Get_yarvane_board_info(const O* o, Yarvane_board_info* info) {
   if (o == nullptr || info == nullptr || o->controller_type != kYarvaneType) return false;
   const Camera_private_block* p = private_block(o);
   const Head_family_row* row = Head_family_of(o);
-  if (p == nullptr || p->ext_record == nullptr || row == nullptr || row->ext_record_bytes < kYarvaneExtBytesUsed)
+  if (p == nullptr || p->ext_record == nullptr || row == nullptr ||
+      row->ext_record_bytes < static_cast<int32_t>(sizeof(Yarvane_ext_record)))
     return false;
-  const auto* bytes = static_cast<const uint8_t*>(p->ext_record);
-  *info = {};
-  for (const Ext_field& e : kYarvaneExtFields) {
-    int32_t v = bytes[e.offset];
-    if (!e.byte) std::memcpy(&v, bytes + e.offset, sizeof v);
-    info->*e.field = v;
-  }
+  const auto* e = static_cast<const Yarvane_ext_record*>(p->ext_record);
+  *info = {e->gate_board_kind, e->gpm_enabled, e->tg_board_id,  e->tg_board_revision,
+           e->gpm_board_id,    e->gpm_board_revision,            e->gate_board_id, e->gate_board_revision};
   return true;
 }
 

@@ -24,12 +24,11 @@ class SystemReportTest : public ReportsTest {
  protected:
   void SetUp() override {
     ReportsTest::SetUp();
-    saved_gulta_ = *Head_family(32);
-    Head_family(29)->ext_record_bytes = 512;
+    for (size_t i = 0; i < 3; ++i) saved_[i] = *Head_family(kPatched[i]);
   }
   void TearDown() override {
-    *Head_family(32) = saved_gulta_;
     ReportsTest::TearDown();
+    for (size_t i = 0; i < 3; ++i) *Head_family(kPatched[i]) = saved_[i];
   }
   // A head of the type opened with these identity registers.
   void Open_as(int32_t type, uint16_t product, uint16_t fpga_id, uint16_t fpga_revision) {
@@ -61,7 +60,9 @@ class SystemReportTest : public ReportsTest {
            "Camera bd: \n" + Rule('-', W) + product_line + "  FPGA ID: 0x0123: 2060-0291\n FPGA REV: 0x0102: " +
            revision;
   }
-  Head_family_row saved_gulta_;
+  // The rows the cases patch, restored after each.
+  static constexpr int32_t kPatched[3] = {28, 29, 32};
+  Head_family_row saved_[3];
 };
 
 TEST_F(SystemReportTest, FamilyAndRevisionFormFromTheProductId) {
@@ -122,10 +123,10 @@ TEST_F(SystemReportTest, TheBoardsOfTheIntensifiedHead) {
 }
 
 TEST_F(SystemReportTest, NoBoardSectionWithoutARecordThatHoldsTheBoards) {
-  // The placeholder record of the type is too short for the board fields:
-  // they are not read.
-  Head_family(29)->ext_record_bytes = 64;
+  // A row whose record is too short for the board fields: they are not read
+  // (the row is made short after the object got its record).
   Open_as(29, 0x1834, 0x0123, 0x0102);
+  Head_family(29)->ext_record_bytes = 64;
   EXPECT_EQ(Report(1), Top("Yarvane3", " Prdct ID: 0x1834: TEK 1024x1024DF\n", "Rev. 1.2\n") + Rule('=', W));
   Yarvane_board_info info{};
   EXPECT_FALSE(Get_yarvane_board_info(o, &info));

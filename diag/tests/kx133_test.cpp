@@ -10,37 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "kx133_fixture.h"
+#include "kx133_diag_fixture.h"
 
 namespace {
 
-class DiagKX133 : public KX133SimTest {
- protected:
-  void SetUp() override {
-    KX133SimTest::SetUp();
-    Open_object();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("diag_kx133_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    os::set_host_folder(folder_.string());
-    Set_old_diag_code(0);
-  }
-  void TearDown() override {
-    if (other != nullptr) Destroy_KX133(other);
-    KX133SimTest::TearDown();
-    std::filesystem::remove_all(folder_);
-  }
-  int32_t Set(Controller_object* x, int32_t p, int32_t v) { return Set_diag_parameter_KX133(x, p, v); }
-  int32_t Get(Controller_object* x, int32_t p, int32_t initial = -99) {
-    int32_t v = initial;
-    EXPECT_EQ(Get_diag_parameter_KX133(x, p, &v), 1);
-    return v;
-  }
-  std::filesystem::path folder_;
-  Controller_object* other = nullptr;
-};
+using DiagKX133 = KX133DiagTest;
 
 TEST_F(DiagKX133, TheSelectedCodeIsSharedAndSelectingClearsTheCells) {
   other = Create_controller_KX133();
@@ -55,7 +29,7 @@ TEST_F(DiagKX133, TheSelectedCodeIsSharedAndSelectingClearsTheCells) {
 }
 
 TEST_F(DiagKX133, CodesWithoutHandlerLeaveTheValueCell) {
-  for (int32_t code : {0, 35, 20823, 12345}) {
+  for (int32_t code : {0, 35, 20825, 12345}) {
     SCOPED_TRACE(code);
     Set(o, 180, code);
     EXPECT_EQ(Set(o, 183, 7), 1);

@@ -4,7 +4,10 @@
 // the head code and the mark-all values of its family, and the base steps.
 #include "dasku/dasku.h"
 #include "gulta/gulta.h"
+#include "yarvane/yarvane.h"
 #include "heads/heads.h"
+#include "karvok/karvok.h"
+#include "zor/zor1d.h"
 
 namespace {
 
@@ -28,8 +31,8 @@ const Program_step kBaseSteps[] = {
 };
 constexpr Program_steps kBase{kBaseSteps, static_cast<int32_t>(sizeof kBaseSteps / sizeof kBaseSteps[0])};
 
-constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZor1D = 0xC5F3D, kHwMarkZorV = 0x85F3D, kHwMarkYarvane = 0x5F35;
-constexpr uint32_t kRoMarkAll = 0x3F, kRoMarkYarvane = 0x1F;
+constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZorV = 0x85F3D;
+constexpr uint32_t kRoMarkAll = 0x3F;
 constexpr int32_t kExtRecordBytes = 64;
 
 Head_family_row Row(int32_t type, const char* word, int32_t code, uint32_t hw, uint32_t ro, int32_t chip) {
@@ -54,6 +57,18 @@ Head_family_row Gulta_row() {
   return r;
 }
 
+Head_family_row Karvok_row() {
+  Head_family_row r = Karvok_family_row();
+  r.default_chip = 171;
+  return r;
+}
+
+Head_family_row Zor1D_row() {
+  Head_family_row r = Zor1D_family_row();
+  r.default_chip = 95;
+  return r;
+}
+
 Head_family_row Base_row() {
   Head_family_row r{};
   r.type = 27;
@@ -67,11 +82,11 @@ Head_family_row Base_row() {
 Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Base_row(),
     Dasku_family_row(28),
-    Row(29, "Yarvane", 0x1800, kHwMarkYarvane, kRoMarkYarvane, 135),
-    Row(30, "Gv10P", 0x2800, kHwMarkGulta, kRoMarkAll, 171),
+    Yarvane_family_row(),
+    Karvok_row(),
     Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
     Gulta_row(),
-    Row(33, "Zor1D", 0x3800, kHwMarkZor1D, kRoMarkAll, 95),
+    Zor1D_row(),
     Row(34, "SkvLN", 0x4000, kHwMarkGulta, kRoMarkAll, 180),
     Dasku_family_row(35),
     Row(36, "Zor_V", 0x5000, kHwMarkZorV, kRoMarkAll, 155),

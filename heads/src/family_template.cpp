@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "diag/diag_heads.h"
+#include "diag/diag_intrapixel.h"
 #include "scan/scan_page.h"
 
 namespace {
@@ -43,7 +44,7 @@ int32_t Run_csc_updates(O* o, Csc_updates updates) {
     if ((*mask & u.bit) == 0) continue;
     result = u.write(o);
     if (result != 0) *mask &= ~u.bit;
-    else Log_failed_init_step(o, u.bit, -1, u.name);
+    else Log_failed_init_step(o, u.bit, u.logged_value != nullptr ? u.logged_value(o) : -1, u.name);
   }
   return result;
 }
@@ -120,15 +121,14 @@ int32_t Fastest_adc_rate(uint32_t mask) {
 
 // ---- Camera defaults -------------------------------------------------------------------------
 
-int32_t Load_camera_defaults_table(O* o, int32_t table, int32_t min_words,
-                                   void (*apply)(O*, const Camera_defaults&)) {
+int32_t Load_camera_defaults_by_rule(O* o, const Camera_defaults_rule& rule) {
   Camera_defaults d{};
   char message[128];
   const char* failure = nullptr;
   int16_t* words = nullptr;
-  if (call_slot<int32_t>(o, kRead_nvram, table, int32_t{0}, static_cast<void*>(d.header), int32_t{10}) == 0) {
-    failure = "DEFAULTS_LOAD_FAILED: Reading NVRAM for the Header";
-  } else if (d.header[4] < min_words) {
+  if (call_slot<int32_t>(o, kRead_nvram, rule.table, int32_t{0}, static_cast<void*>(d.header), int32_t{10}) == 0) {
+    failure = rule.header_read_failure;
+  } else if (d.header[4] < rule.min_words) {
     // Fewer words than the family reads would leave some unread but used.
     std::snprintf(message, sizeof message, "DEFAULTS_LOAD_FAILED: Verification of the Header (Header[4]=0x%04X)",
                   static_cast<uint16_t>(d.header[4]));
@@ -136,17 +136,16 @@ int32_t Load_camera_defaults_table(O* o, int32_t table, int32_t min_words,
   } else {
     words = static_cast<int16_t*>(Alloc_memory(static_cast<size_t>(d.header[4]) * 2));
     if (words == nullptr) failure = "DEFAULTS_LOAD_FAILED: Mem Alloc";
-    else if (call_slot<int32_t>(o, kRead_nvram, table, int32_t{10}, static_cast<void*>(words),
+    else if (call_slot<int32_t>(o, kRead_nvram, rule.table, int32_t{10}, static_cast<void*>(words),
                                 static_cast<int32_t>(d.header[4]) * 2) == 0)
       failure = "DEFAULTS_LOAD_FAILED: Reading NVRAM for Defaults";
   }
   if (failure == nullptr) {
     d.words = words;
     d.count = d.header[4];
-    apply(o, d);
-  } else {
-    Show_diag_message(o, 3, failure);
+    failure = rule.apply(o, d);
   }
+  if (failure != nullptr) Show_diag_message(o, 3, failure);
   if (words != nullptr) Free_memory(words);
   return failure == nullptr ? 1 : 0;
 }
@@ -166,7 +165,7 @@ const uint16_t* Dac_group_entries(const O* o, int32_t group, int32_t first, int3
 // ---- Intrapixel program ------------------------------------------------------------------------
 
 int32_t Download_intrapixel_blocks(O* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks, int32_t stride,
-                                   FILE* listing, int32_t base, Intrapixel_dump dump) {
+                                   FILE* listing, int32_t base) {
   const int32_t words = buffer_bytes / 2;
   // Every block is checked before the first write.
   int32_t at = 0;
@@ -183,29 +182,20 @@ int32_t Download_intrapixel_blocks(O* o, const uint16_t* buffer, int32_t buffer_
     const int32_t address = base + i * stride;
     if (Write_intrapixel_address(address, Head_port(o)) == 0 || Write_intrapixel_data(buffer + at + 1, n, Head_port(o)) == 0)
       ok = 0;
-    if (dump != nullptr) dump(listing, i, address, buffer + at + 1, n);
+    Write_intrapixel_block_dump(listing, i, address, buffer + at + 1, n);
     at += 1 + n;
   }
   return ok;
 }
 
-FILE* Open_intrapixel_listing(O* o, const char* name, const char* source) {
-  const Diag_block* d = Get_diag_block(o);
-  if (d == nullptr || d->intrapixel == 0) return nullptr;
-  FILE* f = Open_app_file(name, "w");
-  if (f == nullptr) return nullptr;
-  Write_report_header(f, name, 63, 0);
-  std::fprintf(f, " System: %d  Sensor: %d  Source: %s\n", o->controller_type, o->sensor_type, source);
-  std::fprintf(f, " ADC Rate: %s  PBC mode: %d\n", Get_adc_rate_name(o->controller_speed), private_block(o)->pbc_mode);
-  Write_rule_line(f, '-', 63, 0, 0, 1);
+FILE* Open_intrapixel_listing(O* o, const char* name) {
+  FILE* f = Open_diag_log_file(o, name);
+  Write_intrapixel_log_header(o, f);
   return f;
 }
 
 void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n) {
-  if (f == nullptr) return;
-  std::fprintf(f, "Block %d at 0x%04X (%d words)\n", block, address, n);
-  for (int32_t i = 0; i < n; ++i) std::fprintf(f, "%s0x%04X", i % 8 == 0 ? (i ? "\n  " : "  ") : " ", words[i]);
-  std::fputs("\n", f);
+  Write_intrapixel_code_dump(f, block, address, words, n);
 }
 
 // ---- Time table ------------------------------------------------------------------------------
@@ -226,7 +216,14 @@ void Build_time_table(O* o, const void* state_counts, Time_slots slots) {
         break;
       case Slot_time::Micro: t[i] = Count_at(state_counts, s.source); break;
       case Slot_time::Same: t[i] = s.source >= 0 && s.source < i ? t[s.source] : 0.0; break;
+      case Slot_time::Fixed: t[i] = s.source; break;
+      case Slot_time::None: t[i] = -1.0; break;
+      case Slot_time::Later: break;
     }
+  }
+  for (int32_t i = 0; i < slots.count && i < 49; ++i) {
+    const Time_slot& s = slots.slots[i];
+    if (s.kind == Slot_time::Later) t[i] = s.source > i && s.source < slots.count && s.source < 49 ? t[s.source] : 0.0;
   }
 }
 

@@ -497,11 +497,12 @@ int32_t Set_interface_type_Family(O* o, int32_t type, int32_t detail) {
     Read_identity(o);
   }
   if ((p->system_id & kHeadCodeMask) != row->head_code || p->system_id < 0) return 0;
-  call_slot<int32_t>(o, kSet_sensor_type, p->system_id & kHeadChipMask);
-  const int32_t listed = p->build_adc_speed_list != nullptr ? p->build_adc_speed_list(o) : 1;
-  // On the demo interface the open ends with the rate lists (a family that
-  // answers with them says so).
-  if (type == kInterfaceDemo) return row->demo_answer_is_rate_list ? listed : 1;
+  const int32_t sensor = call_slot<int32_t>(o, kSet_sensor_type, p->system_id & kHeadChipMask);
+  int32_t listed = sensor;
+  if (!row->open_answer_is_sensor) listed = p->build_adc_speed_list != nullptr ? p->build_adc_speed_list(o) : 1;
+  // On the demo interface the open ends with the rate lists or the sensor
+  // (a family that answers with them says so).
+  if (type == kInterfaceDemo) return row->demo_answer_is_rate_list || row->open_answer_is_sensor ? listed : 1;
   Load_constants_and_tables_by_type(o, nullptr);
   Read_config_file_Family(o);
   if (row->open_step != nullptr) row->open_step(o);

@@ -59,6 +59,10 @@ int32_t Step_frame_count(O* o) { return Write_frame_count(o->frame_count166, Hea
 int32_t Step_temperature(O* o) { return Set_temperature_Common(o, private_block(o)->temp_setpoint); }
 int32_t Step_fan(O* o) { return Write_fan_control(private_block(o)->fan_mode, Head_port(o)); }
 int32_t Step_bnc_logic_out(O* o) { return Update_bnc_logic_out(o); }
+int32_t Log_value_rate(O* o) { return o->controller_speed; }
+int32_t Log_value_cleans(O* o) { return o->cleanscans; }
+int32_t Log_value_frames(O* o) { return o->frame_count166; }
+int32_t Log_value_none(O*) { return -1; }
 
 // ---- The frame -----------------------------------------------------------------------------
 
@@ -70,22 +74,26 @@ int32_t Program_controller_Common(O* o) {
   if (configured == 0) Mark_all_updates_by_type(o);
   Guard_hardware_update(&p->guard_count, kGuardEnter, Head_port(o));
   bool all_ok = true;
-  for (int32_t i = 0; i < steps.count; ++i) {
-    const Program_step& s = steps.steps[i];
-    uint32_t& mask = Mask_of(o, s.mask);
-    if ((mask & s.bits) == 0) continue;
-    if (!all_ok && row != nullptr && row->stop_after_failure) break;
-    if (s.apply(o) != 0) {
-      mask &= ~s.bits;
-    } else {
-      all_ok = false;
-      const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(mask);
-      Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
+  const auto run = [&](const Program_steps& list) {
+    for (int32_t i = 0; i < list.count; ++i) {
+      const Program_step& s = list.steps[i];
+      uint32_t& mask = Mask_of(o, s.mask);
+      if ((mask & s.bits) == 0) continue;
+      if (!all_ok && row != nullptr && row->stop_after_failure) break;
+      if (s.apply(o) != 0) {
+        mask &= ~s.bits;
+      } else {
+        all_ok = false;
+        const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(mask);
+        Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
+      }
     }
-  }
+  };
+  run(steps);
   if (row != nullptr && row->after_steps != nullptr) row->after_steps(o);
   if (p->update_csc != nullptr && p->update_csc(o) == 0 && !(row != nullptr && row->csc_result_ignored))
     all_ok = false;
+  if (row != nullptr) run(row->after_csc);
   Guard_hardware_update(&p->guard_count, kGuardLeave, Head_port(o));
   if (!all_ok) return 0;
   o->status |= static_cast<int32_t>(kObjStatusProgrammed);
@@ -159,6 +167,8 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
 
 int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   Camera_private_block* p = private_block(o);
+  // An option hook may answer without filling anything: the caller gets zeros.
+  if (info != nullptr) *info = Parameter_info{};
   int32_t result = p->is_avail != nullptr ? p->is_avail(o, code, info) : kNotHandled;
   if (result != kNotHandled) return result;
   const Head_family_row* row = Head_family_of(o);

@@ -186,9 +186,12 @@ int32_t Write_exposure_time(double seconds, double* effective, Physical_port* po
   const int32_t flag = Encode_exposure_time(seconds, &m, &s);
   int32_t result = 1;
   if (port != nullptr) {
-    Write_camera_register(52, 128, port);
-    Write_camera_register(50, static_cast<uint32_t>(m), port);
-    result = Write_camera_register(52, static_cast<uint32_t>(flag | s), port);
+    // The closing write of 52 goes out even after a failed one; the time is
+    // in force only when all three were taken.
+    const int32_t open = Write_camera_register(52, 128, port);
+    const int32_t mantissa = Write_camera_register(50, static_cast<uint32_t>(m), port);
+    const int32_t close = Write_camera_register(52, static_cast<uint32_t>(flag | s), port);
+    result = open == 1 && mantissa == 1 && close == 1 ? 1 : 0;
   }
   if (result == 1 && effective != nullptr) *effective = Effective_seconds(m, s, flag);
   return result;

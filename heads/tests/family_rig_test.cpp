@@ -8,8 +8,12 @@
 
 #include "dasku/dasku.h"
 #include "gulta/gulta.h"
+#include "karvok/karvok.h"
+#include "zor/zor1d.h"
 #include "head_fixture.h"
 #include "sim/dasku_head.h"
+#include "sim/yarvane_boards.h"
+#include "yarvane/yarvane.h"
 
 namespace {
 
@@ -64,6 +68,22 @@ const Family_case kFamilies[] = {
      },
      {{0x40000, Uniform_dac_table(35, 135, {{15, 2}, {15, 6}, {12, 8}, {30, 16}, {10, 9}})}},
      0x85F3D, 0x3F, 31, 3, 19, 1, 0x4800, {13, 19, 21}, 21},
+    {"Yarvane", 29, Create_controller_Yarvane, [] { return sim::head_profiles::yarvane(); },
+     {{0x30000, {1, 1, 29, 141, 6, 2047, 2003, 23469, 23817, 0, 'G'}},
+      {0x40000, Uniform_dac_table(29, 141, {{18, 2}, {18, 4}, {18, 2}, {50, 8}})}},
+     0x5F35, 0x1F, 13, 0x7C0, 20, 1, 0x1800, {6, 8, 10}, 10, false},
+    {"Zor1D", 33, Create_controller_Zor1D, [] { return sim::head_profiles::zor1d(); },
+     // Camera defaults (the shutter type) and four groups for four rates.
+     {{0x30000, {0, 0, 33, 168, 1, 6}}, {0x40000, Uniform_dac_table(33, 168, {{8, 2}, {16, 20}, {8, 1}, {1, 8}})}},
+     // The demo port reads 0x55 from the rate word: no rate.
+     0xC5F3D, 0x3F, 7, 3, 12, 0, 0x3800, {}, 12},
+    {"Karvok", 30, Create_controller_Gv10P, [] { return sim::head_profiles::karvok(); },
+     // Camera defaults (the shutter type) and five groups for seven rates,
+     // three gains and both amplifiers.
+     {{0x30000, {0, 0, 30, 171, 1, 8}},
+      {0x40000, Uniform_dac_table(30, 171, {{42, 2}, {42, 3}, {12, 8}, {90, 8}, {1, 8}})}},
+     // The demo port reads 0x55 from the rate word: 50 kHz only.
+     0x45F3D, 0x3F, 11, 3, 19, 1, 0x2800, {4}, 4},
 };
 
 class FamilyRig : public HeadTest, public testing::WithParamInterface<Family_case> {

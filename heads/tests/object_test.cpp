@@ -12,8 +12,8 @@ struct Type_case {
   uint32_t csc_mask = 3;  // the base CSC record's full mask
 };
 const Type_case kTypes[] = {
-    {27, 0, 0, false},         {28, 0x85F3D, 0x3F, true, 15}, {29, 0x5F35, 0x1F, true},  {30, 0x45F3D, 0x3F, true},
-    {31, 0x85F3D, 0x3F, true}, {32, 0x45F3D, 0x3F, true, 31}, {33, 0xC5F3D, 0x3F, true}, {34, 0x45F3D, 0x3F, true},
+    {27, 0, 0, false},         {28, 0x85F3D, 0x3F, true, 15}, {29, 0x5F35, 0x1F, true, 13}, {30, 0x45F3D, 0x3F, true, 11},
+    {31, 0x85F3D, 0x3F, true}, {32, 0x45F3D, 0x3F, true, 31}, {33, 0xC5F3D, 0x3F, true, 7}, {34, 0x45F3D, 0x3F, true},
     {35, 0x85F3D, 0x3F, true, 31}, {36, 0x85F3D, 0x3F, true},
 };
 

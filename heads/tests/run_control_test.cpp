@@ -72,6 +72,27 @@ TEST_F(HeadRunTest, TheExposureUpdateWritesTheEncodedTimeAndKeepsTheEffectiveOne
   EXPECT_NEAR(Call<double>(kGet_exposuretime), 1022.3616, 1e-9);
 }
 
+// A refused write of any of the three registers fails the update (the
+// closing write still goes out) and keeps the effective time of before.
+TEST_F(HeadRunTest, TheExposureUpdateFailsWhenAnyOfItsWritesIsRefused) {
+  struct Case {
+    uint32_t reg;
+    int32_t nth;
+  };
+  for (const Case c : {Case{52, 1}, Case{50, 1}, Case{52, 2}}) {
+    Open();
+    o->expoTUnit = 2;
+    o->exposuretime_setting = 1023.0;
+    P()->exposure_effective_s = 7.0;
+    head->refuse_write(c.reg, c.nth);
+    EXPECT_EQ(Update_exposure(o), 0) << c.reg << " #" << c.nth;
+    EXPECT_EQ(P()->exposure_effective_s, 7.0) << c.reg << " #" << c.nth;
+    head->clear_refusals();
+    call_slot<int32_t>(o, kDestroy);
+    o = nullptr;
+  }
+}
+
 TEST_F(HeadRunTest, AnOnlineExposureChangeThatFailsRestoresTimeAndUnitTogether) {
   Open();
   ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 100.0), 1);  // 100 ms

@@ -40,6 +40,7 @@ Nvram_page_entry Nvram_page_map_KX133(int32_t page) {
     case 1007: return {kSecondDevice, 74, 0, 1300, true};
     case 1008: return {kSecondDevice, 74, 1800, 248, true};
     case 3002: return {kEepromDevice, 136, 0, kHeadEepromBytes, true};
+    case kNvramTableNeltoDac: return {kNeltoDacDevice, 74, 0, kNeltoDacTableBytes, true};
     case kNvramPageSerial: return {0, 0, 0, kHeadEepromBytes, true};
     default: return {0, 0, 0, kHeadEepromBytes, false};
   }
@@ -85,6 +86,13 @@ const Nvram_route_row kStandardRoutes[] = {
     {1008, Nvram_route::kBracketed, true, false}, {3001, Nvram_route::kBracketed, true, true},
     {3002, Nvram_route::kBracketed, true, true},
 };
+
+// The Nelto's own table; its other pages are the KX133's.
+const Nvram_route_row kNeltoRoutes[] = {{kNvramTableNeltoDac, Nvram_route::kBracketed, true, false}};
+
+bool Nelto_table(const O* o, int32_t page) {
+  return o != nullptr && o->controller_type == kTypeNelto && page == kNvramTableNeltoDac;
+}
 
 const Nvram_route_row k5MHzRoutes[] = {
     {2, Nvram_route::kPages12, false, false},   {kNvramPagePort, Nvram_route::kPort, false, false},
@@ -175,10 +183,12 @@ bool Serial_nvram_kind_5MHz(int32_t kind, uint32_t* base, int32_t* limit) {
 }
 
 int32_t Write_nvram_KX133(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length) {
+  if (Nelto_table(o, page)) return Nvram_access(kNeltoRoutes, o, page, address, bytes, length, false);
   return Nvram_access(kStandardRoutes, o, page, address, bytes, length, false);
 }
 
 int32_t Read_nvram_KX133(O* o, int32_t page, int32_t address, uint8_t* bytes, int32_t length) {
+  if (Nelto_table(o, page)) return Nvram_access(kNeltoRoutes, o, page, address, bytes, length, true);
   return Nvram_access(kStandardRoutes, o, page, address, bytes, length, true);
 }
 

@@ -26,6 +26,27 @@ enum Kx133_diag_code : int32_t {
 };
 constexpr int32_t kDiagErrorPreampWrite = 701;
 
+// ---- Code 1 of the Nelto: its DAC table (NVRAM table 102) ----------------------------
+constexpr const char* kNeltoSourceFile = "NELTO_gainsoffsets.txt";
+constexpr const char* kNeltoReadbackFile = "@@RB_NELTO_gainsoffsets.txt";
+// Values of parameter 181.
+constexpr int32_t kNeltoLoadSource = -1;
+constexpr int32_t kNeltoWriteReadback = -3;
+constexpr int32_t kNeltoLoadReadback = -11;
+// Parameter 181 = -1 or -11 loads the source or the read-back file into the
+// table, -3 writes the read-back file (the result in cell 185, cell 181
+// kept); another value of 181 is stored. Only on the Nelto (type 26); on
+// other types 181 does nothing. 182 to 185 are stored. 1.
+int32_t Set_diag_dac_table_NELTO(Controller_object* o, int32_t parameter, int32_t value);
+// Reads the 24 rows of the file (mode -11: the read-back file) and writes the
+// 768 bytes to table 102 through slot 397: 0, 22 no file, 108 fewer than 24
+// rows, 43 a row line without ']', a parser error as its diagnostic number
+// (13 a value of 0x10000 or more), 101 the write failed.
+int32_t Load_dac_table_file_NELTO(Controller_object* o, int32_t mode);
+// Reads table 102 through slot 398 (101 when that fails) and writes the
+// read-back file (21 when it cannot be created): 0.
+int32_t Write_dac_table_readback_NELTO(Controller_object* o);
+
 // The code selected last on any of the older controllers (shared by all).
 int32_t Get_old_diag_code();
 void Set_old_diag_code(int32_t code);

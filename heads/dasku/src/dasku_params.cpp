@@ -7,6 +7,7 @@
 
 #include "core/lifecycle.h"
 #include "dasku/dasku.h"
+#include "heads/family_rates.h"
 #include "diag/diag_heads.h"
 #include "scan/scan_page.h"
 
@@ -269,13 +270,6 @@ bool Describe_95(O* o, int32_t, Parameter_info* i) {
   i->current = o->controller_speed;
   return true;
 }
-bool Item_95(O* o, int32_t index, int32_t* value) {
-  int32_t codes[32];
-  const int32_t n = List_adc_rates(static_cast<uint32_t>(o->speed_mask), codes);
-  if (index < 0 || index >= n) return false;
-  *value = codes[index];
-  return true;
-}
 bool Describe_107(O* o, int32_t, Parameter_info* i) {
   i->count = o->sensorMode == 3 ? 3 : 2;
   i->default_value = o->sensorMode == 3 ? 1 : 3;
@@ -375,7 +369,7 @@ const Param_row kRows[] = {
     {.code = 89, .place = Obj(kWParam89), .count = 1, .type = kValueTypeLong, .minimum = 1, .maximum = 1,
      .default_value = 1, .increment = 1, .access = 2, .get_long = true, .set = Set_kind::Fn, .set_fn = Set_89},
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
-     .describe = Describe_95, .item_fn = Item_95, .get_long = true, .set = Set_kind::Fn,
+     .describe = Describe_95, .item_fn = Adc_rate_list_item, .get_long = true, .set = Set_kind::Fn,
      .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_speed, v); }},
     {.code = 107, .count = 2, .type = kValueTypeEnum, .increment = 1, .access = 2, .describe = Describe_107,
      .item_fn = Item_107},

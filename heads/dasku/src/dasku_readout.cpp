@@ -288,10 +288,9 @@ int32_t Program_intrapixel_Dasku(O* o) {
   const bool wide = row.always_wide || (Dasku_ext(o) != nullptr && Dasku_ext(o)->wide_intrapixel != 0);
   const int32_t stride = wide ? 128 : 64;
   const int32_t base = wide ? 0 : Narrow_block_base(o->controller_speed);
-  FILE* listing = Open_diag_log_file(o, row.listing);
-  if (listing != nullptr) Write_intrapixel_log_header(o, listing);
+  FILE* listing = Open_intrapixel_listing(o, row.listing);
   // Every block is checked against the buffer before anything is sent.
-  ok = Download_intrapixel_blocks(o, code, kCodeBufferBytes, blocks, stride, listing, base, Write_intrapixel_code_dump);
+  ok = Download_intrapixel_blocks(o, code, kCodeBufferBytes, blocks, stride, listing, base);
   Close_diag_log_file(listing);
   Free_memory(code);
   if (ok == 0) {

@@ -92,12 +92,16 @@ void After_steps_Gulta(O* o) {
   if (Read_status_bit15_Gulta(Head_port(o)) != 0) Add_csc_updates_Gulta(o, kGultaDbCtrl);
 }
 
-void Apply_camera_defaults(O* o, const Camera_defaults& d) {
+const char* Apply_camera_defaults(O* o, const Camera_defaults& d) {
   Gulta_ext_record* x = Gulta_ext(o);
-  if (x == nullptr) return;
+  if (x == nullptr) return nullptr;
   x->db_ctrl_default_amp1 = x->db_ctrl_amp1 = d.words[0] != 0 ? 4 : 2;
   x->db_ctrl_default_amp3 = x->db_ctrl_amp3 = d.words[1] != 0 ? 8 : 16;
+  return nullptr;
 }
+// Words 0 and 1 are the ones this family reads.
+constexpr Camera_defaults_rule kDefaultsRule{kDefaultsTable, 2, "DEFAULTS_LOAD_FAILED: Reading NVRAM for the Header",
+                                             Apply_camera_defaults};
 
 // The fastest rate and the rate mask of the current amplifier into 7051/7048.
 void Select_amplifier_rates(O* o) {
@@ -340,8 +344,7 @@ int32_t Load_nvram_tables_Gulta(O* o, uint32_t flags) {
 }
 
 int32_t Load_camera_defaults_Gulta(O* o) {
-  // Words 0 and 1 are the ones this family reads.
-  return Load_camera_defaults_table(o, kDefaultsTable, 2, Apply_camera_defaults);
+  return Load_camera_defaults_by_rule(o, kDefaultsRule);
 }
 
 // ---- Opening ------------------------------------------------------------------------------
@@ -509,7 +512,7 @@ int32_t Set_ContSetup_sensorMode_Gulta(O* o, int32_t mode) {
     o->Readout_update_mask |= kRoTimingModeB;
   }
   o->Hw_update_mask |= kHwAdcOffset | kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
-  Mark_csc_updates_by_param_Gulta(o, 85);
+  if (private_block(o)->mark_csc_updates_by_param != nullptr) private_block(o)->mark_csc_updates_by_param(o, 85);
   call_slot<int32_t>(o, kClear_access_pattern);
   return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "diag/diag_heads.h"
 #include "gulta/gulta.h"
+#include "heads/family_rates.h"
 #include "scan/scan_page.h"
 
 namespace {
@@ -95,23 +96,6 @@ int32_t Set_91(O* o, int32_t v) {
   if (x != nullptr && x->aux_mask != 0) call_slot<int32_t>(o, kWrite_aux_port, v);
   return 1;
 }
-bool Item_95(O* o, int32_t index, int32_t* value) {
-  int32_t codes[32];
-  const int32_t n = List_adc_rates(static_cast<uint32_t>(o->speed_mask), codes);
-  if (index < 0 || index >= n) return false;
-  *value = codes[index];
-  return true;
-}
-bool Describe_95(O* o, int32_t, Parameter_info* i) {
-  Camera_private_block* p = private_block(o);
-  if (o->speed_mask == 0 && p->build_adc_speed_list != nullptr) p->build_adc_speed_list(o);
-  int32_t codes[32];
-  const int32_t n = List_adc_rates(static_cast<uint32_t>(o->speed_mask), codes);
-  if (n == 0) return false;
-  i->count = n;
-  i->default_value = codes[n - 1];
-  return true;
-}
 constexpr int32_t kItems96[] = {8, 9};
 constexpr int32_t kItems220[] = {1, 2, 3};
 int32_t Set_gain(O* o, int32_t v) {
@@ -175,7 +159,7 @@ const Param_row kRows[] = {
      .get_fn = [](O* o) { return Ttl(o) ? call_slot<int32_t>(o, kRead_aux_port) : 0; }, .set = Set_kind::Fn,
      .set_fn = Set_91},
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
-     .describe = Describe_95, .item_fn = Item_95, .get_long = true, .set = Set_kind::Fn,
+     .describe = Describe_adc_rate_list, .item_fn = Adc_rate_list_item, .get_long = true, .set = Set_kind::Fn,
      .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_speed, v); }},
     {.code = 96, .place = Obj(kWAdConverter), .count = 1, .type = kValueTypeEnum, .maximum = 1, .default_value = 8,
      .increment = 1, .access = 2, .items = Of(kItems96), .get_long = true, .set = Set_kind::Fn,

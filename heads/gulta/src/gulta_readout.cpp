@@ -7,6 +7,7 @@
 
 #include "core/memory.h"
 #include "diag/diag_heads.h"
+#include "diag/diag_intrapixel.h"
 #include "gulta/gulta.h"
 #include "heads/intrapixel_db.h"
 #include "intrapixel/brisk.h"
@@ -34,6 +35,7 @@ constexpr int kPByteHorizontalBinning = 236, kPByteVerticalBinning = 237;
 constexpr int32_t kStateCountBytes = 2 * BRISK_STATE_COUNT_WORDS;
 constexpr int32_t kSummaryKeptBytes = 24;  // bytes 172..195
 constexpr const char* kDataFile = "gultab.dat";
+constexpr uint16_t kHzFrameInfo = 8, kHzPadDd = 9;
 
 using T = Slot_time;
 // The 39 slots: the names of the listing and where each time comes from.
@@ -123,13 +125,26 @@ bool Whole_sensor_unbinned(const O* o, const Superroi_node* first) {
 
 Scan_cursor Cursor(uint16_t*& p) { return p != nullptr ? &p : nullptr; }
 
+int32_t Gulta_row_shift_kind(int32_t m) { return m == 2 ? 2 : 1; }  // VS_S or VS_I
+uint16_t Gulta_lead_pattern(int32_t m) { return m == 2 ? kVsIS : kVsI; }
+int16_t Gulta_vertical_routine(int32_t m) { return m == 2 ? 2 : 3; }
+const Gulta_readout_variant kGultaReadout{Gulta_row_shift_kind, Gulta_lead_pattern, Gulta_vertical_routine, true,
+                                          false, kGultaDac, 1, nullptr};
+const Gulta_intrapixel_variant kGultaIntrapixel{kDataFile, "@@Gulta_ProgrammedIntrpx.txt", "@@Gulta_PxExTm.txt",
+                                                true, Write_intrapixel_failure_listing_Gulta,
+                                                Time_slots_of(kSlots)};
+
 }  // namespace
 
 Time_slots Gulta_time_slots() { return Time_slots_of(kSlots); }
+const Gulta_readout_variant& Gulta_readout() { return kGultaReadout; }
+const Scan_mnemonics& Gulta_horizontal_mnemonics() { return kHorizontalTable; }
 
 // ---- Intrapixel program ----------------------------------------------------------------------
 
-int32_t Program_intrapixel_Gulta(O* o) {
+int32_t Program_intrapixel_Gulta(O* o) { return Program_intrapixel_by_variant(o, kGultaIntrapixel); }
+
+int32_t Program_intrapixel_by_variant(O* o, const Gulta_intrapixel_variant& variant) {
   Camera_private_block* p = private_block(o);
   auto* code = static_cast<uint16_t*>(Alloc_memory(kGultaIntrapixelBufferBytes));
   if (code == nullptr) {
@@ -153,10 +168,10 @@ int32_t Program_intrapixel_Gulta(O* o) {
     std::memset(summary, 0, sizeof summary);
     std::memset(states, 0, sizeof states);
     summary[10] = 0xFFFF;
-    int32_t amplifier = 1;
-    call_slot<int32_t>(o, kGetLongParam, int32_t{219}, &amplifier);
+    int32_t amplifier = variant.pass_amplifier ? 1 : 0;
+    if (variant.pass_amplifier) call_slot<int32_t>(o, kGetLongParam, int32_t{219}, &amplifier);
     ok = ZyCM_Define_Intrapixel_Pattern(code, nullptr, o->sensor_type, o->controller_speed, amplifier, summary, states,
-                                        get_byte(o, kBSlot59Byte), get_byte(o, kBSlot57Byte), kDataFile);
+                                        get_byte(o, kBSlot59Byte), get_byte(o, kBSlot57Byte), variant.data_file);
   }
   // The blocks must lie inside the buffer and their stride before anything is used.
   FILE* listing = nullptr;
@@ -170,7 +185,10 @@ int32_t Program_intrapixel_Gulta(O* o) {
     }
   }
   if (ok == 0) {
-    Write_intrapixel_failure_listing_Gulta(o);
+    // The failure log reads the request's error code and version words from
+    // the kept summary: word 0, the version pair and word 30.
+    for (int w : {0, 10, 11, 30}) Set_half(o, kPByteSummary / 2 + w, static_cast<int16_t>(summary[w]));
+    variant.failure_listing(o);
     o->status = kObjStatusFailure;
     Free_memory(code);
     return 0;
@@ -180,7 +198,7 @@ int32_t Program_intrapixel_Gulta(O* o) {
   Set_half(o, kPHalfVersionMajor, static_cast<int16_t>(summary[10]));
   Set_half(o, kPHalfVersionMajor + 1, static_cast<int16_t>(summary[11]));
   for (int i = 0; i < 5; ++i) p->prescalers[i] = summary[5 + i];
-  Build_intrapixel_times_Gulta(o, states);
+  Build_intrapixel_times_by_variant(o, variant, states);
   const int32_t pbc[4] = {summary[0], summary[1], summary[2], summary[3]};
   if (pbc[0] != p->pbc_mode || pbc[1] != p->pbc_counts[0] || pbc[2] != p->pbc_counts[1] || pbc[3] != p->pbc_counts[2]) {
     p->pbc_mode = pbc[0];
@@ -189,37 +207,34 @@ int32_t Program_intrapixel_Gulta(O* o) {
     o->Hw_update_mask |= kHwPreCleanPattern | kHwCleanPattern | kHwAdcSpeed;
   }
   p->readout_value68 = summary[4];
-  listing = Open_intrapixel_listing(o, "@@Gulta_ProgrammedIntrpx.txt", from_nvram ? "NVRAM" : kDataFile);
+  listing = Open_intrapixel_listing(o, variant.listing);
   // A failed write fails the update: the intrapixel bit stays pending.
   ok = Download_intrapixel_blocks(o, code, kGultaIntrapixelBufferBytes, kGultaIntrapixelBlocks, kGultaIntrapixelStride,
                                   listing);
-  if (listing != nullptr) std::fclose(listing);
+  Close_diag_log_file(listing);
   Free_memory(code);
   if (ok == 0) o->status = kObjStatusFailure;
   return ok;
 }
 
-void Write_intrapixel_failure_listing_Gulta(O* o) {
-  // Stand-in of the diagnostics' failure listing: the source and the data file.
-  const Diag_block* d = Get_diag_block(o);
-  if (d == nullptr || d->intrapixel == 0) return;
-  FILE* f = Open_app_file("@@Gulta_ProgIntrpx_Failed.txt", "w");
-  if (f == nullptr) return;
-  std::fprintf(f, "Intrapixel programming failed: sensor %d, ADC rate %d, source %s\n", o->sensor_type,
-               o->controller_speed, private_block(o)->intrapixel_source == kIntrapixelFromNvram ? "NVRAM" : kDataFile);
-  std::fclose(f);
-}
+void Write_intrapixel_failure_listing_Gulta(O* o) { Write_intrapixel_failure_log(o); }
 
 void Build_intrapixel_times_Gulta(O* o, const void* state_counts) {
+  Build_intrapixel_times_by_variant(o, kGultaIntrapixel, state_counts);
+}
+
+void Build_intrapixel_times_by_variant(O* o, const Gulta_intrapixel_variant& variant, const void* state_counts) {
   if (state_counts == nullptr) return;
-  Build_time_table(o, state_counts, Gulta_time_slots());
-  const char* names[kGultaTimeSlots];
-  double times[kGultaTimeSlots];
-  for (int32_t i = 0; i < kGultaTimeSlots; ++i) {
-    names[i] = kSlots[i].name;
+  Build_time_table(o, state_counts, variant.slots);
+  constexpr int32_t kMaxSlots = 49;
+  const char* names[kMaxSlots];
+  double times[kMaxSlots];
+  const int32_t n = std::min(variant.slots.count, kMaxSlots);
+  for (int32_t i = 0; i < n; ++i) {
+    names[i] = variant.slots.slots[i].name;
     times[i] = Intrapixel_slot_time(o, i);
   }
-  Write_value_list_file(o, "@@Gulta_PxExTm.txt", names, 40, times, kGultaTimeSlots, "IntraPix Exec Time (usec)");
+  Write_value_list_file(o, variant.times_listing, names, 40, times, n, "IntraPix Exec Time (usec)");
 }
 
 double Get_intrapixel_time_Gulta(O* o, bool horizontal, uint16_t selector) {
@@ -241,13 +256,18 @@ int32_t Use_scan_loops_Gulta(O* o, int32_t scan_kind) {
 // ---- Readout page ----------------------------------------------------------------------------
 
 int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn) {
+  return Build_readout_scan_by_variant(o, kGultaReadout, h, hn, v, vn);
+}
+
+int32_t Build_readout_scan_by_variant(O* o, const Gulta_readout_variant& variant, uint16_t* h, int32_t* hn,
+                                      uint16_t* v, int32_t* vn) {
   Camera_private_block* p = private_block(o);
   uint16_t* hp = h;
   uint16_t* vp = v;
   const Scan_cursor hc = Cursor(hp), vc = Cursor(vp);
   const int32_t m = o->sensorMode;
-  const int32_t q = m == 2 ? 2 : 1;               // VS_S or VS_I
-  const uint16_t pattern_p = m == 2 ? kVsIS : kVsI;
+  const int32_t q = variant.row_shift_kind(m);
+  const uint16_t pattern_p = variant.lead_pattern(m);
   const int32_t line = o->sensor_columns + o->col_predummy + o->col_postdummy;
   int32_t bands = 0;
   Superroi_node* first = Bands(o, &bands);
@@ -263,7 +283,7 @@ int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
   set_private_byte(o, kPByteHorizontalBinning, 0);
   set_private_byte(o, kPByteVerticalBinning, 0);
   set_private_word(o, kPWordWholeSensorLoop, 0);
-  p->family_readout_value = m == 2 ? 2 : 3;
+  p->family_readout_value = variant.vertical_routine(m);
   Find_roi_binning(o, first, 1);
   // 3: lead-in.
   bool lead_in = false;
@@ -276,7 +296,7 @@ int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
     V += Build_spectra_kinetics_shifts(o, vc, first, 1, pattern_p, exposure);
     lead_in = true;
   }
-  if (get_private_byte(o, kPByteKupfel) != 0) {
+  if (variant.kupfel && get_private_byte(o, kPByteKupfel) != 0) {
     V += Build_Kupfel_scan(o, vc, get_private_word(o, kPWordKupfelRows), get_private_word(o, kPWordKupfelAccumulations),
                            get_private_word(o, kPWordKupfelFrames), static_cast<uint16_t>(q), exposure);
     lead_in = true;
@@ -321,6 +341,11 @@ int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
     V += Emit_scan_word(vc, kSwHEn);
     H += Build_line_start(o, hc, line, b, true);
   }
+  // The custom counters' frame-information line takes the place of the
+  // first band's first binned line.
+  int32_t info_pixels = 0;
+  const int16_t first_row = first->start;
+  if (variant.frame_info) info_pixels = Build_frame_info_line(o, hc, &H, vc, &V, first);
   // 8: the bands.
   Superroi_scan_result r{};
   if (get_private_word(o, kPWordWholeSensorLoop) == 1) {
@@ -334,22 +359,46 @@ int32_t Build_readout_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
   if (r.rows_below > 0) Build_row_shift_block(o, hc, vc, q, r.rows_below, line, r.below_binning, &H, &V);
   // 9.
   V += Emit_scan_word(vc, kSwEnd);
+  first->start = first_row;
   Free_superroi(first);
   if (hn != nullptr) *hn = H;
   if (vn != nullptr) *vn = V;
-  // 10.
-  o->image_width = o->image_width2 = r.longest_line;
-  o->image_height = o->image_height2 = r.binned_rows;
+  // 10: the frame-information line counts as a line, as wide as it is.
+  o->image_width = o->image_width2 = std::max(r.longest_line, info_pixels);
+  o->image_height = o->image_height2 = r.binned_rows + (info_pixels > 0 ? 1 : 0);
   // 11: the gain/offset entries depend on the binning.
   if (get_private_byte(o, kPByteHorizontalBinning) != hbin_before ||
       get_private_byte(o, kPByteVerticalBinning) != vbin_before) {
     o->Hw_update_mask |= kHwAdcOffset;
-    Add_csc_updates_Gulta(o, kGultaDac);
+    if (p->add_csc_updates != nullptr) p->add_csc_updates(o, variant.dac_csc_bits);
   }
   return 1;
 }
 
+int32_t Build_frame_info_line(O* o, Scan_cursor hc, int32_t* H, Scan_cursor vc, int32_t* V, Superroi_node* first) {
+  // Any of the four counters on, and more than one binned row in the band.
+  int32_t m = 0;
+  for (int i = 0; i < 4; ++i)
+    if (get_private_byte(o, 1088 + i) != 0) m += get_private_byte(o, 1092 + i) == 1 ? 1 : 2;
+  const int32_t group = std::max<int32_t>(first->group, 1);
+  if (m == 0 || (first->end - first->start + 1) / group <= 1) return 0;
+  int32_t n = 0;
+  for (const Superroi_node* s = first->spans; s != nullptr; s = s->spans)
+    n += (s->end - s->start + 1) / std::max<int32_t>(s->group, 1);
+  *V += Emit_scan_word(vc, kSwHEn);
+  // The line is as wide as the band's line, and never narrower than the counters.
+  *H += Build_pixel_run(o, hc, m, 1, kHzFrameInfo, true, false);
+  *H += Build_pixel_run(o, hc, std::max(n - m, 0), 1, kHzPadDd, true, true);
+  first->start = static_cast<int16_t>(first->start + group);
+  return std::max(n, m);
+}
+
 int32_t Build_clean_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn) {
+  return Build_clean_scan_by_variant(o, kGultaReadout, h, hn, v, vn);
+}
+
+int32_t Build_clean_scan_by_variant(O* o, const Gulta_readout_variant& variant, uint16_t* h, int32_t* hn,
+                                    uint16_t* v, int32_t* vn) {
   const int32_t kind = Get_scan_kind(o);
   if (kind == kScanContClean) return Build_cont_clean_scan(o, h, hn, v, vn);
   if (kind != kScanPreClean) return Build_clean_scan(o, h, hn, v, vn);
@@ -360,7 +409,9 @@ int32_t Build_clean_scan_Gulta(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int3
   o->param60 = 11;
   int32_t H = 0, V = 0;
   if (Pbc_frame(o)) Build_pbc_frame_line(o, hc, &H, vc, &V);
-  for (int i = 0; i < 2; ++i) Build_row_shift_block(o, hc, vc, 1, 10, o->serial_length, 1, &H, &V);
+  const int32_t group = variant.pre_clean_group != nullptr ? variant.pre_clean_group(o) : 1;
+  for (int i = 0; i < 2; ++i)
+    Build_row_shift_block(o, hc, vc, variant.pre_clean_kind, 10, o->serial_length, group, &H, &V);
   V += Emit_scan_word(vc, kSwEnd);
   o->param60 = saved;
   if (hn != nullptr) *hn = H;

@@ -546,14 +546,14 @@ TEST_F(GultaCamera, TheFamilyHandlersLeaveOtherTypesAndCodesAlone) {
   Controller_object* other = Create_controller_Family(33);
   ASSERT_NE(other, nullptr);
   const std::vector<uint8_t> before(static_cast<uint8_t*>(private_block(other)->ext_record),
-                                    static_cast<uint8_t*>(private_block(other)->ext_record) + 64);
+                                    static_cast<uint8_t*>(private_block(other)->ext_record) + 28);
   EXPECT_EQ(Set_diag_option_Gulta(other, 181, 2), 1);
   EXPECT_EQ(Set_diag_option_Gulta(other, 182, 6), 1);
   int32_t v = -1;
   EXPECT_EQ(Get_diag_option_Gulta(other, 182, &v), 1);
   EXPECT_EQ(v, -1);
   EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(private_block(other)->ext_record),
-                                 static_cast<uint8_t*>(private_block(other)->ext_record) + 64),
+                                 static_cast<uint8_t*>(private_block(other)->ext_record) + 28),
             before);
   call_slot<int32_t>(other, kDestroy);
   // Code 400 on the Gulta itself: nothing happens.

@@ -70,8 +70,11 @@ TEST_F(GultaReadout, TheProgramAndAFailedRequestGoToTheirListings) {
   Diag()->intrapixel = 1;
   ASSERT_EQ(Program_intrapixel_Gulta(o), 1);
   const std::string listing = Host_file("@@Gulta_ProgrammedIntrpx.txt");
-  EXPECT_NE(listing.find("Source: gultab.dat"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("Block 6 at 0x0300"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("   System: Gulta\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("IntPx SRC: DAT FILE\n"), std::string::npos) << listing;
+  // Block 6 (the idle routine) at 6 x 128.
+  EXPECT_NE(listing.find("IDLE     : (#Code = "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\n [0x0300]: 0x"), std::string::npos) << listing;
   // A sensor the data file does not know: status 32, the failure listing,
   // nothing written and the step still pending.
   o->sensor_type = 999;
@@ -80,7 +83,9 @@ TEST_F(GultaReadout, TheProgramAndAFailedRequestGoToTheirListings) {
   EXPECT_EQ(Program_intrapixel_by_type(o), 0);
   EXPECT_EQ(o->status, kObjStatusFailure);
   EXPECT_TRUE(Writes().empty());
-  EXPECT_NE(Host_file("@@Gulta_ProgIntrpx_Failed.txt").find("sensor 999"), std::string::npos);
+  const std::string failed = Host_file("@@Gulta_ProgIntrpx_Failed.txt");
+  EXPECT_NE(failed.find("     ***** GenIntraPix FAILED *****"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("ErrorCode: 0x0007 (GIP_IPX_DEF_NOT_FOUND_IN_DB)\n"), std::string::npos) << failed;
 }
 
 TEST_F(GultaReadout, EveryGultaChipHasASchemeForEachRateOfBothPortsAndRunsModesOneAndThree) {

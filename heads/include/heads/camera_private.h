@@ -87,7 +87,7 @@ struct Camera_private_block {
   uint8_t counter_16bit[4];          // 273: bytes 1092..1095
   uint8_t counter_option;            // 274: byte 1096
   uint8_t spare_1097;
-  int16_t counter_half_1098;         // bytes 1098-1099 (-2)
+  int16_t counter_register78;        // bytes 1098-1099: the value last written to register 78 (code 21)
   int32_t prescalers[5];             // 275..279
   double temp_setpoint_max;          // 280
   double temp_setpoint_min;          // 282
@@ -200,7 +200,7 @@ VX_PW(vertical_time_without_tail, 270);
 VX_PB(counter_enable, 1088);
 VX_PB(counter_16bit, 1092);
 VX_PB(counter_option, 1096);
-VX_PB(counter_half_1098, 1098);
+VX_PB(counter_register78, 1098);
 VX_PW(prescalers, 275);
 VX_PW(temp_setpoint_max, 280);
 VX_PW(temp_setpoint_min, 282);

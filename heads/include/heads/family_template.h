@@ -16,6 +16,8 @@ struct Csc_update {
   uint32_t bit;
   const char* name;
   int32_t (*write)(Controller_object* o);
+  // The value logged with a failure (null: -1).
+  int32_t (*logged_value)(Controller_object* o) = nullptr;
 };
 struct Csc_updates {
   const Csc_update* rows;
@@ -26,7 +28,8 @@ constexpr Csc_updates Csc_updates_of(const Csc_update (&a)[N]) {
   return {a, N};
 }
 // Every pending bit in table order: a bit whose writer succeeds is cleared, a
-// failed one stays and is logged with -1 and its name. The result of the last
+// failed one stays and is logged with its value (-1 unless the row names
+// one) and its name. The result of the last
 // writer that ran (1 when none was pending); 0 without a CSC record.
 int32_t Run_csc_updates(Controller_object* o, Csc_updates updates);
 uint32_t* Csc_mask(Controller_object* o);
@@ -80,12 +83,19 @@ struct Camera_defaults {
   const int16_t* words;
   int32_t count;
 };
-// Reads the header and the words of the table through slot 398 and hands
-// them to apply. A failure shows its "DEFAULTS_LOAD_FAILED: ..." text and
-// answers 0, changing nothing; fewer than min_words words fail as a header
-// that does not verify (the words would be used unread).
-int32_t Load_camera_defaults_table(Controller_object* o, int32_t table, int32_t min_words,
-                                   void (*apply)(Controller_object*, const Camera_defaults&));
+// The load of a family's table: its table, the words it reads, its text for
+// a failed header read, and the check of the words (a failure text, or null).
+// The header and the words are read through slot 398 and handed to apply. A
+// failure shows its "DEFAULTS_LOAD_FAILED: ..." text and answers 0; fewer
+// than min_words words fail as a header that does not verify (the words
+// would be used unread).
+struct Camera_defaults_rule {
+  int32_t table;
+  int32_t min_words;
+  const char* header_read_failure;
+  const char* (*apply)(Controller_object*, const Camera_defaults&);
+};
+int32_t Load_camera_defaults_by_rule(Controller_object* o, const Camera_defaults_rule& rule);
 
 // ---- DAC offsets table entries ----------------------------------------------------------------
 // Entries first..first + count - 1 of a group (1 to 5), or null when the
@@ -96,14 +106,15 @@ const uint16_t* Dac_group_entries(const Controller_object* o, int32_t group, int
 // A code buffer of blocks (a word count n, then n words). Block i goes to
 // intrapixel address base + i x stride. A block that leaves the buffer or its
 // stride fails before anything is written; a failed write fails the download.
-// The listing (null: none) gets each block through dump.
-using Intrapixel_dump = void (*)(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
-void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
+// The listing (null: none) gets each block.
 int32_t Download_intrapixel_blocks(Controller_object* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks,
-                                   int32_t stride, FILE* listing, int32_t base = 0,
-                                   Intrapixel_dump dump = Write_intrapixel_block_dump);
-// The family's intrapixel listing when switched on (null otherwise), with its header.
-FILE* Open_intrapixel_listing(Controller_object* o, const char* name, const char* source);
+                                   int32_t stride, FILE* listing, int32_t base = 0);
+// The family's intrapixel listing while the diagnostics' intrapixel switch
+// is on (null otherwise), with the common header; each block is listed as
+// the routine of its index with its address, 8 words a line. Close it with
+// `Close_diag_log_file`.
+FILE* Open_intrapixel_listing(Controller_object* o, const char* name);
+void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const uint16_t* words, int32_t n);
 
 // ---- Intrapixel time table -----------------------------------------------------------------
 // How a slot's time comes from the state-count record (counts at byte
@@ -114,6 +125,9 @@ enum class Slot_time : uint8_t {
   Horizontal,  // count x horizontal prescaler x 0.0125 (count and prescaler multiplied first)
   Micro,       // count taken as microseconds
   Same,        // the time of an earlier slot
+  Later,       // the time of a later slot (filled after the others)
+  Fixed,       // source taken as microseconds
+  None,        // no routine: -1.0, listed as "n/a"
 };
 struct Time_slot {
   const char* name;  // 14 characters, for the listing
@@ -165,3 +179,29 @@ struct Scan_word_marks {
 // appends nothing.
 void Print_scan_word_by_table(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
                               Scan_word_marks* marks, int32_t* line);
+
+// ---- Shared parameter rows ------------------------------------------------------------------
+// The rows several families describe alike: sensor mode 85, shutter type 86
+// (the row's ext_shutter_word: one item when it is 6, else it and 6), flag
+// 89, the auxiliary port 91 and its mask 355 (only with the TTL control
+// option; the row's ext_aux_mask_word), the rate list of 95 and the
+// converter codes 96.
+namespace family_params {
+bool Describe_85(Controller_object* o, int32_t code, Parameter_info* i);
+bool Item_85(Controller_object* o, int32_t index, int32_t* value);
+bool Describe_86(Controller_object* o, int32_t code, Parameter_info* i);
+bool Item_86(Controller_object* o, int32_t index, int32_t* value);
+int32_t Set_89(Controller_object* o, int32_t v);
+bool Describe_91(Controller_object* o, int32_t code, Parameter_info* i);
+int32_t Get_91(Controller_object* o);
+// A write fails the set only when the family says so.
+int32_t Set_91(Controller_object* o, int32_t v);
+int32_t Set_91_checked(Controller_object* o, int32_t v);
+bool Item_95(Controller_object* o, int32_t index, int32_t* value);
+int32_t Set_95(Controller_object* o, int32_t v);
+int32_t Set_96(Controller_object* o, int32_t v);
+bool Describe_355(Controller_object* o, int32_t code, Parameter_info* i);
+int32_t Get_355(Controller_object* o);
+int32_t Set_355(Controller_object* o, int32_t v);
+extern const int32_t kItems96[2];
+}  // namespace family_params

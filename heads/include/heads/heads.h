@@ -106,6 +106,7 @@ struct Head_family_row {
   // Runs after the steps, before the CSC update (null: nothing).
   void (*after_steps)(Controller_object*);
   bool csc_result_ignored;     // the CSC update does not enter Program_controller's answer
+  Program_steps after_csc;     // steps run after the CSC update (none: count 0)
   // The family's parameter codes, walked after its option hooks answer 4 and
   // before its own_* routines and the base.
   param_table::Table params;
@@ -153,6 +154,13 @@ struct Head_family_row {
   void (*setup_sensor)(Controller_object*);
   void (*open_step)(Controller_object*);  // after the configuration file
   bool demo_answer_is_rate_list;          // a demo open answers with the rate-list builder
+  // The sensor set-up builds the rate list: the open does not, a demo open
+  // answers with the sensor setter and a real one with the configuration file.
+  bool open_answer_is_sensor;
+  // Extension-record words the shared parameter rows read (0: none): the
+  // defaults table's shutter type and the auxiliary output mask.
+  int32_t ext_shutter_word;
+  int32_t ext_aux_mask_word;
   // Option set-ups: the CSC word of the three option hooks (0: none) and
   // the Option_mask of the NONE set-up.
   int32_t option_hooks_word;
@@ -395,6 +403,11 @@ int32_t Step_frame_count(Controller_object* o);
 int32_t Step_temperature(Controller_object* o);
 int32_t Step_fan(Controller_object* o);
 int32_t Step_bnc_logic_out(Controller_object* o);
+// Values the step lists log with a failed step.
+int32_t Log_value_rate(Controller_object* o);
+int32_t Log_value_cleans(Controller_object* o);
+int32_t Log_value_frames(Controller_object* o);
+int32_t Log_value_none(Controller_object* o);
 
 // Port of an object.
 inline Physical_port* Head_port(const Controller_object* o) { return static_cast<Physical_port*>(o->port); }

@@ -88,6 +88,12 @@ Nvram_page_entry Nvram_page_map_KX133(int32_t page);
 constexpr int32_t kNvramPageSerial = 3001;      // the serial scan-code link's EEPROM
 constexpr int32_t kNvramPagePort = 501;         // the port's own NVRAM information
 constexpr uint32_t kSerialEepromAddress = 0xA000;
+// The Nelto's DAC table (table 102): 768 bytes at the start of its own
+// EEPROM on the board's bus (select 74, device base 0xB0), apart from every
+// other page. Only the Nelto routes it.
+constexpr int32_t kNvramTableNeltoDac = 102;
+constexpr int32_t kNeltoDacTableBytes = 768;
+constexpr int32_t kNeltoDacDevice = 0xB0;
 // Bounded to the page: an address at or beyond the page's maximum is refused
 // (0), a length beyond it is cut to the maximum minus the address.
 int32_t Write_nvram_page_KX133(int32_t page, int32_t address, const uint8_t* bytes, int32_t length,
@@ -126,3 +132,12 @@ constexpr int32_t kKX133ScanCodeBlockBytes = 512;
 // 0 after writing; 1 when the listing file cannot be opened.
 int32_t Dump_scan_memory_KX133(Controller_object* o);
 int32_t Dump_scan_code_block_KX133(Controller_object* o, int32_t address);
+// The whole NVRAM of a Nelto head (its EEPROM pages 1, 2, 1001, 1007, 1006,
+// 1008, 3002 and the DAC table 102, in this order, read through slot 398)
+// into "@@NELTO_NVRAM.bin" (the bytes one location after the other) and
+// "@@NELTO_NVRAM.txt" (each location's header and hex lines) beside the host
+// program. 0, 1 no memory, 102 a location could not be read (no file is
+// written then), 21 a file could not be created.
+int32_t Dump_nvram_contents_NELTO(Controller_object* o);
+constexpr const char* kNeltoDumpBinary = "@@NELTO_NVRAM.bin";
+constexpr const char* kNeltoDumpText = "@@NELTO_NVRAM.txt";

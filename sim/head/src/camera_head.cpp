@@ -61,6 +61,47 @@ ScanTables Gulta_scan_tables() {
   t.vertical[0xFF] = VerticalAction::Dummy;
   return t;
 }
+HeadProfile zor1d(uint16_t chip, uint16_t rates, uint32_t divisor) {
+  HeadProfile p;
+  p.family = "Zor1D";
+  p.head_code = 0x3800;
+  p.chip = chip;
+  p.extra_registers = {{0x6C8, rates}, {0x6CE, 0},  {14, 0x5},   {0x6C0, 0}, {0x6C2, 0}, {0x6C6, 0}, {0x6CA, 0},
+                       {0x6D0, 0},     {0x1C, 0},   {0x1E, 0},   {0x62, 0},  {0x64, 0}};
+  p.read_only_registers = {0x6C8, 14};
+  p.scan_tables = Zor1D_scan_tables(divisor);
+  p.frames_from_scan = true;
+  return p;
+}
+
+HeadProfile karvok(uint16_t chip, uint16_t revision, uint16_t rates) {
+  HeadProfile p;
+  p.family = "Gv10P";
+  p.head_code = 0x2800;
+  p.chip = chip;
+  p.fpga_revision = revision;
+  p.extra_registers = {{0x648, rates}, {0x640, 0}, {0x642, 0}, {0x644, 0}, {0x646, 0}, {0x64A, 0},
+                       {0x64C, 0},     {0x64E, 0}, {0x1E, 0},  {0x62, 0},  {0x64, 0}};
+  p.read_only_registers = {0x648};
+  p.dac_registers = {0x642, 0x644, 0x646};
+  p.scan_tables = Gulta_scan_tables();
+  p.scan_tables.horizontal[8] = HorizontalAction::Info;  // FRAME_INFO: the custom counters
+  p.scan_tables.horizontal[9] = HorizontalAction::Pad;   // PAD_DD: 0 to the line's end
+  p.frames_from_scan = true;
+  return p;
+}
+
+ScanTables Zor1D_scan_tables(uint32_t divisor) {
+  ScanTables t = Generic_scan_tables();
+  t.vertical[2] = VerticalAction::Dummy;  // FSYNC: the line is read where it stands
+  t.vertical[0xFF] = VerticalAction::Dummy;
+  t.horizontal[3] = HorizontalAction::Convert;
+  t.horizontal[4] = HorizontalAction::Convert;
+  t.horizontal[8] = HorizontalAction::Dummy;
+  t.horizontal[9] = HorizontalAction::Dummy;
+  t.convert_width = divisor;
+  return t;
+}
 }  // namespace head_profiles
 
 CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
@@ -132,6 +173,7 @@ void CameraHead::install() {
   }
   for (uint32_t reg : {0x6A6u, 0x6A8u})
     if (profile_.extra_registers.count(reg) != 0) r.on_write(reg, read_only);
+  for (uint32_t reg : profile_.read_only_registers) r.on_write(reg, read_only);
   r.on_write(kRegCounterControl, [this](uint32_t, uint32_t v) {
     if (v == kCounterUnlock) return;
     registers().poke(kRegCounterControl, v);
@@ -262,6 +304,13 @@ ScanRun CameraHead::run_readout_page() const {
   {
     std::lock_guard<std::mutex> g(lock_);
     t = scan_tables_;
+    // The frame information: each enabled counter, a 32-bit one high half first.
+    t.info_words.clear();
+    for (int i = 0; i < 4; ++i) {
+      if ((counter_flags_ & (1u << i)) == 0) continue;
+      if ((counter_flags_ & (0x10u << i)) == 0) t.info_words.push_back(static_cast<uint16_t>(counters_[i] >> 16));
+      t.info_words.push_back(static_cast<uint16_t>(counters_[i]));
+    }
   }
   return Run_scan_page(t, v, h);
 }

@@ -137,6 +137,7 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
   m.Index_lines();
   size_t next_line = 0, line_at_mark = 0;
   uint32_t line_pixels = 0, line_row = 0;
+  size_t info_next = 0;
   std::vector<uint16_t> line;
   std::vector<uint32_t> register_rows;  // the row in the register at each line program
 
@@ -145,13 +146,24 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
     const uint16_t sel = w & 0xFF;
     auto it = tables.horizontal.find(sel);
     if (it == tables.horizontal.end()) return m.Fail("unknown horizontal selector", at), -1;
+    if (it->second == HorizontalAction::Info) {
+      line.push_back(tables.info_words.empty() ? 0 : tables.info_words[info_next++ % tables.info_words.size()]);
+      return 0;
+    }
+    if (it->second == HorizontalAction::Pad) {
+      line.push_back(0);
+      return 0;
+    }
     if (it->second != HorizontalAction::Dummy) {
       ++line_pixels;
       ++m.run.pixel_shifts;
     }
     if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
-    if (it->second == HorizontalAction::Convert)
-      line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (line_pixels & 0xFF)));
+    if (it->second == HorizontalAction::Convert) {
+      const uint32_t w = tables.convert_width > 0 ? tables.convert_width : 1;
+      for (uint32_t k = 1; k <= w; ++k)
+        line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (((line_pixels - 1) * w + k) & 0xFF)));
+    }
     return 0;
   };
   auto v_step = [&](uint16_t w, size_t at, bool mark) -> int {

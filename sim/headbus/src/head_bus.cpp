@@ -188,6 +188,7 @@ void HeadBus::bus_byte_in(uint8_t byte) {
       --refusals_left_;
       selected_ = false;
     }
+    if (selected_ && eeprom && reading_ && fail_eeprom_reads) selected_ = false;
     if (selected_ && eeprom) pointer_ = ((device_ >> 1) & 7u) << 8 | (pointer_ & 0xFFu);
     return;
   }
@@ -196,6 +197,10 @@ void HeadBus::bus_byte_in(uint8_t byte) {
   if (!have_pointer_) {
     have_pointer_ = true;
     pointer_ = small ? byte : ((pointer_ & ~0xFFu) | byte);
+    return;
+  }
+  if (!small && fail_eeprom_writes) {
+    selected_ = false;
     return;
   }
   if (uint8_t* cell = bus_cell(device_, pointer_)) *cell = byte;

@@ -59,7 +59,7 @@ Kx133HeadVariant two_mhz() {
 
 namespace {
 constexpr uint32_t kSelectPage1 = 84, kSelectPage2 = 4, kSelectBoard = 74, kSelectPage3002 = 136;
-constexpr uint32_t kBase160 = 160, kBase128 = 128;
+constexpr uint32_t kBase160 = 160, kBase128 = 128, kBaseNeltoDac = 0xB0;
 }  // namespace
 
 Kx133Controller::Kx133Controller(const Kx133HeadVariant& head)
@@ -69,7 +69,7 @@ Kx133Controller::Kx133Controller(const Kx133HeadVariant& head)
   for (double& t : op_times_us) t = 1.0;
   for (auto key : {std::pair{kSelectPage1, kBase160}, std::pair{kSelectPage2, kBase160},
                    std::pair{kSelectBoard, kBase160}, std::pair{kSelectBoard, kBase128},
-                   std::pair{kSelectPage3002, kBase160}})
+                   std::pair{kSelectPage3002, kBase160}, std::pair{kSelectBoard, kBaseNeltoDac}})
     eeprom(key.first, key.second);
   for (uint32_t device : {40u, 42u, 88u}) i2c_device(kSelectBoard, device);
   load_eeprom(kSelectPage1, kBase160, page1_of(head));

@@ -180,3 +180,44 @@ int32_t Get_gain_offset_index_Gulta(Controller_object* o, int32_t* i1, int32_t* 
 void Dump_gain_offsets_Gulta(Controller_object* o, int32_t a, int32_t n, int32_t gi, int32_t hb, int32_t vb,
                              const int32_t rows[4], const int32_t entries[4]);
 Time_slots Gulta_time_slots();
+
+// ---- The readout and intrapixel routines as variants ------------------------------------
+// What another family's row changes in the Gulta readout page and the
+// pre-clean page (the Karvok family drives them with its own row).
+struct Gulta_readout_variant {
+  int32_t (*row_shift_kind)(int32_t mode);    // the rows' shift kind (1 VS_I, 2 VS_S, 3 VS_IS)
+  uint16_t (*lead_pattern)(int32_t mode);     // kinetics, frame-transfer and mode-4 shifts
+  int16_t (*vertical_routine)(int32_t mode);  // private half 184: the routine of 329 and 545
+  bool kupfel;                                // the Kupfel lead-in
+  bool frame_info;                            // the custom counters' frame-information line
+  uint32_t dac_csc_bits;                      // CSC bits marked when the binning changed
+  int32_t pre_clean_kind;                     // the pre-clean row-shift kind
+  int32_t (*pre_clean_group)(Controller_object*);  // its column group (null: 1)
+};
+const Gulta_readout_variant& Gulta_readout();
+int32_t Build_readout_scan_by_variant(Controller_object* o, const Gulta_readout_variant& variant, uint16_t* h,
+                                      int32_t* hn, uint16_t* v, int32_t* vn);
+int32_t Build_clean_scan_by_variant(Controller_object* o, const Gulta_readout_variant& variant, uint16_t* h,
+                                    int32_t* hn, uint16_t* v, int32_t* vn);
+// The intrapixel program of a family with the Gulta code buffer (seven
+// blocks 128 words apart): its data file, listings and time slots.
+struct Gulta_intrapixel_variant {
+  const char* data_file;
+  const char* listing;        // the programmed code
+  const char* times_listing;  // the routine times
+  bool pass_amplifier;        // the amplifier (parameter 219) goes to the pattern request, else 0
+  void (*failure_listing)(Controller_object*);
+  Time_slots slots;
+};
+int32_t Program_intrapixel_by_variant(Controller_object* o, const Gulta_intrapixel_variant& variant);
+void Build_intrapixel_times_by_variant(Controller_object* o, const Gulta_intrapixel_variant& variant,
+                                       const void* state_counts);
+// The custom counters' frame-information line (any counter on and more
+// than one binned row in the first band): H_EN, a FRAME_INFO pixel per
+// 16-bit counter and two per 32-bit one, PAD_DD to the band's line width;
+// the band then starts one row group lower. The line's width, 0 without it.
+struct Superroi_node;
+int32_t Build_frame_info_line(Controller_object* o, uint16_t** hc, int32_t* hw, uint16_t** vc, int32_t* vw,
+                              Superroi_node* first);
+// The horizontal selectors the two families share in their listings.
+const Scan_mnemonics& Gulta_horizontal_mnemonics();

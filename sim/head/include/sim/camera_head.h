@@ -53,6 +53,7 @@ struct HeadProfile {
   uint16_t fpga_revision = 0x100;
   uint16_t adc_rates = 0;      // register 66
   std::map<uint32_t, uint16_t> extra_registers;  // further registers and their power-up values
+  std::vector<uint32_t> read_only_registers;     // writes leave them unchanged
   std::vector<uint8_t> nvram;                    // the NVRAM image from address 0 (the rest erased)
   std::vector<uint16_t> scan_selectors;          // the intrapixel selectors the scan RAM may name
   // DAC registers whose channel words (channel in bits 12..15) are decoded.
@@ -75,6 +76,21 @@ HeadProfile base();
 // selectors of its scan pages.
 HeadProfile gulta(uint16_t chip = 98);
 ScanTables Gulta_scan_tables();
+// Type 33 (Zor1D, head code 0x3800), a line-scan head: the rate word 0x6C8
+// (read only; 0x0AA0 offers 500 kHz, 1, 2 and 5 MHz), the GNOS control
+// 0x6CE (read and write), the auxiliary input register 14 (read only), the
+// family registers 0x6C0-0x6D0, 0x1C, 0x1E, 0x62, 0x64 stored; its
+// selectors (vertical FSYNC 2 and EXSQ_DN 0xFF move nothing, horizontal
+// BGN_NRML 3 and END_NRML 4 convert like NORMAL), and `divisor` pixels per
+// conversion.
+HeadProfile zor1d(uint16_t chip = 168, uint16_t rates = 0x0AA0, uint32_t divisor = 1);
+ScanTables Zor1D_scan_tables(uint32_t divisor = 1);
+// Type 30 (Karvok, head code 0x2800): the FPGA revision (register 4) that
+// decides the meaning of the rate word 0x648 (read only), the family
+// registers 0x640-0x64E and 0x1E, 0x62, 0x64 stored, the DAC registers
+// 0x642, 0x644, 0x646 decoded per channel, and the Gulta head's selectors
+// (with the _DG shifts of the generic tables).
+HeadProfile karvok(uint16_t chip = 171, uint16_t revision = 257, uint16_t rates = 0x7F00);
 }  // namespace head_profiles
 
 class CameraHead : public GigeHead {

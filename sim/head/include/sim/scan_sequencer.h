@@ -25,7 +25,9 @@ namespace sim {
 enum class VerticalAction { Dummy, ShiftImage, ShiftStorage, ShiftBoth, Setup, Return };
 // Bias: a pixel converted for the head's own bias correction (PBC); it
 // shifts the register and takes its time but does not reach the frame.
-enum class HorizontalAction { Dummy, Skip, Convert, Accumulate, GroupSkip, Bias };
+// Info: the next word of the frame information (the custom counters) goes
+// into the line; Pad: a padding pixel of 0 (neither shifts the register).
+enum class HorizontalAction { Dummy, Skip, Convert, Accumulate, GroupSkip, Bias, Info, Pad };
 
 struct ScanTables {
   std::map<uint16_t, VerticalAction> vertical;
@@ -35,6 +37,13 @@ struct ScanTables {
   // program's conversions carry the row that was in the register that many
   // line programs earlier (0 before the first).
   uint32_t line_lag = 0;
+  // Pixels one conversion delivers (a sensor read in units of several
+  // pixels): the conversion at pixel shift p gives the pixels (p - 1) x w + 1
+  // to p x w of its line, each row << 8 | (pixel mod 256).
+  uint32_t convert_width = 1;
+  // The words Info pixels send, in turn (CameraHead fills them from its
+  // custom counters at each run).
+  std::vector<uint16_t> info_words;
   // Time of a word part (horizontal flag, value: a selector or a flag part).
   std::map<std::pair<bool, uint16_t>, double> times;
 };

@@ -48,6 +48,10 @@ class HeadBus {
   std::vector<BusTransfer> transfers;
   // An EEPROM refuses this many selections after each page write.
   int write_cycle_refusals = 0;
+  // Faults of every EEPROM: reads refuse their read selection; writes take
+  // the address but acknowledge no data byte (nothing is stored).
+  bool fail_eeprom_reads = false;
+  bool fail_eeprom_writes = false;
   int bus_line_writes = 0;
 
  private:

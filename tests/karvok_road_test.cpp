@@ -1,0 +1,198 @@
+// A Karvok head end to end on the simulated GigE head: the host's settings
+// (regions, exposure, ADC speed, the custom counters) programmed, the head
+// started, frames read into the host's buffer. Each frame must equal the one
+// this test derives by walking the page words the head was sent, with the
+// counter values in place of the FRAME_INFO pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "core/regions.h"
+#include "datacollect/kelda.h"
+#include "head_fixture.h"
+#include "karvok/karvok.h"
+
+namespace {
+
+using Words = std::vector<uint16_t>;
+using Frame = std::vector<Words>;
+
+// Each H_EN runs the next line program (the same ones again on every pass
+// of a vertical loop). A conversion (NORMAL, E_GROUP) is (rows shifted into
+// the serial register mod 256) << 8 | (pixels shifted since the line began
+// mod 256); FRAME_INFO sends the next counter word, PAD_DD a 0, neither
+// shifts. Rows reach the register with VS_I, VS_S and VS_IS and their _DG forms.
+Frame Walk_page(const Words& v, const Words& h, const Words& info) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < h.size(); ++i) {
+    if (h[i] & 0x0400) ++i;
+    else if ((h[i] & 0x8000) && i + 1 < h.size()) starts.push_back(i + 1);
+  }
+  Frame frame;
+  uint32_t rows = 0;
+  size_t next_info = 0;
+  auto run_line = [&](size_t from) {
+    Words line;
+    uint32_t pixels = 0;
+    size_t body = 0, passes = 0;
+    for (size_t i = from; i < h.size(); ++i) {
+      const uint16_t w = h[i], sel = w & 0xFF;
+      if (w & 0x0800) {
+        body = i + 1;
+        passes = 1;
+      }
+      if (sel == 8) {
+        line.push_back(info.empty() ? 0 : info[next_info++ % info.size()]);
+      } else if (sel == 9) {
+        line.push_back(0);
+      } else {
+        const bool dummy = sel == 0 || sel == 0x18;
+        if (!dummy) ++pixels;
+        if (sel == 2 || sel == 5) line.push_back(static_cast<uint16_t>(((rows & 0xFF) << 8) | (pixels & 0xFF)));
+      }
+      if (w & 0x0400) {
+        if (passes < h[i + 1]) {
+          ++passes;
+          i = body - 1;
+        } else {
+          ++i;
+        }
+        continue;
+      }
+      if (w & 0x8000) break;
+    }
+    if (!line.empty()) frame.push_back(line);
+  };
+  size_t next_line = 0, line_at_mark = 0, body = 0, passes = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const uint16_t w = v[i], sel = w & 0xFF;
+    if (w & 0x0800) {
+      body = i + 1;
+      passes = 1;
+      line_at_mark = next_line;
+    }
+    if (sel == 0x80) {
+      if (next_line < starts.size()) run_line(starts[next_line++]);
+    } else if (sel == 1 || sel == 2 || sel == 3 || sel == 0x11 || sel == 0x12 || sel == 0x13) {
+      ++rows;
+    }
+    if (w & 0x0400) {
+      if (passes < v[i + 1]) {
+        ++passes;
+        i = body - 1;
+        next_line = line_at_mark;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (w & 0x8000) break;
+  }
+  return frame;
+}
+
+struct Road_case {
+  const char* name;
+  std::vector<std::array<int32_t, 6>> regions;  // rows first, last, group; columns first, last, group
+  std::array<int, 4> counters, sixteen;
+  uint32_t width, height;
+};
+
+const Road_case kRoads[] = {
+    {"full_frame", {}, {0, 0, 0, 0}, {0, 0, 0, 0}, 1024, 256},
+    {"full_frame_with_counters", {}, {1, 1, 1, 0}, {1, 1, 0, 0}, 1024, 256},
+    {"binned_region_with_counters", {{11, 50, 4, 101, 300, 2}}, {1, 0, 0, 1}, {0, 0, 0, 0}, 100, 10},
+};
+
+class KarvokRoad : public HeadTest, public testing::WithParamInterface<Road_case> {
+ protected:
+  KarvokRoad() : HeadTest(sim::head_profiles::karvok(171, 257, 0x0E00)) {}  // 500 kHz, 1 and 2 MHz
+  std::vector<Access_rect_node> nodes_;
+};
+
+TEST_P(KarvokRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
+  const Road_case& c = GetParam();
+  std::vector<uint16_t> dac = {1, 3, 30, 171, 18, 2, 18, 3, 12, 8, 42, 8, 1, 8};
+  dac.insert(dac.end(), 18 * 2 + 18 * 3 + 12 * 8 + 42 * 8 + 8, 0x800);
+  std::vector<uint8_t> bytes;
+  for (uint16_t v : dac) bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+  head->flash().load(0x40000, bytes);
+  head->set_counters(0x11112222, 0x3333, 0x44445555, 0x66667777);
+
+  o = Create_controller_Gv10P(kKarvokType);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
+  ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{0}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{11}), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 5.0), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_frame_count, int32_t{2}), 1);
+  for (int i = 0; i < 4; ++i) {
+    set_private_byte(o, 1088 + i, static_cast<uint8_t>(c.counters[i]));
+    set_private_byte(o, 1092 + i, static_cast<uint8_t>(c.sixteen[i]));
+  }
+  for (const auto& r : c.regions) {
+    Access_rect_node n{};
+    n.x_start = r[0];
+    n.x_end = r[1];
+    n.group_x = r[2];
+    n.y_start = r[3];
+    n.y_end = r[4];
+    n.group_y = r[5];
+    nodes_.push_back(n);
+  }
+  o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
+
+  std::vector<uint8_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * 2 * 4, 0);
+  auto* dc = static_cast<Datacollect_object*>(o->datacollect);
+  Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
+  Kelda_SetLongParam(dc, kDcUserBuffer, Address_of(host.data()));
+  Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(host.size()));
+  Call<int32_t>(217, int32_t{2});
+  ASSERT_EQ(Call<int32_t>(kInitialize), 1);
+  EXPECT_NE(o->status & kObjStatusProgrammed, 0);
+  // The counter words as the head sends them: 16-bit ones whole, 32-bit ones high half first.
+  const uint32_t values[4] = {0x11112222, 0x3333, 0x44445555, 0x66667777};
+  Words info;
+  for (int i = 0; i < 4; ++i) {
+    if (c.counters[i] == 0) continue;
+    if (c.sixteen[i] != 1) info.push_back(static_cast<uint16_t>(values[i] >> 16));
+    info.push_back(static_cast<uint16_t>(values[i]));
+  }
+  const Frame expected = Walk_page(head->scan_page(true, 0), head->scan_page(false, 0), info);
+  ASSERT_FALSE(expected.empty());
+  uint32_t width = 0;
+  for (const Words& line : expected) width = std::max(width, static_cast<uint32_t>(line.size()));
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(expected.size(), c.height);
+  EXPECT_EQ(static_cast<uint32_t>(o->image_width2), width) << "the size words cover every line";
+  EXPECT_EQ(static_cast<uint32_t>(o->image_height2), expected.size());
+  if (!info.empty()) {
+    EXPECT_TRUE(std::equal(info.begin(), info.end(), expected[0].begin())) << "the counters open the frame";
+  }
+
+  ASSERT_EQ(Call<int32_t>(kStart_acquisition), 1);
+  ASSERT_TRUE(head->last_scan().ok) << head->last_scan().error;
+  for (int32_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    Call<int32_t>(kClear_frame_status);
+    Wait_for_frame();
+    void* frame = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(Call<int32_t>(kLock_frame_data, &frame, &count), 1);
+    ASSERT_EQ(count, static_cast<int32_t>(width * expected.size() * 2));
+    const auto* p = static_cast<const uint8_t*>(frame);
+    for (size_t y = 0; y < expected.size(); ++y)
+      for (uint32_t x = 0; x < width; ++x, p += 2)
+        ASSERT_EQ(static_cast<uint16_t>(p[0] | (p[1] << 8)), x < expected[y].size() ? expected[y][x] : 0)
+            << x << "," << y;
+    Call<int32_t>(kUnlock_frame_data);
+  }
+  Call<int32_t>(kStop_acquisition);
+  o->regions_by_x = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KarvokRoad, testing::ValuesIn(kRoads),
+                         [](const testing::TestParamInfo<Road_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
