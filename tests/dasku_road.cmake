@@ -4,7 +4,7 @@
 vx_test(dasku_road_tests ${CMAKE_CURRENT_LIST_DIR}/dasku_road_test.cpp
         LIBS Vantix32_impl SimHead SimGige SimBase)
 target_include_directories(dasku_road_tests PRIVATE ${PROJECT_SOURCE_DIR}/heads/tests ${PROJECT_SOURCE_DIR}/core/src)
-foreach(lib nvram Brisk32 Scrivel Wendel)
+foreach(lib nvram Brisk32 Scrivel Wendel intrapixel_data)
   if(TARGET ${lib})
     add_dependencies(dasku_road_tests ${lib})
   endif()
