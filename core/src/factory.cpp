@@ -6,6 +6,8 @@
 #include "core/manager.h"
 #include "dasku/dasku.h"
 #include "gulta/gulta.h"
+#include "oskavel/oskavel.h"
+#include "zor/zor.h"
 #include "heads/heads.h"
 #include "karvok/karvok.h"
 #include "yarvane/yarvane.h"
@@ -72,12 +74,12 @@ Controller_type_row g_types[37] = {
     /* 28 */ {&Create_controller_Dasku, true, "Dasku"},
     /* 29 */ {&Create_controller_Yarvane, true, "Yarvane3"},
     /* 30 */ {&Create_controller_Gv10P, true, "Karvok"},
-    /* 31 */ {&Create_controller_Family, true, "Ulmeth"},
+    /* 31 */ {&Create_controller_Zor_V, true, "Ulmeth"},
     /* 32 */ {&Create_controller_Gulta, true, "Gulta"},
     /* 33 */ {&Create_controller_Zor1D, true, "KarvokIR"},
-    /* 34 */ {&Create_controller_Family, true, "OSKAVEL-LN"},
+    /* 34 */ {&Create_controller_SkvLN, true, "OSKAVEL-LN"},
     /* 35 */ {&Create_controller_Dasku, true, "Dasku-HS"},
-    /* 36 */ {&Create_controller_Family, true, "OSKAVEL-SI"},
+    /* 36 */ {&Create_controller_Zor_V, true, "OSKAVEL-SI"},
 };
 
 constexpr int32_t kLastTypeCode = 36;

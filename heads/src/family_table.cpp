@@ -4,6 +4,8 @@
 // the head code and the mark-all values of its family, and the base steps.
 #include "dasku/dasku.h"
 #include "gulta/gulta.h"
+#include "oskavel/oskavel.h"
+#include "zor/zor.h"
 #include "yarvane/yarvane.h"
 #include "heads/heads.h"
 #include "karvok/karvok.h"
@@ -31,25 +33,6 @@ const Program_step kBaseSteps[] = {
 };
 constexpr Program_steps kBase{kBaseSteps, static_cast<int32_t>(sizeof kBaseSteps / sizeof kBaseSteps[0])};
 
-constexpr uint32_t kHwMarkGulta = 0x45F3D, kHwMarkZorV = 0x85F3D;
-constexpr uint32_t kRoMarkAll = 0x3F;
-constexpr int32_t kExtRecordBytes = 64;
-
-Head_family_row Row(int32_t type, const char* word, int32_t code, uint32_t hw, uint32_t ro, int32_t chip) {
-  Head_family_row r{};
-  r.type = type;
-  r.family_word = word;
-  r.head_code = code;
-  r.has_mark_all = true;
-  r.hw_mark_all = hw;
-  r.readout_mark_all = ro;
-  r.default_chip = chip;
-  r.ext_record_bytes = kExtRecordBytes;
-  r.program = kBase;
-  r.check_controller = Check_controller_Family;
-  return r;
-}
-
 // A family's own row, with the default chip of the type.
 Head_family_row Gulta_row() {
   Head_family_row r = Gulta_family_row();
@@ -69,6 +52,12 @@ Head_family_row Zor1D_row() {
   return r;
 }
 
+Head_family_row SkvLN_row() {
+  Head_family_row r = SkvLN_family_row();
+  r.default_chip = 180;
+  return r;
+}
+
 Head_family_row Base_row() {
   Head_family_row r{};
   r.type = 27;
@@ -84,12 +73,12 @@ Head_family_row g_rows[kLastHeadType - kFirstHeadType + 1] = {
     Dasku_family_row(28),
     Yarvane_family_row(),
     Karvok_row(),
-    Row(31, "Zor_V", 0x2000, kHwMarkZorV, kRoMarkAll, 155),
+    ZorV_family_row(31),
     Gulta_row(),
     Zor1D_row(),
-    Row(34, "SkvLN", 0x4000, kHwMarkGulta, kRoMarkAll, 180),
+    SkvLN_row(),
     Dasku_family_row(35),
-    Row(36, "Zor_V", 0x5000, kHwMarkZorV, kRoMarkAll, 155),
+    ZorV_family_row(36),
 };
 
 }  // namespace

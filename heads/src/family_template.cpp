@@ -119,6 +119,74 @@ int32_t Fastest_adc_rate(uint32_t mask) {
   return n > 0 ? codes[n - 1] : 0;
 }
 
+// ---- Programming steps -----------------------------------------------------------------------
+
+int32_t Step_adc_speed_pbc(O* o) {
+  const bool pbc = private_block(o)->pbc_mode != 0 && get_private_byte(o, 245) == 1;
+  return Write_adc_rate_divider(o->controller_speed, 0, pbc ? 1 : 0, Head_port(o));
+}
+int32_t Step_temperature_setpoint(O* o) {
+  return call_slot<int32_t>(o, kSet_temperature, private_block(o)->temp_setpoint);
+}
+int32_t Log_rate_code(O* o) { return o->controller_speed; }
+int32_t Log_cleans_count(O* o) { return o->cleanscans; }
+int32_t Log_frame_count(O* o) { return o->frame_count166; }
+int32_t Log_no_value(O*) { return -1; }
+
+// ---- Sensor modes and converters -------------------------------------------------------------
+
+int32_t Set_sensor_mode_by_geometry(O* o, int32_t mode, void (*mark_csc)(O*), bool mode3_adds_storage) {
+  if (!Is_option_available(o, mode)) {
+    o->status = kObjStatusInvalidValue;
+    return 0;
+  }
+  if (mode == o->sensorMode) return 1;
+  if (o->sensorMode == 2 && o->readout_scheme == 4) o->readout_scheme = 0;
+  if (o->sensorMode == 3) o->acqmode_next = 1;
+  const auto pw = [o](int w) { return get_private_word(o, w); };
+  switch (mode) {
+    case 1:
+    case 2:
+      o->sensor_rows = pw(313);
+      o->row_predummy = pw(314);
+      o->row_postdummy = pw(315);
+      o->param59 = mode == 2 ? pw(316) : 0;
+      break;
+    case 3:
+      o->sensor_rows = pw(332) == 2 ? pw(316) + 2 * pw(313) : pw(313) + (mode3_adds_storage ? pw(316) : 0);
+      o->row_predummy = pw(314);
+      o->row_postdummy = pw(315);
+      o->param59 = 0;
+      break;
+    case 9:
+      o->sensor_rows = pw(337);
+      o->row_predummy = 0;
+      o->row_postdummy = 0;
+      o->param59 = pw(336);
+      break;
+    default: break;
+  }
+  o->sensorMode = mode;
+  o->Readout_update_mask |= kRoTimingMode | kRoRoi;
+  if (mode != 3 && o->timing_mode == 1) {
+    o->timing_mode = 3;
+    o->Readout_update_mask |= kRoTimingModeB;
+  }
+  o->Hw_update_mask |= kHwAdcOffset | kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
+  if (mark_csc != nullptr) mark_csc(o);
+  call_slot<int32_t>(o, kClear_access_pattern);
+  return 1;
+}
+
+int32_t Set_ad_converter_8_or_9(O* o, int32_t code) {
+  if (code != 8 && code != 9) {
+    o->status = kObjStatusInvalidValue;
+    return 0;
+  }
+  o->ad_converter = code;
+  return 1;
+}
+
 // ---- Camera defaults -------------------------------------------------------------------------
 
 int32_t Load_camera_defaults_by_rule(O* o, const Camera_defaults_rule& rule) {
@@ -201,9 +269,12 @@ void Write_intrapixel_block_dump(FILE* f, int32_t block, int32_t address, const 
 // ---- Time table ------------------------------------------------------------------------------
 
 void Build_time_table(O* o, const void* state_counts, Time_slots slots) {
-  Camera_private_block* p = private_block(o);
   const int32_t k = get_byte(o, kBVClockCurrent) & 3;
-  const int32_t pv = p->prescalers[1 + k];
+  Build_time_table(o, state_counts, slots, private_block(o)->prescalers[1 + k]);
+}
+
+void Build_time_table(O* o, const void* state_counts, Time_slots slots, int32_t pv) {
+  Camera_private_block* p = private_block(o);
   const int32_t ph = p->prescalers[0];
   double* t = reinterpret_cast<double*>(p->intrapixel_times);
   for (int32_t i = 0; i < slots.count && i < 49; ++i) {

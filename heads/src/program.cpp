@@ -19,8 +19,10 @@ constexpr int32_t kNotHandled = 4;
 constexpr int32_t kParamSetpoint = 139;
 constexpr int32_t kParam272 = 272;
 
-uint32_t& Mask_of(O* o, Update_mask m) {
-  return m == Update_mask::Hardware ? o->Hw_update_mask : o->Readout_update_mask;
+// The mask a step belongs to (null: an extension mask without the record).
+uint32_t* Mask_of(O* o, Update_mask m) {
+  if (m == Update_mask::Extension) return static_cast<uint32_t*>(private_block(o)->ext_record);
+  return m == Update_mask::Hardware ? &o->Hw_update_mask : &o->Readout_update_mask;
 }
 
 int32_t Clean_step(O* o, uint8_t kind) {
@@ -77,14 +79,14 @@ int32_t Program_controller_Common(O* o) {
   const auto run = [&](const Program_steps& list) {
     for (int32_t i = 0; i < list.count; ++i) {
       const Program_step& s = list.steps[i];
-      uint32_t& mask = Mask_of(o, s.mask);
-      if ((mask & s.bits) == 0) continue;
+      uint32_t* mask = Mask_of(o, s.mask);
+      if (mask == nullptr || (*mask & s.bits) == 0 || (s.enabled != nullptr && !s.enabled(o))) continue;
       if (!all_ok && row != nullptr && row->stop_after_failure) break;
       if (s.apply(o) != 0) {
-        mask &= ~s.bits;
+        *mask &= ~s.bits;
       } else {
         all_ok = false;
-        const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(mask);
+        const int32_t value = s.logged_value != nullptr ? s.logged_value(o) : static_cast<int32_t>(*mask);
         Log_failed_init_step(o, s.logged_bit != 0 ? s.logged_bit : s.bits, value, s.name);
       }
     }
@@ -100,6 +102,20 @@ int32_t Program_controller_Common(O* o) {
   if (configured == 0) Write_run_control(0, 1, Head_port(o));
   return 1;
 }
+
+namespace {
+// A hook may answer 1 without filling its output: the output is cleared
+// before the question and given back as it was when nobody answered.
+template <typename T, typename F>
+int32_t Zero_filled(T* out, F ask) {
+  if (out == nullptr) return ask();
+  const T kept = *out;
+  *out = T{};
+  const int32_t result = ask();
+  if (result == 0) *out = kept;
+  return result;
+}
+}  // namespace
 
 // ---- Parameter dispatch of the family slots ----------------------------------------------------
 
@@ -139,7 +155,8 @@ int32_t Set_double_parameter_Family(O* o, int32_t code, double value) {
   return result;
 }
 
-int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
+namespace {
+int32_t Get_long_parameter_Chain(O* o, int32_t code, int32_t* value) {
   Camera_private_block* p = private_block(o);
   int32_t result = p->get_lparm != nullptr ? p->get_lparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
@@ -149,8 +166,16 @@ int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
   if (result == kNotHandled && row != nullptr && row->own_get_long != nullptr) result = row->own_get_long(o, code, value);
   return result != kNotHandled ? result : Get_long_parameter_Common(o, code, value);
 }
+}  // namespace
 
-int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
+int32_t Get_long_parameter_Family(O* o, int32_t code, int32_t* value) {
+  // The diagnostic cells answer as they stand (a code nobody keeps leaves the value).
+  if (Is_diag_code(code)) return Get_long_parameter_Chain(o, code, value);
+  return Zero_filled(value, [&] { return Get_long_parameter_Chain(o, code, value); });
+}
+
+namespace {
+int32_t Get_double_parameter_Chain(O* o, int32_t code, double* value) {
   Camera_private_block* p = private_block(o);
   int32_t result = p->get_dparm != nullptr ? p->get_dparm(o, code, value) : kNotHandled;
   if (result != kNotHandled) return result;
@@ -164,8 +189,14 @@ int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
     result = row->own_get_double(o, code, value);
   return result != kNotHandled ? result : Get_double_parameter_Common(o, code, value);
 }
+}  // namespace
 
-int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
+int32_t Get_double_parameter_Family(O* o, int32_t code, double* value) {
+  return Zero_filled(value, [&] { return Get_double_parameter_Chain(o, code, value); });
+}
+
+namespace {
+int32_t Get_parameter_info_Chain(O* o, int32_t code, Parameter_info* info) {
   Camera_private_block* p = private_block(o);
   // An option hook may answer without filling anything: the caller gets zeros.
   if (info != nullptr) *info = Parameter_info{};
@@ -176,8 +207,14 @@ int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
   if (result == kNotHandled && row != nullptr && row->own_info != nullptr) result = row->own_info(o, code, info);
   return result != kNotHandled ? result : Get_parameter_info_Common(o, code, info);
 }
+}  // namespace
 
-int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
+int32_t Get_parameter_info_Family(O* o, int32_t code, Parameter_info* info) {
+  return Zero_filled(info, [&] { return Get_parameter_info_Chain(o, code, info); });
+}
+
+namespace {
+int32_t Get_enum_item_Chain(O* o, int32_t code, int32_t index, int32_t* value) {
   Camera_private_block* p = private_block(o);
   int32_t result = p->get_enum_parm != nullptr ? p->get_enum_parm(o, code, index, value) : kNotHandled;
   if (result != kNotHandled) return result;
@@ -186,4 +223,10 @@ int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) 
   if (result == kNotHandled && row != nullptr && row->own_enum != nullptr)
     result = row->own_enum(o, code, index, value);
   return result != kNotHandled ? result : Get_enum_item_Common(o, code, index, value);
+}
+}  // namespace
+
+// An item is left as the caller gave it when a hook answers without one.
+int32_t Get_enum_item_Family(O* o, int32_t code, int32_t index, int32_t* value) {
+  return Get_enum_item_Chain(o, code, index, value);
 }

@@ -10,6 +10,8 @@
 #include "gulta/gulta.h"
 #include "karvok/karvok.h"
 #include "zor/zor1d.h"
+#include "oskavel/oskavel.h"
+#include "zor/zor.h"
 #include "head_fixture.h"
 #include "sim/dasku_head.h"
 #include "sim/yarvane_boards.h"
@@ -84,6 +86,14 @@ const Family_case kFamilies[] = {
       {0x40000, Uniform_dac_table(30, 171, {{42, 2}, {42, 3}, {12, 8}, {90, 8}, {1, 8}})}},
      // The demo port reads 0x55 from the rate word: 50 kHz only.
      0x45F3D, 0x3F, 11, 3, 19, 1, 0x2800, {4}, 4},
+    // The Oskavel heads' profiles hold their DAC offsets tables; chip 179
+    // runs at the three rates of 1776 = 0x70.
+    {"SkvLN", 34, Create_controller_SkvLN, [] { return sim::head_profiles::oskavel_ln(179); }, {},
+     0x45F3D, 0x3F, 0x16, 15, 10, 0, 0x4000, {32, 31}, 31},
+    {"ZorV_Ulmeth", 31, Create_controller_Zor_V, [] { return sim::head_profiles::zor_v(0x2000, 155, 0x30); }, {},
+     0x85F3D, 0x3F, 0x1E, 3, 12, 0, 0x2000, {12, 19}, 19},
+    {"ZorV_OskavelSI", 36, Create_controller_Zor_V, [] { return sim::head_profiles::zor_v(0x5000, 155, 0x30); }, {},
+     0x85F3D, 0x3F, 0x1E, 3, 12, 0, 0x5000, {12, 19}, 19},
 };
 
 class FamilyRig : public HeadTest, public testing::WithParamInterface<Family_case> {

@@ -77,6 +77,8 @@ class HeadTest : public ::testing::Test {
   void TearDown() override {
     if (o != nullptr) call_slot<int32_t>(o, kDestroy);
     o = nullptr;
+    for (auto it = saved_rows_.rbegin(); it != saved_rows_.rend(); ++it) *Head_family(it->first) = it->second;
+    saved_rows_.clear();
     EXPECT_EQ(os::running_threads(), threads_before_);
     EXPECT_EQ(CyStandIn_LiveObjects(), 0u);
     head.reset();
@@ -90,6 +92,25 @@ class HeadTest : public ::testing::Test {
     os::use_virtual_clock(false);
   }
 
+  // Puts a row with nothing of its own on a type (the base steps and
+  // defaults, as a family that adds no routine) for the base tests; the
+  // family's row comes back in TearDown once the object is gone.
+  void Use_plain_family(int32_t type, int32_t head_code, int32_t chip, uint32_t hw_mark_all = 0xC5F3D) {
+    Head_family_row* row = Head_family(type);
+    saved_rows_.emplace_back(type, *row);
+    Head_family_row r{};
+    r.type = type;
+    r.family_word = row->family_word;
+    r.head_code = head_code;
+    r.has_mark_all = true;
+    r.hw_mark_all = hw_mark_all;
+    r.readout_mark_all = 0x3F;
+    r.default_chip = chip;
+    r.ext_record_bytes = 64;
+    r.program = Base_program_steps();
+    r.check_controller = Check_controller_Family;
+    *row = r;
+  }
   // A new object of the type (not opened).
   Controller_object* Create(int32_t type) {
     o = type == kFirstHeadType ? Create_controller_Common(type) : Create_controller_Family(type);
@@ -145,4 +166,5 @@ class HeadTest : public ::testing::Test {
   Controller_object* o = nullptr;
   std::string folder_;
   int threads_before_ = 0;
+  std::vector<std::pair<int32_t, Head_family_row>> saved_rows_;
 };

@@ -13,7 +13,11 @@ class NvramStore : public NvramHeadTest {};
 // The legacy page alone, on a type whose family adds no tables or sensor set-up.
 class NvramStoreLegacy : public NvramHeadTest {
  protected:
-  NvramStoreLegacy() : NvramHeadTest(0x4000, 180, 34) {}
+  NvramStoreLegacy() : NvramHeadTest(0x3800, 95, 33) {}
+  void SetUp() override {
+    NvramHeadTest::SetUp();
+    Use_plain_family(33, 0x3800, 95);
+  }
 };
 
 TEST_F(NvramStore, SlotsReadAndWriteTheTablesOfTheType) {

@@ -13,8 +13,8 @@ struct Type_case {
 };
 const Type_case kTypes[] = {
     {27, 0, 0, false},         {28, 0x85F3D, 0x3F, true, 15}, {29, 0x5F35, 0x1F, true, 13}, {30, 0x45F3D, 0x3F, true, 11},
-    {31, 0x85F3D, 0x3F, true}, {32, 0x45F3D, 0x3F, true, 31}, {33, 0xC5F3D, 0x3F, true, 7}, {34, 0x45F3D, 0x3F, true},
-    {35, 0x85F3D, 0x3F, true, 31}, {36, 0x85F3D, 0x3F, true},
+    {31, 0x85F3D, 0x3F, true, 0x1E}, {32, 0x45F3D, 0x3F, true, 31}, {33, 0xC5F3D, 0x3F, true, 7},
+    {34, 0x45F3D, 0x3F, true, 0x16}, {35, 0x85F3D, 0x3F, true, 31}, {36, 0x85F3D, 0x3F, true, 0x1E},
 };
 
 class HeadObjectTest : public HeadTest {};
@@ -74,8 +74,9 @@ const Word_case kDefaults[] = {
 };
 
 TEST_F(HeadObjectTest, SetDefaultsCommonGivesEachWordItsValue) {
-  // Type 34 builds on the base defaults alone.
-  for (int32_t type : {27, 34}) {
+  // A family that adds nothing builds on the base defaults alone.
+  Use_plain_family(33, 0x3800, 95);
+  for (int32_t type : {27, 33}) {
     Create(type);
     for (const Word_case& c : kDefaults) {
       const unsigned char* base = c.private_word ? private_bytes(o) : object_bytes(o);
@@ -125,7 +126,8 @@ TEST_F(HeadObjectTest, TheBaseAndTheFamilyTemplateOverrideTheirSlots) {
       S(390, Program_controller_Common), S(196, Set_interface_type_Family), S(131, Set_sensor_type_Family),
       S(53, Set_ContSetup_sensorMode_Family), S(5, Destroy_Common), S(310, Start_controller_Common),
   };
-  Create(31);
+  Use_plain_family(33, 0x3800, 95);
+  Create(33);
   for (const Slot_case& c : family) EXPECT_EQ(o->slot[c.slot], c.routine) << c.slot;
 }
 

@@ -221,7 +221,8 @@ TEST_F(HeadParamsTest, ExposureParameterSetsSecondsAndKeepsTheOldUnitOnARefusal)
 }
 
 TEST_F(HeadParamsTest, FamilyDispatchAsksItsHooksFirstAndMarksCscUpdates) {
-  Create(34);
+  Use_plain_family(33, 0x3800, 95);
+  Create(33);
   auto* csc = static_cast<uint32_t*>(P()->csc_record);
   *csc = 0;
   // A base code set through the family slot still calls the CSC mark hook.

@@ -35,20 +35,25 @@ const Program_step kTestSteps[] = {
 
 class HeadProgramTest : public HeadTest {
  protected:
-  HeadProgramTest() : HeadTest(Profile_with(0x4000, 180)) {}
+  HeadProgramTest() : HeadTest(Profile_with(0x3800, 95)) {}
   void SetUp() override {
     HeadTest::SetUp();
-    saved_ = *Head_family(34);
-    Head_family(34)->build_readout_scan = Fixed_page;
-    Head_family(34)->build_clean_scan = Fixed_page;
+    Use_plain_family(33, 0x3800, 95);
+    saved_ = *Head_family(33);
+    Head_family(33)->build_readout_scan = Fixed_page;
+    Head_family(33)->build_clean_scan = Fixed_page;
     g_h_count = 3;
     g_v_count = 2;
     g_order.clear();
     g_fail_b = false;
   }
   void TearDown() override {
+    // The object goes with the row it was made with; HeadTest then puts the
+    // family's own row back.
+    if (o != nullptr) call_slot<int32_t>(o, kDestroy);
+    o = nullptr;
+    *Head_family(33) = saved_;
     HeadTest::TearDown();
-    *Head_family(34) = saved_;
   }
   Head_family_row saved_{};
 };
@@ -65,7 +70,7 @@ const Page_case kPages[] = {
 };
 
 TEST_F(HeadProgramTest, EachScanKindsPageLandsInScanRam) {
-  Open(34);
+  Open(33);
   for (const Page_case& c : kPages) {
     SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " paging " << c.paging);
     P()->scan_paging = c.paging;
@@ -87,7 +92,7 @@ TEST_F(HeadProgramTest, EachScanKindsPageLandsInScanRam) {
 }
 
 TEST_F(HeadProgramTest, AProgramOverItsLimitsFailsWithStatus32) {
-  Open(34);
+  Open(33);
   Set_scan_kind(o, kScanClean);
   g_v_count = 256;  // the clean programs take fewer than 256 vertical words
   log().clear();
@@ -103,7 +108,7 @@ TEST_F(HeadProgramTest, AProgramOverItsLimitsFailsWithStatus32) {
   EXPECT_EQ(Write_scan_program(o, nullptr, 0, 0, nullptr, 0, 0), 0);
   EXPECT_EQ(o->status, kObjStatusFailure);
   // A type without builders fails the same way.
-  Head_family(34)->build_clean_scan = nullptr;
+  Head_family(33)->build_clean_scan = nullptr;
   g_h_count = 3;
   o->status = 0;
   EXPECT_EQ(Build_and_download_scan_program(o, 0x10000, 256), 0);
@@ -111,7 +116,7 @@ TEST_F(HeadProgramTest, AProgramOverItsLimitsFailsWithStatus32) {
 }
 
 TEST_F(HeadProgramTest, AFailedWriteToScanRamFailsTheDownload) {
-  Open(34);
+  Open(33);
   Set_scan_kind(o, kScanReadout);
   head->faults().fail(36);
   log().clear();
@@ -121,7 +126,7 @@ TEST_F(HeadProgramTest, AFailedWriteToScanRamFailsTheDownload) {
 }
 
 TEST_F(HeadProgramTest, TheNoSccProgOptionWritesNothing) {
-  Open(34);
+  Open(33);
   set_private_byte(o, kPByteNoSccProg, 1);
   Set_scan_kind(o, kScanReadout);
   EXPECT_EQ(Build_and_download_scan_program(o, 0xC0000, 3072), 1);
@@ -129,7 +134,7 @@ TEST_F(HeadProgramTest, TheNoSccProgOptionWritesNothing) {
 }
 
 TEST_F(HeadProgramTest, ADirectDownloadGoesToThePageGivenInsideTheGuard) {
-  Open(34);
+  Open(33);
   const uint16_t words[] = {0xAAAA, 0xBBBB};
   int32_t kind = 3;  // odd: a horizontal program
   Call<void>(kDownload_scan_program, static_cast<const uint16_t*>(words), int32_t{2}, &kind, int32_t{0x1234});
@@ -147,8 +152,8 @@ TEST_F(HeadProgramTest, ADirectDownloadGoesToThePageGivenInsideTheGuard) {
 }
 
 TEST_F(HeadProgramTest, TheFrameRunsTheFamilyStepsInOrderAndMarksAConfiguredHead) {
-  Head_family(34)->program = Program_steps{kTestSteps, 3};
-  Open(34);
+  Head_family(33)->program = Program_steps{kTestSteps, 3};
+  Open(33);
   // Not configured: every update is marked first (the steps see their bits).
   o->Hw_update_mask = o->Readout_update_mask = 0;
   *static_cast<uint32_t*>(P()->csc_record) = 0;
@@ -176,8 +181,8 @@ TEST_F(HeadProgramTest, TheFrameRunsTheFamilyStepsInOrderAndMarksAConfiguredHead
 }
 
 TEST_F(HeadProgramTest, AFailedStepIsLoggedKeptAndRetried) {
-  Head_family(34)->program = Program_steps{kTestSteps, 3};
-  Open(34);
+  Head_family(33)->program = Program_steps{kTestSteps, 3};
+  Open(33);
   Write_run_control(0, 1, Port());  // configured: nothing is marked by the frame
   Diag()->failed_init_log = 1;
   o->Hw_update_mask = 0x1;
@@ -200,9 +205,9 @@ TEST_F(HeadProgramTest, AFailedStepIsLoggedKeptAndRetried) {
 }
 
 TEST_F(HeadProgramTest, AFamilyThatStopsAfterAFailureSkipsTheLaterSteps) {
-  Head_family(34)->program = Program_steps{kTestSteps, 3};
-  Head_family(34)->stop_after_failure = true;
-  Open(34);
+  Head_family(33)->program = Program_steps{kTestSteps, 3};
+  Head_family(33)->stop_after_failure = true;
+  Open(33);
   Write_run_control(0, 1, Port());
   o->Hw_update_mask = 0x1;
   o->Readout_update_mask = 0x08 | 0x02;
@@ -240,11 +245,11 @@ int32_t g_intrapixel_calls = 0;
 int32_t Test_intrapixel(Controller_object*) { return ++g_intrapixel_calls == 1 ? 1 : 0; }
 
 TEST_F(HeadProgramTest, TheIntrapixelStepGoesToTheFamilyAndMarksASuccess) {
-  Open(34);
+  Open(33);
   Register_diag().register_log_control = kLogBlockRead | kLogIntrapixelMarker;
   EXPECT_EQ(Program_intrapixel_by_type(o), 1) << "no family routine: nothing to do";
   EXPECT_EQ(Host_file("@@LogRegs.txt"), "");
-  Head_family(34)->program_intrapixel = Test_intrapixel;
+  Head_family(33)->program_intrapixel = Test_intrapixel;
   g_intrapixel_calls = 0;
   EXPECT_EQ(Program_intrapixel_by_type(o), 1);
   EXPECT_EQ(Program_intrapixel_by_type(o), 0);

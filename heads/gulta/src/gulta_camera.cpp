@@ -45,15 +45,12 @@ bool Pbc_on(const O* o) {
   return p->pbc_mode != 0 && get_private_byte(o, 245) == 1;
 }
 
-int32_t Log_rate(O* o) { return o->controller_speed; }
-int32_t Log_cleans(O* o) { return o->cleanscans; }
-int32_t Log_frames(O* o) { return o->frame_count166; }
-int32_t Log_none(O*) { return -1; }
-
-int32_t Step_adc_speed_Gulta(O* o) {
-  return Write_adc_rate_divider(o->controller_speed, 0, Pbc_on(o) ? 1 : 0, Head_port(o));
-}
-int32_t Step_temperature_Gulta(O* o) { return call_slot<int32_t>(o, kSet_temperature, private_block(o)->temp_setpoint); }
+constexpr auto Log_rate = Log_rate_code;
+constexpr auto Log_cleans = Log_cleans_count;
+constexpr auto Log_frames = Log_frame_count;
+constexpr auto Log_none = Log_no_value;
+constexpr auto Step_adc_speed_Gulta = Step_adc_speed_pbc;
+constexpr auto Step_temperature_Gulta = Step_temperature_setpoint;
 
 const Program_step kSteps[] = {
     {Update_mask::Hardware, kHwAdcSpeed, "DAC: UPDATE_ADC_SPEED", Step_adc_speed_Gulta, Log_rate},
@@ -405,14 +402,7 @@ int32_t Set_controller_speed_Gulta(O* o, int32_t code) {
   return 1;
 }
 
-int32_t Set_controller_ad_converter_Gulta(O* o, int32_t code) {
-  if (code != 8 && code != 9) {
-    o->status = kObjStatusInvalidValue;
-    return 0;
-  }
-  o->ad_converter = code;
-  return 1;
-}
+int32_t Set_controller_ad_converter_Gulta(O* o, int32_t code) { return Set_ad_converter_8_or_9(o, code); }
 
 int32_t Get_adc_index_Gulta(O* o) {
   Gulta_csc_record* c = Gulta_csc(o);
@@ -475,46 +465,8 @@ void Setup_sensor_Gulta(O* o) {
 }
 
 int32_t Set_ContSetup_sensorMode_Gulta(O* o, int32_t mode) {
-  if (!Is_option_available(o, mode)) {
-    o->status = kObjStatusInvalidValue;
-    return 0;
-  }
-  if (mode == o->sensorMode) return 1;
-  if (o->sensorMode == 2 && o->readout_scheme == 4) o->readout_scheme = 0;
-  if (o->sensorMode == 3) o->acqmode_next = 1;
-  const auto pw = [o](int w) { return get_private_word(o, w); };
-  switch (mode) {
-    case 1:
-    case 2:
-      o->sensor_rows = pw(313);
-      o->row_predummy = pw(314);
-      o->row_postdummy = pw(315);
-      o->param59 = mode == 2 ? pw(316) : 0;
-      break;
-    case 3:
-      o->sensor_rows = pw(332) == 2 ? pw(316) + 2 * pw(313) : pw(313);
-      o->row_predummy = pw(314);
-      o->row_postdummy = pw(315);
-      o->param59 = 0;
-      break;
-    case 9:
-      o->sensor_rows = pw(337);
-      o->row_predummy = 0;
-      o->row_postdummy = 0;
-      o->param59 = pw(336);
-      break;
-    default: break;
-  }
-  o->sensorMode = mode;
-  o->Readout_update_mask |= kRoTimingMode | kRoRoi;
-  if (mode != 3 && o->timing_mode == 1) {
-    o->timing_mode = 3;
-    o->Readout_update_mask |= kRoTimingModeB;
-  }
-  o->Hw_update_mask |= kHwAdcOffset | kHwPreCleanPattern | kHwCleanPattern | kHwContCleanPattern;
-  if (private_block(o)->mark_csc_updates_by_param != nullptr) private_block(o)->mark_csc_updates_by_param(o, 85);
-  call_slot<int32_t>(o, kClear_access_pattern);
-  return 1;
+  return Set_sensor_mode_by_geometry(
+      o, mode, [](O* x) { Mark_csc_updates_by_param_Gulta(x, 85); }, false);
 }
 
 int32_t Set_shutter_type_Gulta(O* o, int32_t type) {

@@ -75,6 +75,29 @@ uint32_t Rate_mask_from_register(uint32_t word, Rate_register_map map);
 // The last (fastest) rate of a mask, 0 for an empty mask.
 int32_t Fastest_adc_rate(uint32_t mask);
 
+// ---- Programming steps ----------------------------------------------------------------------
+// The ADC-rate divider with the PBC flag (private word 62 set and byte 245
+// 1), and the set point through slot 340.
+int32_t Step_adc_speed_pbc(Controller_object* o);
+int32_t Step_temperature_setpoint(Controller_object* o);
+// Values logged with a failed step.
+int32_t Log_rate_code(Controller_object* o);
+int32_t Log_cleans_count(Controller_object* o);
+int32_t Log_frame_count(Controller_object* o);
+int32_t Log_no_value(Controller_object* o);
+
+// ---- Sensor modes and converters ------------------------------------------------------------
+// A new sensor (readout) mode with the geometry of its private words: the
+// option check (status 8 and 0 when refused), nothing for the same mode,
+// the mode's geometry and marks; mark_csc adds the family's CSC marks.
+// Slot 171 clears the access pattern. Mode 3 without the second scheme
+// (private word 332 not 2) reads private 313 rows, or 313 + 316 with
+// mode3_adds_storage.
+int32_t Set_sensor_mode_by_geometry(Controller_object* o, int32_t mode, void (*mark_csc)(Controller_object*),
+                                    bool mode3_adds_storage);
+// Slot 145 of the families with the AD converters 8 and 9.
+int32_t Set_ad_converter_8_or_9(Controller_object* o, int32_t code);
+
 // ---- Camera defaults table ------------------------------------------------------------------
 // The table read at open: five signed header words h0..h4 (h2 the product,
 // h3 the sensor it was made for), then h4 words.
@@ -145,6 +168,8 @@ constexpr Time_slots Time_slots_of(const Time_slot (&a)[N]) {
 // Fills the table of private word 94 from the record with the current
 // prescalers (vertical: private word 276 + object byte 28257; horizontal: 275).
 void Build_time_table(Controller_object* o, const void* state_counts, Time_slots slots);
+// The same with the vertical prescaler given.
+void Build_time_table(Controller_object* o, const void* state_counts, Time_slots slots, int32_t vertical_prescaler);
 // The time of slot k (us).
 double Intrapixel_slot_time(const Controller_object* o, int32_t k);
 

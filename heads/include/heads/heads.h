@@ -57,7 +57,8 @@ enum Scan_kind : uint8_t {
 // ---- The programming frame ----------------------------------------------------------
 // One step of Program_controller: the mask it belongs to, its bit, its update
 // name and the routine that writes it (1 on success).
-enum class Update_mask : uint8_t { Hardware, Readout };
+// Extension: the board-update mask, word 0 of the family's extension record.
+enum class Update_mask : uint8_t { Hardware, Readout, Extension };
 struct Program_step {
   Update_mask mask;
   uint32_t bits;  // all cleared together on success
@@ -67,6 +68,8 @@ struct Program_step {
   int32_t (*logged_value)(Controller_object* o) = nullptr;
   // The bit logged (0: bits).
   uint32_t logged_bit = 0;
+  // The step runs only while this answers true (null: always).
+  bool (*enabled)(Controller_object* o) = nullptr;
 };
 struct Program_steps {
   const Program_step* steps;

@@ -102,6 +102,68 @@ ScanTables Zor1D_scan_tables(uint32_t divisor) {
   t.convert_width = divisor;
   return t;
 }
+
+// A DAC offsets table (version 1.3) at 0x40000 of an NVRAM image erased to
+// 0xFF: the header, (rows, entry size) per group, then the entries, each
+// word naming itself (group << 12 | index).
+namespace {
+std::vector<uint8_t> Dac_table_image(uint16_t type, uint16_t chip,
+                                     const std::vector<std::pair<uint16_t, uint16_t>>& groups) {
+  std::vector<uint16_t> w = {1, 3, type, chip};
+  for (const auto& [rows, size] : groups) w.insert(w.end(), {rows, size});
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (int i = 0; i < groups[g].first * groups[g].second; ++i)
+      w.push_back(static_cast<uint16_t>(((g + 1) << 12) | static_cast<uint32_t>(i)));
+  std::vector<uint8_t> image(0x40000, 0xFF);
+  for (uint16_t v : w) image.insert(image.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+  return image;
+}
+}  // namespace
+
+ScanTables Oskavel_scan_tables() {
+  ScanTables t = Generic_scan_tables();
+  t.vertical[2] = VerticalAction::Dummy;  // FSYNC
+  t.vertical[0xFF] = VerticalAction::Dummy;
+  t.horizontal[3] = HorizontalAction::Convert;
+  t.horizontal[4] = HorizontalAction::Convert;
+  t.horizontal[8] = HorizontalAction::Dummy;
+  t.horizontal[9] = HorizontalAction::Dummy;
+  return t;
+}
+
+HeadProfile oskavel_ln(uint16_t chip, uint16_t rates, bool range_bit) {
+  HeadProfile p;
+  p.family = "SkvLN";
+  p.head_code = 0x4000;
+  p.chip = chip;
+  p.extra_registers = {{1776, rates}, {1780, static_cast<uint16_t>(range_bit ? 4 : 0)}, {1762, 0}, {1764, 0},
+                       {1782, 0},     {1760, 0}, {1770, 0}, {1772, 0}, {1774, 0}, {1778, 0}, {1872, 0},
+                       {28, 0},       {30, 0}};
+  for (uint32_t reg : {1882u, 1884u, 1886u, 1888u, 1890u, 1892u, 1894u, 1896u, 1850u, 1852u})
+    p.extra_registers[reg] = 0;
+  p.fixed_bits = {{1776, 0xFFFF}, {1780, 0x4}};
+  // Groups by the entry positions: a two-word pair, an eight-word block and
+  // eight DAC words per rate (three rates), and the eight shutter DAC words.
+  p.nvram = Dac_table_image(34, chip, {{3, 2}, {3, 8}, {3, 8}, {1, 8}});
+  p.dac_registers = {1772};
+  p.scan_tables = Oskavel_scan_tables();
+  p.scan_tables.row_per_line = chip == 180;
+  return p;
+}
+
+HeadProfile zor_v(uint16_t head_code, uint16_t chip, uint16_t rates) {
+  HeadProfile p;
+  p.family = "Zor_V";
+  p.head_code = head_code;
+  p.chip = chip;
+  p.extra_registers = {{1680, rates}, {1676, 0}, {1678, 0}, {1682, 0}, {1664, 0}, {28, 0}, {30, 0}};
+  p.fixed_bits = {{1680, 0xFFFF}};
+  // One entry per rate and analog gain (three rates, two gains) in every group.
+  p.nvram = Dac_table_image(head_code == 0x2000 ? 31 : 36, chip, {{6, 2}, {6, 8}, {6, 8}, {6, 1}});
+  p.dac_registers = {1676};
+  p.scan_tables = Oskavel_scan_tables();
+  return p;
+}
 }  // namespace head_profiles
 
 CameraHead::CameraHead(HeadProfile profile, gige::HeadIdentity identity)
@@ -174,6 +236,12 @@ void CameraHead::install() {
   for (uint32_t reg : {0x6A6u, 0x6A8u})
     if (profile_.extra_registers.count(reg) != 0) r.on_write(reg, read_only);
   for (uint32_t reg : profile_.read_only_registers) r.on_write(reg, read_only);
+  for (const auto& [reg, mask] : profile_.fixed_bits) {
+    const uint32_t keep = mask;
+    r.on_write(reg, [this, keep](uint32_t a, uint32_t v) {
+      registers().poke(a, (registers().peek(a) & keep) | (v & ~keep & 0xFFFFu));
+    });
+  }
   r.on_write(kRegCounterControl, [this](uint32_t, uint32_t v) {
     if (v == kCounterUnlock) return;
     registers().poke(kRegCounterControl, v);

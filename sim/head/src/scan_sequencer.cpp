@@ -1,5 +1,6 @@
 #include "sim/scan_sequencer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sim {
@@ -154,15 +155,18 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       line.push_back(0);
       return 0;
     }
-    if (it->second != HorizontalAction::Dummy) {
+    // A word clocks pixels_per_word pixels (prebinning); each conversion
+    // delivers convert_width pixels (a sensor read in units of several).
+    const uint32_t n = it->second == HorizontalAction::Dummy ? 0 : std::max<uint32_t>(tables.pixels_per_word, 1);
+    const uint32_t width = tables.convert_width > 0 ? tables.convert_width : 1;
+    for (uint32_t k = 0; k < n; ++k) {
       ++line_pixels;
       ++m.run.pixel_shifts;
-    }
-    if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
-    if (it->second == HorizontalAction::Convert) {
-      const uint32_t w = tables.convert_width > 0 ? tables.convert_width : 1;
-      for (uint32_t k = 1; k <= w; ++k)
-        line.push_back(static_cast<uint16_t>(((line_row & 0xFF) << 8) | (((line_pixels - 1) * w + k) & 0xFF)));
+      if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
+      if (it->second == HorizontalAction::Convert)
+        for (uint32_t j = 1; j <= width; ++j)
+          line.push_back(
+              static_cast<uint16_t>(((line_row & 0xFF) << 8) | (((line_pixels - 1) * width + j) & 0xFF)));
     }
     return 0;
   };
@@ -178,6 +182,7 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       if (next_line >= m.line_starts.size()) return m.Fail("H_EN with no line program", at), -1;
       line.clear();
       line_pixels = 0;
+      if (tables.row_per_line) ++m.run.row_shifts;
       register_rows.push_back(m.run.row_shifts);
       const size_t n = register_rows.size();
       line_row = n > tables.line_lag ? register_rows[n - 1 - tables.line_lag] : 0;

@@ -58,6 +58,9 @@ struct HeadProfile {
   std::vector<uint16_t> scan_selectors;          // the intrapixel selectors the scan RAM may name
   // DAC registers whose channel words (channel in bits 12..15) are decoded.
   std::vector<uint32_t> dac_registers;
+  // Registers whose bits in the mask the head keeps whatever is written
+  // (read-only bits such as a rate or range flag).
+  std::map<uint32_t, uint16_t> fixed_bits;
   // What each selector of the family's scan pages does (the generic tables
   // when empty).
   ScanTables scan_tables;
@@ -91,6 +94,22 @@ ScanTables Zor1D_scan_tables(uint32_t divisor = 1);
 // 0x642, 0x644, 0x646 decoded per channel, and the Gulta head's selectors
 // (with the _DG shifts of the generic tables).
 HeadProfile karvok(uint16_t chip = 171, uint16_t revision = 257, uint16_t rates = 0x7F00);
+// Type 34 (Oskavel-LN, head code 0x4000): rate register 1776 (bits 4-6:
+// 125 kHz, 250 kHz, 500 kHz; read-only), heater register 1780 whose bit 2
+// (the temperature-range flag) is read-only, NDR exposure 1762/1764, aux
+// port 1782, the DAC ports 1770/1772, strobe 1760, prescaler 1778, control
+// 1774, the five integration pairs and 1872 stored. Sensor 180 is read row
+// by row: each H_EN takes the next row without vertical shifts.
+HeadProfile oskavel_ln(uint16_t chip = 180, uint16_t rates = 0x70, bool range_bit = false);
+// Types 31 (Ulmeth, 0x2000) and 36 (Oskavel-SI, 0x5000): register 1680 with
+// the rate bits 4-6 (2, 5, 10 MHz) and the range flag in bit 2, read-only;
+// DAC port 1676, command register 1678, prescaler 1682, strobe 1664 stored.
+HeadProfile zor_v(uint16_t head_code = 0x2000, uint16_t chip = 155, uint16_t rates = 0x74);
+// The selectors of both families' pages: vertical 1 VS_I, 2 FSYNC, 0x80
+// H_EN, 0xFF EXSQ_DN; horizontal 1 skip, 2 normal, 3 BGN_NRML and 4
+// END_NRML (normal pixels opening and closing a line), 8 frame information
+// and 9 pad (no sensor pixel).
+ScanTables Oskavel_scan_tables();
 }  // namespace head_profiles
 
 class CameraHead : public GigeHead {

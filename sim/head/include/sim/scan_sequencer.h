@@ -44,6 +44,12 @@ struct ScanTables {
   // The words Info pixels send, in turn (CameraHead fills them from its
   // custom counters at each run).
   std::vector<uint16_t> info_words;
+  // Pixels clocked by one horizontal word (the head's pixel prebinning): a
+  // converting word gives that many conversions.
+  uint32_t pixels_per_word = 1;
+  // A sensor read row by row without vertical shifts: each H_EN moves the
+  // next row into the output (counted as a row shift).
+  bool row_per_line = false;
   // Time of a word part (horizontal flag, value: a selector or a flag part).
   std::map<std::pair<bool, uint16_t>, double> times;
 };
