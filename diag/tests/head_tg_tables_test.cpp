@@ -11,6 +11,7 @@
 #include "diag/diag_heads.h"
 #include "diag/nvram_tools.h"
 #include "diag/tg_tables.h"
+#include "heads/nvram_text.h"
 #include "yarvane_fixture.h"
 
 namespace {
@@ -434,6 +435,23 @@ TEST_F(TgTables, RfTableWithoutItsFile) {
   Put_word(82, 0x0002);
   EXPECT_EQ(Sub(-31), 22);
   EXPECT_EQ(Word_at(82), 0x0002);
+}
+
+// The RF table file goes to the board at 0x1400 with its header (the
+// camera's sensor as target) and its presence bit 0x8; the read-back lists it.
+TEST_F(TgTables, RfTableWrittenWithItsPresenceBit) {
+  Put_word(82, 0x0002);
+  Write_host_file(kRfmFile,
+                  "***** Major Version : 1\n***** Minor Version : 0\n***** Common Platform : 12\n"
+                  "***** Target CCD : 3\n$\n[1] 2, 3\n[2] 1, 2\n[3] 2, 1\n#\n10, 0A, 0B\n11, 0c, 0D\n%\n5, FF\n&\n7\n8\n");
+  EXPECT_EQ(Sub(-31), 0);
+  EXPECT_EQ(Word_at(82), 0x000A);
+  const uint16_t chip = static_cast<uint16_t>(o->sensor_type);
+  const std::vector<uint16_t> image = {1, 0, 29, chip, 2, 3, 1, 2, 2, 1, 10, 0xA, 0xB, 11, 0xC, 0xD, 5, 0xFF, 7, 8};
+  EXPECT_EQ(tg().bytes(0x1400, 2 * static_cast<uint32_t>(image.size())), yarvane_test::Bytes(image));
+  EXPECT_EQ(Sub(-34), 0);
+  EXPECT_NE(Host_file(kRbTgRfmFile).find("[Group 1: Bias & Drive Level  ]   2,  3\n"), std::string::npos)
+      << Host_file(kRbTgRfmFile);
 }
 
 std::string R63(char c) { return ";" + std::string(62, c) + "\n"; }
