@@ -16,6 +16,7 @@
 int Run_kx133_demo();  // kx133_demo.cpp
 int Run_head_demo();   // head_demo.cpp
 int Run_gulta_demo();  // gulta_demo.cpp
+int Run_dasku_demo();  // dasku_demo.cpp
 int Run_kx138_demo();  // kx138_demo.cpp
 int Run_fv131_demo();  // fv131_demo.cpp
 int Run_halden_demo();  // halden_demo.cpp
@@ -138,6 +139,7 @@ int main() {
   Run_kx133_demo();
   Run_head_demo();
   Run_gulta_demo();
+  Run_dasku_demo();
   Run_kx138_demo();
   Run_halden_demo();
   Run_kx120_demo();

@@ -411,17 +411,7 @@ int32_t Get_diag_nvram_tables(O* o, int32_t code, int32_t* value) {
   return 0;
 }
 
-// ---- Code 52 and the dispatcher ---------------------------------------------------------------
-
-int32_t Set_diag_tg_tables(O* o, int32_t code, int32_t value) {
-  Store_diag_arguments(o, code, value);
-  return 0;
-}
-
-int32_t Get_diag_tg_tables(O* o, int32_t code, int32_t* value) {
-  Get_diag_arguments(o, code, value);
-  return 0;
-}
+// ---- The dispatcher (code 52 is in tg_tables.cpp) ------------------------------------------
 
 namespace {
 

@@ -240,7 +240,7 @@ const uint16_t* Dac_group_entries(const O* o, int32_t group, int32_t first, int3
 // ---- Intrapixel program ------------------------------------------------------------------------
 
 int32_t Download_intrapixel_blocks(O* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks, int32_t stride,
-                                   FILE* listing) {
+                                   FILE* listing, int32_t base) {
   const int32_t words = buffer_bytes / 2;
   // Every block is checked before the first write.
   int32_t at = 0;
@@ -254,9 +254,10 @@ int32_t Download_intrapixel_blocks(O* o, const uint16_t* buffer, int32_t buffer_
   int32_t ok = 1;
   for (int32_t i = 0; i < blocks; ++i) {
     const int32_t n = buffer[at];
-    if (Write_intrapixel_address(i * stride, Head_port(o)) == 0 || Write_intrapixel_data(buffer + at + 1, n, Head_port(o)) == 0)
+    const int32_t address = base + i * stride;
+    if (Write_intrapixel_address(address, Head_port(o)) == 0 || Write_intrapixel_data(buffer + at + 1, n, Head_port(o)) == 0)
       ok = 0;
-    Write_intrapixel_block_dump(listing, i, i * stride, buffer + at + 1, n);
+    Write_intrapixel_block_dump(listing, i, address, buffer + at + 1, n);
     at += 1 + n;
   }
   return ok;

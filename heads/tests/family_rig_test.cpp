@@ -60,7 +60,7 @@ const Family_case kFamilies[] = {
      0x45F3D, 0x3F, 31, 3, 19, 2, 0x3000, {6, 10, 11}, 11},
     {"Dasku", 28, Create_controller_Dasku, [] { return sim::head_profiles::dasku({}); },
      {{0x40000, Uniform_dac_table(28, 151, {{18, 4}, {18, 6}, {12, 9}, {36, 15}})}},
-     0x85F3D, 0x3F, 15, 3, 19, 1, 0x1000, {13, 19}, 13, false},
+     0x85F3D, 0x3F, 15, 3, 19, 1, 0x1000, {13, 19}, 13},
     {"DaskuHS", 35, Create_controller_Dasku,
      [] {
        sim::DaskuFixture f;
@@ -69,7 +69,7 @@ const Family_case kFamilies[] = {
        return sim::head_profiles::dasku(f);
      },
      {{0x40000, Uniform_dac_table(35, 135, {{15, 2}, {15, 6}, {12, 8}, {30, 16}, {10, 9}})}},
-     0x85F3D, 0x3F, 31, 3, 19, 1, 0x4800, {13, 19, 21}, 21, false},
+     0x85F3D, 0x3F, 31, 3, 19, 1, 0x4800, {13, 19, 21}, 21},
     {"Yarvane", 29, Create_controller_Yarvane, [] { return sim::head_profiles::yarvane(); },
      {{0x30000, {1, 1, 29, 141, 6, 2047, 2003, 23469, 23817, 0, 'G'}},
       {0x40000, Uniform_dac_table(29, 141, {{18, 2}, {18, 4}, {18, 2}, {50, 8}})}},

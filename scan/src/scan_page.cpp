@@ -387,6 +387,9 @@ void Find_roi_binning(O* o, const Superroi_node* first, int32_t mode) {
   Scan_page_settings* s = Scan_settings(o);
   s->pbc_min_col_bin = col;
   s->pbc_min_row_bin = row;
+  // The binning flags (private bytes 236 and 237) the gain/offset rows follow.
+  if (col > 1) set_private_byte(o, 236, 1);
+  if (row > 1) set_private_byte(o, 237, 1);
 }
 
 // ---- Pieces -----------------------------------------------------------------------------

@@ -108,7 +108,7 @@ int32_t Get_diag_nvram_raw_dump(Controller_object* o, int32_t code, int32_t* val
 int32_t Write_nvram_raw_dump(Controller_object* o, int32_t mode, int32_t value, const char* file_name);
 
 // ---- Code 52 ---------------------------------------------------------------------------------
-// The timing-generator tables: until their tools exist the cells are kept.
+// The timing-generator board tables of the intensified head (diag/tg_tables.h).
 int32_t Set_diag_tg_tables(Controller_object* o, int32_t code, int32_t value);
 int32_t Get_diag_tg_tables(Controller_object* o, int32_t code, int32_t* value);
 

@@ -181,6 +181,14 @@ Head_family_row Dasku_family_row(int32_t type) {
   r.get_port_rate_mask = Get_port_rate_mask_Dasku;
   r.mark_all_updates = Mark_all_updates_Dasku;
   r.config_file = "dasku_config.txt";
+  const bool hs = d != nullptr && d->hs;
+  r.program_intrapixel = hs ? Program_intrapixel_DaskuHS : Program_intrapixel_Dasku;
+  r.build_intrapixel_times = hs ? Build_intrapixel_times_DaskuHS : Build_intrapixel_times_Dasku;
+  r.get_intrapixel_time = Get_intrapixel_time_Dasku;
+  r.build_readout_scan = Build_readout_scan_Dasku;
+  r.build_clean_scan = hs ? Build_clean_scan_DaskuHS : Build_clean_scan_Dasku;
+  r.use_scan_loops = Use_scan_loops_Dasku;
+  r.print_scan_word = Print_scan_word_Dasku;
   return r;
 }
 

@@ -535,12 +535,13 @@ TEST_F(DaskuCamera, ProgrammingWritesEveryStepInOrder) {
   EXPECT_EQ(o->Hw_update_mask & ~(kHwMarkOnly | kHwShutterDac), 0u);
   EXPECT_EQ(o->Readout_update_mask, 0u);
   EXPECT_EQ(Csc()->mask, 0u);
-  // Guard, ADC speed, shutter compensation, the scan pages, exposure, cleans,
-  // timing, frame count, ADC offsets, the CSC groups, temperature, fan, BNC
-  // and the configured flag.
-  const std::vector<uint32_t> order = {48,   80,   54,    38,    36,    34,    32,    52,    50,   56,
-                                       58,   60,   62,    0x1E,  0x1C,  0x6A,  0x64,  0x68,  0x62, 0x600,
-                                       0x602, 0x604, 0x60A, 0x60C, 0x60E, 72,   70,    46,    8};
+  // Guard, ADC speed, the intrapixel program (address 42, data 40),
+  // shutter compensation, the scan pages, exposure, cleans, timing, frame
+  // count, ADC offsets, the CSC groups, temperature, fan, BNC and the
+  // configured flag.
+  const std::vector<uint32_t> order = {48,    80,    42,    40,    54,    38,    36,   34,   32,   52,   50,
+                                       56,    58,    60,    62,    0x1E,  0x1C,  0x6A, 0x64, 0x68, 0x62, 0x600,
+                                       0x602, 0x604, 0x60A, 0x60C, 0x60E, 72,    70,   46,   8};
   std::vector<uint32_t> got = Register_order();
   EXPECT_EQ(got, order);
   EXPECT_EQ(Writes().back(), W(8, 0x20));

@@ -131,11 +131,11 @@ const uint16_t* Dac_group_entries(const Controller_object* o, int32_t group, int
 
 // ---- Intrapixel program ----------------------------------------------------------------------
 // A code buffer of blocks (a word count n, then n words). Block i goes to
-// intrapixel address i x stride. A block that leaves the buffer or its stride
-// fails before anything is written; a failed write fails the download.
+// intrapixel address base + i x stride. A block that leaves the buffer or its
+// stride fails before anything is written; a failed write fails the download.
 // The listing (null: none) gets each block.
 int32_t Download_intrapixel_blocks(Controller_object* o, const uint16_t* buffer, int32_t buffer_bytes, int32_t blocks,
-                                   int32_t stride, FILE* listing);
+                                   int32_t stride, FILE* listing, int32_t base = 0);
 // The family's intrapixel listing while the diagnostics' intrapixel switch
 // is on (null otherwise), with the common header; each block is listed as
 // the routine of its index with its address, 8 words a line. Close it with

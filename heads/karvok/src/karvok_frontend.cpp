@@ -82,12 +82,82 @@ int32_t Get_gain_offset_index_Gv10P(O* o, int32_t* analog, int32_t* digital, int
   const int32_t rows_v = k * g_count + g;
   const int32_t rows_hv = 2 * r * g_count + (n4 / 2) * hp + g_count * vb + g;
   const int32_t rows_hh = 2 * r * g_count + (n4 / 2) * hp + g_count * hb + g;
-  if (analog != nullptr) *analog = rows_a * z1 + hb;
-  if (digital != nullptr) *digital = rows_d * z2;
-  if (vertical != nullptr) *vertical = rows_v * z3;
-  if (horizontal != nullptr) *horizontal = rows_hv * z4;
-  if (horizontal_first != nullptr) *horizontal_first = rows_hh * z4;
+  const Gv10P_gain_offset_index x{r,      g_count, g,          amp,        hb,         vb,        k,
+                                  rows_a, rows_d,  rows_v,     rows_hv,    rows_hh,    rows_a * z1 + hb,
+                                  rows_d * z2,     rows_v * z3, rows_hv * z4, rows_hh * z4};
+  if (analog != nullptr) *analog = x.analog;
+  if (digital != nullptr) *digital = x.digital;
+  if (vertical != nullptr) *vertical = x.vertical;
+  if (horizontal != nullptr) *horizontal = x.horizontal;
+  if (horizontal_first != nullptr) *horizontal_first = x.horizontal_first;
+  if (get_private_byte(o, kPByteGainOffset) != 0) Dump_gain_offsets_Gv10P(o, x);
   return 1;
+}
+
+void Dump_gain_offsets_Gv10P(O* o, const Gv10P_gain_offset_index& x) {
+  static constexpr const char* kName = "@@Gavrin10P_Current_GainOffsetValues.txt";
+  FILE* f = Open_app_file(kName, "w");
+  if (f == nullptr) return;
+  constexpr int32_t kWidth = 63;
+  const auto rule = [f](char fill) { Write_rule_line_only(f, fill, kWidth, 0, 1); };
+  // A word outside its group (the table is not checked here) lists as 0.
+  const auto entry = [o](int32_t group, int32_t index) -> uint32_t {
+    const uint16_t* e = Dac_group_entries(o, group, index, 1);
+    return e != nullptr ? *e : 0u;
+  };
+  static const char* const kGains[] = {"LOW", "MED", "HIGH"};
+  const uint32_t mask = static_cast<uint32_t>(o->speed_mask);
+  Write_report_header(f, kName, kWidth, 0);
+  Write_sensor_mode_block(o, f, 1, 1, kWidth);
+  Write_adc_rate_line(f, o->controller_speed, List_adc_rates(mask, nullptr));
+  std::fprintf(f, "ADC Index: %-4d    : 0-base\n", x.rate_index);
+  std::fprintf(f, "#ADC Rate: %d\n", List_adc_rates(mask, nullptr));
+  rule('-');
+  std::fprintf(f, "Anal Gain: %-2d      : = %s\n", x.gain_index, kGains[std::clamp(x.gain_index, 0, 2)]);
+  std::fprintf(f, " # AGains: %-2d\n", x.gains);
+  rule('-');
+  std::fprintf(f, " Amp Mode: %s\n", x.amplifier == 1 ? "LN" : x.amplifier == 2 ? "HC" : "N/A");
+  std::fprintf(f, " Horz Bin: %s\n", x.hb != 0 ? "YES" : "NO");
+  std::fprintf(f, " Vert Bin: %s\n", x.vb != 0 ? "YES" : "NO");
+  std::fprintf(f, " Vert Clk: %-2d      : 0-base\n", x.vclock);
+  rule('=');
+  std::fputs("Tbl Entry:         : AmpMd ADCRate AG  HBn VBn VPreSc PBC\n", f);
+  rule('-');
+  std::fprintf(f, "Anal OfSt: %2d      :   x      x     x   x              \n", x.row_a + 1);
+  std::fprintf(f, "Dgtl O&G : %2d      :   x      x     x                 x\n", x.row_d + 1);
+  std::fprintf(f, " Vert DAC: %2d      :                x            x     \n", x.row_v + 1);
+  std::fprintf(f, "Hz(v) DAC: %2d      :   x      x     x       x          \n", x.row_hv + 1);
+  std::fprintf(f, "Hz(h) DAC: %2d      :   x      x     x   x              \n", x.row_hh + 1);
+  rule('=');
+  std::fputs("\n\n", f);
+  rule('=');
+  std::fputs("Reg.Addr.: Value   : Description\n", f);
+  rule('=');
+  std::fprintf(f, "   0x001E: %04X    : Analog Offset\n", entry(1, x.analog));
+  rule('-');
+  std::fprintf(f, "   0x0064: %04X    : Digital Offset\n", entry(2, x.digital + (Pbc_on(o) ? 0 : 1)));
+  std::fprintf(f, "   0x0062: %04X    : Digital Gain\n", entry(2, x.digital + 2));
+  rule('-');
+  static const char* const kVertical[] = {
+      " 0x0642-A: %04X    : Positive Vertical Image Phase adjust\n",
+      "        B: %04X    : Negative Vertical Image Phase adjust\n",
+      "        C: %04X    : Positive Vertical Implant Phase adjust\n",
+      "        D: %04X    : Negative Vertical Implant Phase adjust\n",
+      "        E: %04X    : Positive Horizontal Phase adjust\n",
+      "        F: %04X    : Negative Horizontal Phase adjust\n",
+      "        G: %04X    : Reset Gate positive rail adjustment\n",
+      "       *H: %04X    : spare\n"};
+  for (int i = 0; i < 8; ++i) std::fprintf(f, kVertical[i], entry(3, x.vertical + i));
+  rule('-');
+  static const char* const kHorizontal[] = {
+      "        B: %04X    : Video ABD voltage adjust\n",          "        C: %04X    : Video Output Drain voltage adjust\n",
+      "        D: %04X    : Video Output Gate voltage adjust\n",  "        E: %04X    : Video Reset Drain voltage adjust\n",
+      "       *F: %04X    : spare\n",                             "       *G: %04X    : spare\n",
+      "        H: %04X    : Substrate voltage adjust \n"};
+  std::fprintf(f, " 0x0644-A: %04X   H: Video Compensation voltage adjust\n", entry(4, x.horizontal_first));
+  for (int i = 0; i < 7; ++i) std::fprintf(f, kHorizontal[i], entry(4, x.horizontal + 1 + i));
+  rule('=');
+  std::fclose(f);
 }
 
 int32_t Update_dac_Gv10P(O* o) {

@@ -236,6 +236,45 @@ TEST_F(KarvokCamera, TheGainOffsetIndexAndTheAdcOffsets) {
   EXPECT_TRUE(Writes_of(0x1E).empty());
 }
 
+// With the gain/offset listing switched on the index writes the listing of
+// the rows and the words it chose; without it nothing.
+TEST_F(KarvokCamera, TheGainOffsetListingShowsTheRowsAndWords) {
+  Load_tables();
+  Open_karvok();
+  ASSERT_EQ(Call<int32_t>(kSet_controller_speed, int32_t{10}), 1);
+  Csc()->gain = 3;
+  Csc()->amplifier = Csc()->amplifier2 = 1;
+  set_private_byte(o, 236, 1);
+  set_private_byte(o, 237, 0);
+  P()->pbc_mode = 0;
+  int32_t a = 0, d = 0, v = 0, hv = 0, hh = 0;
+  ASSERT_EQ(Get_gain_offset_index_Gv10P(o, &a, &d, &v, &hv, &hh), 1);
+  EXPECT_EQ(Host_file("@@Gavrin10P_Current_GainOffsetValues.txt"), "");
+  set_private_byte(o, kPByteGainOffset, 1);
+  ASSERT_EQ(Get_gain_offset_index_Gv10P(o, &a, &d, &v, &hv, &hh), 1);
+  const std::string t = Host_file("@@Gavrin10P_Current_GainOffsetValues.txt");
+  const auto has = [&t](const std::string& line) { return t.find(line) != std::string::npos; };
+  char line[96];
+  EXPECT_TRUE(has("ADC Index: 1       : 0-base\n")) << t;
+  EXPECT_TRUE(has("Anal Gain: 2       : = HIGH\n # AGains: 3 \n")) << t;
+  EXPECT_TRUE(has(" Amp Mode: LN\n Horz Bin: YES\n Vert Bin: NO\n")) << t;
+  EXPECT_TRUE(has("Anal OfSt:  6      :   x      x     x   x              \n")) << t;
+  EXPECT_TRUE(has("Hz(v) DAC:  9      :   x      x     x       x          \n")) << t;
+  EXPECT_TRUE(has("Hz(h) DAC: 12      :   x      x     x   x              \n")) << t;
+  std::snprintf(line, sizeof line, "   0x001E: %04X    : Analog Offset\n", static_cast<unsigned>(Entry(1, a)));
+  EXPECT_TRUE(has(line)) << t;
+  std::snprintf(line, sizeof line, "   0x0064: %04X    : Digital Offset\n", static_cast<unsigned>(Entry(2, d + 1)));
+  EXPECT_TRUE(has(line)) << t;
+  std::snprintf(line, sizeof line, " 0x0644-A: %04X   H: Video Compensation voltage adjust\n",
+                static_cast<unsigned>(Entry(4, hh)));
+  EXPECT_TRUE(has(line)) << t;
+  std::snprintf(line, sizeof line, "        H: %04X    : Substrate voltage adjust \n",
+                static_cast<unsigned>(Entry(4, hv + 7)));
+  EXPECT_TRUE(has(line)) << t;
+  std::snprintf(line, sizeof line, "       *H: %04X    : spare\n", static_cast<unsigned>(Entry(3, v + 7)));
+  EXPECT_TRUE(has(line)) << t;
+}
+
 TEST_F(KarvokCamera, TablesTooSmallForTheIndexesWriteNothing) {
   Dac_shape shape;
   shape.rows[3] = 10;  // the horizontal rows stop short

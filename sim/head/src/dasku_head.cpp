@@ -64,7 +64,24 @@ HeadProfile dasku(const DaskuFixture& f) {
                        {0x1C, 0},     {0x1E, 0},     {0x62, 0},   {0x64, 0},     {0x68, 0},       {0x6A, 0}};
   for (uint32_t r = 0x700; r <= 0x726; r += 2) p.extra_registers[r] = 0;
   p.nvram = f.legacy_page;
+  p.scan_tables = Dasku_scan_tables();
+  p.frames_from_scan = true;
   return p;
+}
+
+ScanTables Dasku_scan_tables() {
+  // The generic selectors cover VS_I, VS_S, VS_IS, VS_SETUP, the _DG shifts
+  // and VS_END_DG, SKIP, NORMAL, the groups, IDLE and B_GROUP_SKIP; the PBC words are bias
+  // pixels (converted for the head, not in the frame). FRAME_INFO, PAD_DD
+  // and EXSQ_DN send no pixel of the sensor; DH_REG dumps the serial
+  // register pixel by pixel without converting.
+  ScanTables t = Generic_scan_tables();
+  t.vertical.erase(5);  // no return shift on these heads
+  t.vertical[0xFF] = VerticalAction::Dummy;
+  t.horizontal[8] = HorizontalAction::Dummy;
+  t.horizontal[9] = HorizontalAction::Dummy;
+  t.horizontal[0x20] = HorizontalAction::Skip;
+  return t;
 }
 
 }  // namespace head_profiles

@@ -257,3 +257,28 @@ int32_t Read_head_id_Dasku(Physical_port* port);
 // Register 14, low four bits (no caller in the family).
 int32_t Write_run_nibble_Dasku(int32_t value, Physical_port* port);
 int32_t Read_run_nibble_Dasku(Physical_port* port);
+
+// ---- Readout programs ------------------------------------------------------------------
+struct Superroi_node;
+// The intrapixel program of either product (its readout row: data file,
+// block layout, kept summary); 1, or 0 with status 32.
+int32_t Program_intrapixel_Dasku(Controller_object* o);
+int32_t Program_intrapixel_DaskuHS(Controller_object* o);
+void Build_intrapixel_times_Dasku(Controller_object* o, const void* state_counts);
+void Build_intrapixel_times_DaskuHS(Controller_object* o, const void* state_counts);
+// The time (us) of a family routine, -1.0 for a selector the family does not add.
+double Get_intrapixel_time_Dasku(Controller_object* o, bool horizontal, uint16_t selector);
+int32_t Use_scan_loops_Dasku(Controller_object* o, int32_t scan_kind);
+int32_t Build_readout_scan_Dasku(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
+int32_t Build_roi_readout_scan_Dasku(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
+void Build_looped_readout_Dasku(Controller_object* o, uint16_t** hc, uint16_t** vc, const Superroi_node* band,
+                                int32_t q, int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows);
+int32_t Build_full_frame_readout_Dasku(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
+// Skip pixels of the exposure-clean line: at least 1.
+int32_t Expo_clean_pixels_Dasku(Controller_object* o);
+int32_t Build_clean_scan_Dasku(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
+int32_t Build_clean_scan_DaskuHS(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
+// Appends the mnemonics of a scan word to text (size bytes); flags [0] blank
+// line before, [1] after, [2] the next word is a repeat count.
+void Print_scan_word_Dasku(Controller_object* o, bool horizontal, uint16_t word, char* text, int32_t size,
+                           int32_t flags[3], int32_t* line);

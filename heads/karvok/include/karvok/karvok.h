@@ -121,6 +121,17 @@ int32_t Update_adc_offset_Gv10P(Controller_object* o);
 int32_t Write_dac_word_Gv10P(Controller_object* o, int32_t group, int32_t word);
 // Word indexes into groups 1 to 4 (analog offset, digital, vertical DACs,
 // horizontal DACs 2-8, horizontal DAC 1); any out may be null.
+// The values of one gain/offset index computation: rate position, gain
+// count and index, amplifier, binning flags, vertical clock index, the rows
+// and the word indexes of the five entries.
+struct Gv10P_gain_offset_index {
+  int32_t rate_index, gains, gain_index, amplifier, hb, vb, vclock;
+  int32_t row_a, row_d, row_v, row_hv, row_hh;
+  int32_t analog, digital, vertical, horizontal, horizontal_first;
+};
+// "@@Gavrin10P_Current_GainOffsetValues.txt" (while the gain/offset listing
+// option, private byte 1472, is on).
+void Dump_gain_offsets_Gv10P(Controller_object* o, const Gv10P_gain_offset_index& x);
 int32_t Get_gain_offset_index_Gv10P(Controller_object* o, int32_t* analog, int32_t* digital, int32_t* vertical,
                                     int32_t* horizontal, int32_t* horizontal_first);
 

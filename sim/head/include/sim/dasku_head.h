@@ -37,7 +37,14 @@ namespace head_profiles {
 // The head of a Dasku fixture. Rate words by default: type 28 EM port 10, 5,
 // 1 MHz (0x3400), normal port 5, 1 MHz, 100 kHz (0x1480); type 35 EM port 20,
 // 10, 5 MHz (0x1480), normal port 10, 1 MHz (0x410).
+// Frames come from the readout page the head runs (Dasku_scan_tables).
 HeadProfile dasku(const DaskuFixture& f);
+// What each selector of the family does: vertical 1-3 and 0x11-0x13 shift,
+// 4 sets up, 0x14 (the closing _DG step) and EXSQ_DN are dummies, no return
+// shift; horizontal 1 and 0x20 skip, 2 and 5 convert, 3, 4 and 0x19
+// accumulate, 0x11 skips a group, 0x18, 8 and 9 are dummies, the PBC words
+// 6, 7, 0x13-0x15, 0x17 bias pixels (not in the frame).
+ScanTables Dasku_scan_tables();
 }  // namespace head_profiles
 
 namespace dasku_images {

@@ -1,0 +1,11 @@
+# The Dasku heads (types 28 and 35) end to end on the simulated GigE head:
+# frames in the host's buffer against the frames of the page words the head
+# was sent.
+vx_test(dasku_road_tests ${CMAKE_CURRENT_LIST_DIR}/dasku_road_test.cpp
+        LIBS Vantix32_impl SimHead SimGige SimBase)
+target_include_directories(dasku_road_tests PRIVATE ${PROJECT_SOURCE_DIR}/heads/tests ${PROJECT_SOURCE_DIR}/core/src)
+foreach(lib nvram Brisk32 Scrivel Wendel intrapixel_data)
+  if(TARGET ${lib})
+    add_dependencies(dasku_road_tests ${lib})
+  endif()
+endforeach()
