@@ -16,6 +16,7 @@ using namespace oskavel_test;
 
 constexpr uint16_t kUntouched = 0xA5A5;
 constexpr int32_t kBufferFrames = 2;
+constexpr int32_t kFramesPerRun = 2;
 
 struct Road_case {
   const char* name;
@@ -75,6 +76,7 @@ TEST_P(OskavelRoad, FramesInTheHostsBufferAreTheFramesOfThePageWordsSent) {
   for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
   o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
   ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 0.01), 1);
+  ASSERT_EQ(Call<int32_t>(kSet_frame_count, kFramesPerRun), 1);
   // The head clocks the prebinned pixels of each word.
   sim::ScanTables tables = head->profile().scan_tables;
   tables.pixels_per_word = static_cast<uint32_t>(std::max(c.prebinning, 1));
@@ -104,20 +106,23 @@ TEST_P(OskavelRoad, FramesInTheHostsBufferAreTheFramesOfThePageWordsSent) {
   EXPECT_EQ(static_cast<int32_t>(dh), h);
 
   ASSERT_EQ(Call<int32_t>(kStart_acquisition), 1);
-  Call<int32_t>(kClear_frame_status);
   ASSERT_TRUE(head->last_scan().ok) << head->last_scan().error;
-  head->send_frames(1);
-  ASSERT_TRUE(Step_until([&] { return (Call<int32_t>(kCheck_data) & kStatusNewFrame) != 0; }));
-  void* data = nullptr;
-  int32_t bytes = 0;
-  ASSERT_EQ(Call<int32_t>(kLock_frame_data, &data, &bytes), 1);
-  ASSERT_EQ(bytes, w * h * 2);
-  const auto* p = static_cast<const uint16_t*>(data);
-  ASSERT_GE(p, host.data());
-  ASSERT_LE(p + w * h, host.data() + host.size());
-  for (uint32_t y = 0; y < dh; ++y)
-    for (uint32_t x = 0; x < dw; ++x) ASSERT_EQ(p[y * dw + x], derived.lines[y][x]) << x << "," << y;
-  Call<int32_t>(kUnlock_frame_data);
+  for (int32_t n = 0; n < kFramesPerRun; ++n) {
+    SCOPED_TRACE(n);
+    Call<int32_t>(kClear_frame_status);
+    head->send_frames(1);
+    ASSERT_TRUE(Step_until([&] { return (Call<int32_t>(kCheck_data) & kStatusNewFrame) != 0; }));
+    void* data = nullptr;
+    int32_t bytes = 0;
+    ASSERT_EQ(Call<int32_t>(kLock_frame_data, &data, &bytes), 1);
+    ASSERT_EQ(bytes, w * h * 2);
+    const auto* p = static_cast<const uint16_t*>(data);
+    ASSERT_GE(p, host.data());
+    ASSERT_LE(p + w * h, host.data() + host.size());
+    for (uint32_t y = 0; y < dh; ++y)
+      for (uint32_t x = 0; x < dw; ++x) ASSERT_EQ(p[y * dw + x], derived.lines[y][x]) << x << "," << y;
+    Call<int32_t>(kUnlock_frame_data);
+  }
   Call<int32_t>(kStop_acquisition);
 }
 
