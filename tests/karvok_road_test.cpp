@@ -103,6 +103,7 @@ const Road_case kRoads[] = {
     {"full_frame", {}, {0, 0, 0, 0}, {0, 0, 0, 0}, 1024, 256},
     {"full_frame_with_counters", {}, {1, 1, 1, 0}, {1, 1, 0, 0}, 1024, 256},
     {"binned_region_with_counters", {{11, 50, 4, 101, 300, 2}}, {1, 0, 0, 1}, {0, 0, 0, 0}, 100, 10},
+    {"narrow_binned_region_with_counters", {{11, 50, 4, 101, 108, 4}}, {1, 1, 1, 1}, {0, 0, 0, 0}, 8, 10},
 };
 
 class KarvokRoad : public HeadTest, public testing::WithParamInterface<Road_case> {

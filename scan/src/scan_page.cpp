@@ -262,7 +262,7 @@ void Build_row_shift_block(O* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, i
   if (vw != nullptr) *vw += v;
 }
 
-int32_t Build_roi_line_program(O* o, Scan_cursor hc, const Superroi_node* band, int32_t* binned) {
+int32_t Build_roi_line_program(O* o, Scan_cursor hc, const Superroi_node* band, int32_t* binned, int32_t min_pixels) {
   const Scan_page_settings* s = Scan_settings(o);
   const int32_t extra = Get_pbc_overscan_extra(o);
   const Superroi_node* span = band->spans;
@@ -280,6 +280,13 @@ int32_t Build_roi_line_program(O* o, Scan_cursor hc, const Superroi_node* band, 
     pixels += n / b;
     if (b > 1) Scan_settings(o)->binned_pixels_seen = 1;
     last_end = span->end;
+  }
+  // A line narrower than the frame's width (the counters' information line)
+  // is padded so that every line of the frame has the same length.
+  if (min_pixels > pixels) {
+    constexpr uint16_t kPadDd = 9;
+    words += Build_pixel_run(o, hc, min_pixels - pixels, 1, kPadDd, true, false);
+    pixels = min_pixels;
   }
   const int32_t rest = o->sensor_columns + o->col_postdummy + 2 * extra - last_end;
   if (Pbc_scheme(o, 3))
@@ -311,12 +318,12 @@ bool scan_page::Em_extra_rows(O* o) { return Scan_settings(o)->readout_mode == 5
 
 void Build_band_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* band, int32_t shift_kind,
                      int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows, int32_t start,
-                     int32_t rows_follow) {
+                     int32_t rows_follow, int32_t min_pixels) {
   const int32_t b = std::max<int32_t>(band->group, 1);
   const int32_t count = (band->end - band->start + 1) / b;
   const uint16_t shift = Shift_pattern(shift_kind);
   int32_t h = 0, v = 0, pixels = 0;
-  const Line_builder roi_line = [&](Scan_cursor c) { return Build_roi_line_program(o, c, band, &pixels); };
+  const Line_builder roi_line = [&](Scan_cursor c) { return Build_roi_line_program(o, c, band, &pixels, min_pixels); };
   if (Em_extra_rows(o) && count > 0) {
     // The line read after a shift comes out one line later: a band that
     // follows shifted rows reads its first row behind a full skip line, and
@@ -341,7 +348,7 @@ void Build_band_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* 
 }
 
 void Build_superroi_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* first, int32_t shift_kind,
-                         Superroi_scan_result* r) {
+                         Superroi_scan_result* r, int32_t min_pixels) {
   Superroi_scan_result out{};
   const Scan_page_settings* s = Scan_settings(o);
   const bool em = Em_extra_rows(o);
@@ -361,7 +368,7 @@ void Build_superroi_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_no
     int32_t line = 0, rows = 0;
     // Every band of the walk starts behind a skip line: after a lone H_EN
     // the last line would come out again.
-    Build_band_scan(o, hc, vc, band, shift_kind, &out.h_words, &out.v_words, &line, &rows, 1, follow ? 1 : 0);
+    Build_band_scan(o, hc, vc, band, shift_kind, &out.h_words, &out.v_words, &line, &rows, 1, follow ? 1 : 0, min_pixels);
     out.longest_line = std::max(out.longest_line, line);
     out.binned_rows += rows;
     last_end = band->end;

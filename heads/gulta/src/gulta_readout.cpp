@@ -346,13 +346,13 @@ int32_t Build_readout_scan_by_variant(O* o, const Gulta_readout_variant& variant
   int32_t info_pixels = 0;
   const int16_t first_row = first->start;
   if (variant.frame_info) info_pixels = Build_frame_info_line(o, hc, &H, vc, &V, first);
-  // 8: the bands.
+  // 8: the bands; lines narrower than the information line are padded to it.
   Superroi_scan_result r{};
   if (get_private_word(o, kPWordWholeSensorLoop) == 1) {
     // The whole sensor unbinned as one hardware loop.
     Build_looped_band_scan(o, hc, vc, first, q, &r.h_words, &r.v_words, &r.longest_line, &r.binned_rows);
   } else {
-    Build_superroi_scan(o, hc, vc, first, q, &r);
+    Build_superroi_scan(o, hc, vc, first, q, &r, info_pixels);
   }
   H += r.h_words;
   V += r.v_words;

@@ -71,7 +71,9 @@ TEST_P(KarvokFrameInfo, TheCountersLineTakesThePlaceOfTheFirstBinnedLine) {
   Regions(c.regions);
   const auto [h, v] = Page(Build_readout_scan_Gv10P);
   EXPECT_EQ(Count(h, 8), c.frame_info);
-  EXPECT_EQ(Count(h, 9) > 0, c.frame_info > 0 && c.width > static_cast<int32_t>(c.frame_info));
+  // PAD_DD fills the information line to the band's width, or the band's
+  // lines to the information line's width when the band is narrower.
+  EXPECT_EQ(Count(h, 9) > 0, c.frame_info > 0);
   EXPECT_EQ(o->image_width2, c.width);
   EXPECT_EQ(o->image_height2, c.height);
 }

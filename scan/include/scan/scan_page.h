@@ -117,7 +117,9 @@ int32_t Build_line_start(Controller_object* o, Scan_cursor c, int32_t n, int32_t
 void Build_row_shift_block(Controller_object* o, Scan_cursor hc, Scan_cursor vc, int32_t kind, int32_t rows,
                            int32_t pixels, int32_t binning, int32_t* hw, int32_t* vw);
 // One line program over a band's spans; *binned gets the binned pixel count.
-int32_t Build_roi_line_program(Controller_object* o, Scan_cursor hc, const Superroi_node* band, int32_t* binned);
+// A line of fewer than min_pixels pixels is padded with PAD_DD to min_pixels.
+int32_t Build_roi_line_program(Controller_object* o, Scan_cursor hc, const Superroi_node* band, int32_t* binned,
+                               int32_t min_pixels = 0);
 // The shift kind of the readout rows (1 image, 2 storage in frame transfer).
 // In readout mode 5 (the EM port's extra rows, not with the PBC line scheme)
 // a band with the start flag reads its first row behind a full skip line,
@@ -126,7 +128,7 @@ int32_t Build_roi_line_program(Controller_object* o, Scan_cursor hc, const Super
 // previous band's extra shift gave its first row.
 void Build_band_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* band,
                      int32_t shift_kind, int32_t* hw, int32_t* vw, int32_t* binned_line, int32_t* binned_rows,
-                     int32_t start = 1, int32_t rows_follow = 0);
+                     int32_t start = 1, int32_t rows_follow = 0, int32_t min_pixels = 0);
 struct Superroi_scan_result {
   int32_t h_words, v_words;
   int32_t longest_line;  // binned pixels of the longest line
@@ -135,7 +137,7 @@ struct Superroi_scan_result {
   int32_t below_binning;
 };
 void Build_superroi_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* first,
-                         int32_t shift_kind, Superroi_scan_result* r);
+                         int32_t shift_kind, Superroi_scan_result* r, int32_t min_pixels = 0);
 void Find_roi_binning(Controller_object* o, const Superroi_node* first, int32_t mode);
 
 // Pixel bias correction (PBC counts: private words 64..66 = PBC, END_PBC,
