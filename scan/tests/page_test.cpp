@@ -836,7 +836,9 @@ TEST_F(PageTest, DifValuesComeFromTheType29Record) {
   Get_diag_block(o)->scan_listing |= 0x1F;
   Set_scan_kind(o, kScanClean);
   o->sensorMode = 8;
-  std::vector<double> record(24, 0.0);  // the family record: the four DIF doubles from byte 160
+  // The family record (296 bytes, as the type-29 row reads it): the four DIF
+  // doubles from byte 160.
+  std::vector<double> record(37, 0.0);
   record[20] = 1.5;
   record[21] = 0.25;
   record[22] = 3000;
