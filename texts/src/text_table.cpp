@@ -77,7 +77,7 @@ constexpr TextRow kTexts[] = {
     {177, "CM: The routine is not implemented: "},
     {178, "CM: No more free memory available: "},
     {179, "CM: Parameter out of range: "},
-    {180, "CM: Illegal parameter specification:"},
+    {180, "CM: Illegal parameter setting:"},
     {181, "CM: Illegal file name: "},
     {182, "CM: No image pattern specified: "},
 
@@ -90,7 +90,7 @@ constexpr TextRow kTexts[] = {
     {283, "Wrong Sensor type spec."},
     {284, "Wrong Shutter type spec."},
     {285, "Illegal scaling type"},
-    {286, "Illegal LUT Page specification"},
+    {286, "Illegal LUT Page setting"},
 
     // Scan-program listing: repeat and loop lines.
     {503, "ENDREPEAT\n\n"},

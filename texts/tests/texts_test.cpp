@@ -48,7 +48,7 @@ const QuotedText kQuoted[] = {
     {177, "CM: The routine is not implemented: "},
     {178, "CM: No more free memory available: "},
     {179, "CM: Parameter out of range: "},
-    {180, "CM: Illegal parameter specification:"},
+    {180, "CM: Illegal parameter setting:"},
     {181, "CM: Illegal file name: "},
     {182, "CM: No image pattern specified: "},
     {277, " couldn't allocate rd_ptr\n"},
@@ -59,7 +59,7 @@ const QuotedText kQuoted[] = {
     {283, "Wrong Sensor type spec."},
     {284, "Wrong Shutter type spec."},
     {285, "Illegal scaling type"},
-    {286, "Illegal LUT Page specification"},
+    {286, "Illegal LUT Page setting"},
     {503, "ENDREPEAT\n\n"},
     {508, "  LOOP( %5u)\n\n"},
     {509, "  LOOP( 0x%04X)\n\n"},
@@ -185,7 +185,7 @@ class TextsBoundedCopy : public ::testing::TestWithParam<int32_t> {
 
 TEST_P(TextsBoundedCopy, LoadStringCutsAndTerminates) {
   const int32_t size = GetParam();
-  const std::string full = "CM: Illegal parameter specification:";  // message 180
+  const std::string full = "CM: Illegal parameter setting:";  // message 180
   auto buf = exact(size);
   int32_t n = Vantix_LoadString(180, buf.get(), size);
   int32_t expect = std::min<int32_t>(static_cast<int32_t>(full.size()), size - 1);
@@ -203,7 +203,7 @@ TEST_P(TextsBoundedCopy, EnumStringCutsAndTerminates) {
   EXPECT_EQ(std::string(buf.get()), full.substr(0, expect));
 }
 
-INSTANTIATE_TEST_SUITE_P(TextsSizes, TextsBoundedCopy, ::testing::Values(1, 2, 5, 22, 23, 36, 37, 100));
+INSTANTIATE_TEST_SUITE_P(TextsSizes, TextsBoundedCopy, ::testing::Values(1, 2, 5, 22, 23, 30, 31, 100));
 
 TEST(TextsBoundedCopyEdges, NoBufferOrNoRoomWritesNothing) {
   char buf[8];
