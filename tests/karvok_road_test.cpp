@@ -12,85 +12,12 @@
 #include "datacollect/kelda.h"
 #include "head_fixture.h"
 #include "karvok/karvok.h"
+#include "page_walk.h"
 
 namespace {
 
-using Words = std::vector<uint16_t>;
-using Frame = std::vector<Words>;
-
-// Each H_EN runs the next line program (the same ones again on every pass
-// of a vertical loop). A conversion (NORMAL, E_GROUP) is (rows shifted into
-// the serial register mod 256) << 8 | (pixels shifted since the line began
-// mod 256); FRAME_INFO sends the next counter word, PAD_DD a 0, neither
-// shifts. Rows reach the register with VS_I, VS_S and VS_IS and their _DG forms.
-Frame Walk_page(const Words& v, const Words& h, const Words& info) {
-  std::vector<size_t> starts{0};
-  for (size_t i = 0; i < h.size(); ++i) {
-    if (h[i] & 0x0400) ++i;
-    else if ((h[i] & 0x8000) && i + 1 < h.size()) starts.push_back(i + 1);
-  }
-  Frame frame;
-  uint32_t rows = 0;
-  size_t next_info = 0;
-  auto run_line = [&](size_t from) {
-    Words line;
-    uint32_t pixels = 0;
-    size_t body = 0, passes = 0;
-    for (size_t i = from; i < h.size(); ++i) {
-      const uint16_t w = h[i], sel = w & 0xFF;
-      if (w & 0x0800) {
-        body = i + 1;
-        passes = 1;
-      }
-      if (sel == 8) {
-        line.push_back(info.empty() ? 0 : info[next_info++ % info.size()]);
-      } else if (sel == 9) {
-        line.push_back(0);
-      } else {
-        const bool dummy = sel == 0 || sel == 0x18;
-        if (!dummy) ++pixels;
-        if (sel == 2 || sel == 5) line.push_back(static_cast<uint16_t>(((rows & 0xFF) << 8) | (pixels & 0xFF)));
-      }
-      if (w & 0x0400) {
-        if (passes < h[i + 1]) {
-          ++passes;
-          i = body - 1;
-        } else {
-          ++i;
-        }
-        continue;
-      }
-      if (w & 0x8000) break;
-    }
-    if (!line.empty()) frame.push_back(line);
-  };
-  size_t next_line = 0, line_at_mark = 0, body = 0, passes = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    const uint16_t w = v[i], sel = w & 0xFF;
-    if (w & 0x0800) {
-      body = i + 1;
-      passes = 1;
-      line_at_mark = next_line;
-    }
-    if (sel == 0x80) {
-      if (next_line < starts.size()) run_line(starts[next_line++]);
-    } else if (sel == 1 || sel == 2 || sel == 3 || sel == 0x11 || sel == 0x12 || sel == 0x13) {
-      ++rows;
-    }
-    if (w & 0x0400) {
-      if (passes < v[i + 1]) {
-        ++passes;
-        i = body - 1;
-        next_line = line_at_mark;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (w & 0x8000) break;
-  }
-  return frame;
-}
+using road::Frame;
+using road::Words;
 
 struct Road_case {
   const char* name;
@@ -160,7 +87,11 @@ TEST_P(KarvokRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
     if (c.sixteen[i] != 1) info.push_back(static_cast<uint16_t>(values[i] >> 16));
     info.push_back(static_cast<uint16_t>(values[i]));
   }
-  const Frame expected = Walk_page(head->scan_page(true, 0), head->scan_page(false, 0), info);
+  // FRAME_INFO sends the counter words, PAD_DD a 0; the _DG shifts move rows.
+  road::Walk_profile profile;
+  profile.info = &info;
+  profile.dg_shifts = true;
+  const Frame expected = road::Walk_page(head->scan_page(true, 0), head->scan_page(false, 0), profile);
   ASSERT_FALSE(expected.empty());
   uint32_t width = 0;
   for (const Words& line : expected) width = std::max(width, static_cast<uint32_t>(line.size()));
