@@ -22,26 +22,17 @@ using dlg::Box_kind;
 // takes 1.
 int16_t flag(int16_t lorq_result) { return lorq_result != 0 ? 1 : 0; }
 
-// Reads a 16-bit parameter into a buffer wide enough for any value the
-// plug-in writes.
-int16_t get16(int16_t camera, uint32_t id, int16_t attribute, int16_t* out) {
+// Reads a parameter of T's width through a buffer wide enough for any value
+// the plug-in writes.
+template <class T>
+int16_t get_param(int16_t camera, uint32_t id, int16_t attribute, T* out) {
   union {
-    int16_t s;
+    T value;
     int32_t l;
     double d;
   } v{};
   int16_t r = lq_emc_get_param(camera, id, attribute, &v);
-  if (r) *out = v.s;
-  return r;
-}
-
-int16_t get32(int16_t camera, uint32_t id, int16_t attribute, int32_t* out) {
-  union {
-    int32_t l;
-    double d;
-  } v{};
-  int16_t r = lq_emc_get_param(camera, id, attribute, &v);
-  if (r) *out = v.l;
+  if (r) *out = v.value;
   return r;
 }
 
@@ -163,10 +154,10 @@ bool Calibration_dialog::Connect_camera() {
   if (!Show_failure(*this, flag(Lorq_GetCameraName(0, name)), texts::kFailCameraName)) return false;
   name[32] = '\0';
   if (!Show_failure(*this, lq_emc_cam_open(name, &camera_), texts::kFailOpenCamera)) return false;
-  if (!Show_failure(*this, get16(camera_, EMC_PARAM_CALIBRATION_SETPOINT, EMC_ATTR_MINIMUM, &setpoint_min_),
+  if (!Show_failure(*this, get_param(camera_, EMC_PARAM_CALIBRATION_SETPOINT, EMC_ATTR_MINIMUM, &setpoint_min_),
                     texts::kFailMinSetpoint))
     return false;
-  if (!Show_failure(*this, get16(camera_, EMC_PARAM_CALIBRATION_SETPOINT, EMC_ATTR_MAXIMUM, &setpoint_max_),
+  if (!Show_failure(*this, get_param(camera_, EMC_PARAM_CALIBRATION_SETPOINT, EMC_ATTR_MAXIMUM, &setpoint_max_),
                     texts::kFailMaxSetpoint))
     return false;
   return Refresh_calibration_info();
@@ -174,11 +165,11 @@ bool Calibration_dialog::Connect_camera() {
 
 bool Calibration_dialog::Refresh_calibration_info() {
   int32_t date = 0;
-  if (!Show_failure(*this, get32(camera_, EMC_PARAM_CALIBRATION_DATE, EMC_ATTR_CURRENT, &date), texts::kFailDate))
+  if (!Show_failure(*this, get_param(camera_, EMC_PARAM_CALIBRATION_DATE, EMC_ATTR_CURRENT, &date), texts::kFailDate))
     return false;
   set_item_text(kCtlDate, format_date(date));
   int16_t setpoint = 0;
-  if (!Show_failure(*this, get16(camera_, EMC_PARAM_CALIBRATION_SETPOINT, EMC_ATTR_CURRENT, &setpoint),
+  if (!Show_failure(*this, get_param(camera_, EMC_PARAM_CALIBRATION_SETPOINT, EMC_ATTR_CURRENT, &setpoint),
                     texts::kFailSetpoint))
     return false;
   set_item_text(kCtlTarget, format_number(setpoint * 0.01));
@@ -187,7 +178,7 @@ bool Calibration_dialog::Refresh_calibration_info() {
 
 bool Calibration_dialog::Refresh_temperature_status(bool boxes) {
   int16_t locked = 0;
-  int16_t r = get16(camera_, EMC_PARAM_TEMPERATURE_LOCKED, EMC_ATTR_CURRENT, &locked);
+  int16_t r = get_param(camera_, EMC_PARAM_TEMPERATURE_LOCKED, EMC_ATTR_CURRENT, &locked);
   if (!r) return boxes ? Show_failure(*this, r, texts::kFailLocked) : false;
   if (locked != 0) {
     set_item_text(kCtlCurrent, texts::kLocked);
@@ -196,7 +187,7 @@ bool Calibration_dialog::Refresh_temperature_status(bool boxes) {
     return true;
   }
   int16_t temperature = 0;
-  r = get16(camera_, EMC_PARAM_CURRENT_TEMPERATURE, EMC_ATTR_CURRENT, &temperature);
+  r = get_param(camera_, EMC_PARAM_CURRENT_TEMPERATURE, EMC_ATTR_CURRENT, &temperature);
   if (!r) return boxes ? Show_failure(*this, r, texts::kFailTemperature) : false;
   set_item_text(kCtlCurrent, format_number(temperature * 0.01));
   show_item(kCtlWaiting, true);
