@@ -103,6 +103,7 @@ bool Text_front_end::command(const std::string& line) {
   std::getline(words >> std::ws, rest);
   long n = 0;
   if (verb == "type" && parse_number(arg, &n)) return ui_.type(static_cast<int>(n), rest);
+  if (verb == "clear" && parse_number(arg, &n)) return ui_.set_edit(static_cast<int>(n), "");
   if (verb == "click" && parse_number(arg, &n)) return ui_.click(static_cast<int>(n));
   if (verb == "close") return ui_.close();
   if (verb == "escape") return ui_.escape();

@@ -69,8 +69,10 @@ void Dialog::changed(const Control_state& c, const char* what) {
 void Dialog::set_item_text(int control, const std::string& text) {
   Control_state* c = find(control);
   if (!c) return;
-  c->text = text;
-  changed(*c, "text");
+  if (c->text != text) {
+    c->text = text;
+    changed(*c, "text");
+  }
   // An edit box tells its dialog of every change of its text, the
   // program's own included.
   if (c->kind == Control_kind::Edit) on_command(control, Notification::Changed);

@@ -4,6 +4,7 @@
 // dialogs from command lines read from its input:
 //
 //   type <id> <characters>   type into an edit box, one change per character
+//   clear <id>               empty an edit box (one change)
 //   click <id>               click a button
 //   close | escape           close the window | press Escape
 //   sys <command>            a system command (decimal or 0x hex)

@@ -1,0 +1,47 @@
+// CalvetteUtil on a simulated Dasku head, driven by a scripted operator
+// through the text front end: the dialog's fields and boxes are printed as
+// they change. The operator sets the calibration temperature, waits for the
+// lock, calibrates and closes. On the virtual clock.
+#include <iostream>
+#include <sstream>
+
+#include "calibration_dialog.h"
+#include "dialog/text_front_end.h"
+#include "platform/os.h"
+#include "sim/installation.h"
+
+namespace {
+
+const char kOperator[] =
+    "# the operator's commands\n"
+    "clear 1002\n"
+    "type 1002 -65\n"
+    "until 1003 Locked\n"
+    "show\n"
+    "click 1004\n"
+    "until 2 Close\n"
+    "show\n"
+    "close\n";
+
+}  // namespace
+
+int main() {
+  os::use_virtual_clock(true, 0);
+  sim::InstallDescription d;
+  sim::InstallDaskuHead head;
+  head.type = 28;
+  head.serial = "DK-0001";
+  head.setpoint = -60.0;
+  d.dasku.push_back(head);
+  d.cameras.push_back({.name = "dasku0", .type = 28, .driver = "zygige", .id = head.serial});
+  sim::Installation install(d);
+
+  std::cout << "CalvetteUtil on a simulated Dasku head (type 28), camera \"dasku0\" of lorq.ini\n";
+  std::istringstream script(kOperator);
+  dlg::Ui ui;
+  dlg::Text_front_end front(ui, script, std::cout);
+  calvette_util::Calvette_util_app app(ui);
+  app.InitInstance();
+  std::cout << "CalvetteUtil ended at " << os::tick_count() << " ms of virtual time\n";
+  return 0;
+}
