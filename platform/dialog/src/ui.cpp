@@ -321,10 +321,16 @@ std::string Ui::text(int id) const {
 
 bool Ui::input_allowed() const { return active() && active()->shown_; }
 
-bool Ui::type(int control, const std::string& chars) {
-  if (!input_allowed()) return false;
+Control_state* Ui::usable(int control, bool edit) {
+  if (!input_allowed()) return nullptr;
   Control_state* c = active()->find(control);
-  if (!c || c->kind != Control_kind::Edit || !c->shown || !c->enabled) return false;
+  if (!c || !c->shown || !c->enabled) return nullptr;
+  const bool fits = edit ? c->kind == Control_kind::Edit : is_button(c->kind);
+  return fits ? c : nullptr;
+}
+
+bool Ui::type(int control, const std::string& chars) {
+  if (!usable(control, true)) return false;
   Dialog* d = active();
   for (char ch : chars) {
     Control_state* e = d->find(control);
@@ -335,17 +341,13 @@ bool Ui::type(int control, const std::string& chars) {
 }
 
 bool Ui::set_edit(int control, const std::string& text) {
-  if (!input_allowed()) return false;
-  Control_state* c = active()->find(control);
-  if (!c || c->kind != Control_kind::Edit || !c->shown || !c->enabled) return false;
+  if (!usable(control, true)) return false;
   active()->set_item_text(control, text);
   return true;
 }
 
 bool Ui::click(int control) {
-  if (!input_allowed()) return false;
-  Control_state* c = active()->find(control);
-  if (!c || !is_button(c->kind) || !c->shown || !c->enabled) return false;
+  if (!usable(control, false)) return false;
   active()->on_command(control, Notification::Clicked);
   return true;
 }

@@ -278,6 +278,8 @@ class VX_API Ui {
   void deliver(const Posted& p);
   bool fire_due_timer(uint32_t until);
   bool input_allowed() const;
+  // The active dialog's control when it takes input of that kind.
+  Control_state* usable(int control, bool edit);
 
   std::mutex queue_lock_;
   std::deque<Posted> queue_;  // guarded by queue_lock_
