@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/os.h"
+#include "platform/thread.h"
 
 namespace dlg {
 
@@ -127,7 +128,10 @@ bool Text_front_end::command(const std::string& line) {
         out_ << "  (still " << quoted(ui_.text(static_cast<int>(n))) << ")\n";
         return false;
       }
-      ui_.run_for(1);
+      // Time moves on here only while no other thread runs: a worker's own
+      // waits move the virtual clock, and the timers follow them.
+      if (os::running_threads() == 0) ui_.run_for(1);
+      else ui_.run_until(os::tick_count());
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;

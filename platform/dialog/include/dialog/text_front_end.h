@@ -11,7 +11,9 @@
 //   answer ok|yes|no|cancel  the answer of the next message box
 //   wait <ms>                run the queue and the timers for that long
 //   until <id> <text>        run in 1 ms steps until the control reads text
-//                            (at most a minute of real time)
+//                            (at most a minute of real time); the clock is
+//                            moved only while no other thread runs, so that
+//                            a worker's own waits set the pace
 //   show                     print the active dialog's controls
 //
 // Blank lines and lines starting with '#' are skipped; each command is
