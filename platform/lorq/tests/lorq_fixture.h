@@ -20,8 +20,9 @@ class LorqTest : public ::testing::Test {
   void SetUp() override {
     os::use_virtual_clock(true, 0);
     os::set_ui_sink([](os::UiEvent, const std::string&, const std::string&, unsigned) { return 1; });
-    char folder[] = "/tmp/lorq_testXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/lorq_testXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     folder_ = folder;
     os::set_host_folder(folder_);
     Lorq_reset_control();
