@@ -115,6 +115,25 @@ TEST_F(LorqSequence, ASecondStartTakesTheFramesAgain) {
   EXPECT_EQ(first, second);
 }
 
+TEST_F(LorqSequence, TheRegionsStartMovesThePixelsRead) {
+  // A conversion carries the rows shifted (high byte) and the pixels shifted
+  // since the line began (low byte): moving the region by 100 columns and
+  // 20 rows moves its first pixel by as much.
+  Open_type(28);
+  auto first_pixel = [&](const Lorq_region& r) {
+    uint32_t size = 0, bytes = 0;
+    EXPECT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 0, &size), 1) << Lorq_GetErrorCode();
+    std::vector<uint8_t> buffer(size);
+    EXPECT_EQ(Lorq_StartSequence(h, buffer.data()), 1);
+    EXPECT_EQ(Run_to_end(&bytes), kLorqStatusDone);
+    return static_cast<uint16_t>(buffer[0] | (buffer[1] << 8));
+  };
+  const uint16_t at_origin = first_pixel({0, 63, 1, 0, 15, 1});
+  const uint16_t moved = first_pixel({100, 163, 1, 20, 35, 1});
+  EXPECT_EQ(static_cast<uint8_t>(moved - at_origin), 100) << std::hex << at_origin << " " << moved;
+  EXPECT_EQ(static_cast<uint8_t>((moved >> 8) - (at_origin >> 8)), 20) << std::hex << at_origin << " " << moved;
+}
+
 // ---- Abort -------------------------------------------------------------------------------------
 
 TEST_F(LorqSequence, AbortEndsARunningSequenceAsFailed) {
