@@ -47,7 +47,7 @@ struct InstallDaskuHead {
   uint16_t chip = 151;
   std::string serial = "DK-0001";
   double setpoint = -60.0;
-  uint32_t cooling_rate = 100;
+  uint32_t cooling_rate = 300;
 };
 
 struct InstallDescription {
@@ -86,6 +86,11 @@ class Installation {
   std::unique_ptr<SimPciSystem> pci_;
   std::unique_ptr<Parts> parts_;
 };
+
+// Dasku heads of these types (28 or 35; sensor 151 and 135), each with its
+// "lorq.ini" entry "dasku<i>" (Type the head's type, driver "zygige", id its
+// serial text "DK-<i>"), in list order.
+InstallDescription Dasku_installation(const std::vector<int32_t>& types);
 
 // Writes the camera entries as "lorq.ini" into the host folder.
 void Write_lorq_ini(const std::vector<InstallCamera>& cameras);
