@@ -1,0 +1,2 @@
+// Sequences on the simulated Dasku heads.
+#include "lorq_fixture.h"
