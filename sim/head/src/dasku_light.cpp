@@ -92,19 +92,18 @@ std::vector<uint16_t> Light_frame(const DaskuLight& light, const ScanRun& run, c
 }
 
 HeadProfile With_light(HeadProfile profile, DaskuLight light) {
-  for (uint32_t reg : {kDaskuRegLightLevel, kDaskuRegLightSwitch, kDaskuRegPbcSwitch, kDaskuRegPbcValue, 100u, 106u})
-    profile.extra_registers.emplace(reg, 0);
   profile.scan_tables.track_sources = true;
   profile.frames_from_scan = true;
   auto noise_state = std::make_shared<uint32_t>(light.seed);
   profile.frame_pixels = [light, noise_state](CameraHead& head, const ScanRun& run) {
+    using namespace dasku_light;
     RegisterFile& r = head.registers();
     LightState state;
     state.exposure_ms = head.exposure_seconds() * 1000.0;
-    state.level = (r.peek(kDaskuRegLightSwitch) & 1) != 0 ? (r.peek(kDaskuRegLightLevel) & 0x3FF) : 0;
-    state.dac = r.peek(kDaskuRegEmgainDac) & 0xFFF;
-    state.rate_word = static_cast<uint16_t>(r.peek(kDaskuRegAdcRate));
-    state.em_port = (r.peek(kDaskuRegCameraControl) & 0x8) != 0;
+    state.level = (r.peek(kRegLightSwitch) & 1) != 0 ? (r.peek(kRegLightLevel) & 0x3FF) : 0;
+    state.dac = r.peek(kRegEmgainDac) & 0xFFF;
+    state.rate_word = static_cast<uint16_t>(r.peek(kRegAdcRate));
+    state.em_port = (r.peek(kRegCameraControl) & 0x8) != 0;
     return Light_frame(light, run, state, noise_state.get());
   };
   return profile;

@@ -229,22 +229,13 @@ TEST_F(DaskuLightHead, FramesFollowTheLightTheDacAndTheSpeedAtTheirStart) {
   Set(52, 0);
   Set(80, sim::kRateWord10MHz | 0x1000);
   Set(0x600, 0);  // the normal port
-  Set(sim::kDaskuRegLightSwitch, 1);
-  Set(sim::kDaskuRegLightLevel, 0x1000 | 2);
+  Set(fx::kRegLightSwitch, 1);
+  Set(fx::kRegLightLevel, 0x1000 | 2);
   EXPECT_EQ(Frame(), (std::vector<uint16_t>{110, 120, 120, 180}));
   Set(0x602, 0x1000 | 500);  // DAC 500: gain 6 (bit 12 is not the DAC's)
   EXPECT_EQ(Frame(), (std::vector<uint16_t>{160, 220, 220, 580}));
-  Set(sim::kDaskuRegLightSwitch, 0);
+  Set(fx::kRegLightSwitch, 0);
   EXPECT_EQ(Frame(), (std::vector<uint16_t>{100, 100, 100, 100}));
-}
-
-TEST_F(DaskuLightHead, CalibrationRegistersAreCellsOfTheHead) {
-  for (uint32_t reg : {sim::kDaskuRegLightLevel, sim::kDaskuRegLightSwitch, sim::kDaskuRegPbcSwitch,
-                       sim::kDaskuRegPbcValue, 100u, 106u}) {
-    EXPECT_EQ(head.registers().peek(reg), 0u) << reg;
-    Set(reg, 0x55);
-    EXPECT_EQ(head.registers().read(reg, 2), 0x55u) << reg;
-  }
 }
 
 TEST(DaskuLightFixtures, SensorsAndLightsOfTheFixtures) {

@@ -24,15 +24,14 @@
 
 namespace sim {
 
-// Head registers the calibration drives (the head stores them; 1566 is the
-// PBC switch, 30 the PBC read-back, 100 and 106 PBC registers it clears).
-inline constexpr uint32_t kDaskuRegLightLevel = 1552;
-inline constexpr uint32_t kDaskuRegLightSwitch = 1554;
-inline constexpr uint32_t kDaskuRegPbcSwitch = 1566;
-inline constexpr uint32_t kDaskuRegPbcValue = 30;
-inline constexpr uint32_t kDaskuRegAdcRate = 80;
-inline constexpr uint32_t kDaskuRegCameraControl = 0x600;  // bit 0x8: the EM port
-inline constexpr uint32_t kDaskuRegEmgainDac = 0x602;
+namespace dasku_light {
+// Registers the light model reads when a frame starts.
+inline constexpr uint32_t kRegLightLevel = 1552;
+inline constexpr uint32_t kRegLightSwitch = 1554;
+inline constexpr uint32_t kRegAdcRate = 80;
+inline constexpr uint32_t kRegCameraControl = 0x600;  // bit 0x8: the EM port
+inline constexpr uint32_t kRegEmgainDac = 0x602;
+}  // namespace dasku_light
 
 // A gain curve of one ADC speed: the register-80 word that selects it
 // (divider | 0x800 for the MHz group; its flag bits 0x8 and 0x1000 are not
