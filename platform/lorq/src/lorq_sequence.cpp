@@ -6,7 +6,6 @@
 // done when every frame is in the buffer.
 #include <cstring>
 
-#include "core/generic.h"
 #include "datacollect/kelda.h"
 #include "lorq_internal.h"
 #include "platform/os.h"
@@ -82,8 +81,7 @@ VX_EXPORT int16_t Lorq_SetupSequence(int16_t handle, int16_t frames, int16_t reg
   const Lorq_region& r = regions[0];
   if (frames < 1 || region_count != 1 || !Region_fits(r, o->sensor_columns, o->sensor_rows))
     return Fail(kLorqErrBadRegion);
-  if (exposure != 0 && call_slot<int32_t>(o, kSetDoubleParam, int32_t{127}, exposure / 1000.0) != 1)
-    return Fail(kLorqErrRefused);
+  if (exposure != 0 && Set_param(*c, kLorqParamExposure, &exposure) == 0) return 0;
   const int32_t rect[4] = {r.s1 + 1, r.p1 + 1, r.s2 + 1, r.p2 + 1};
   call_slot<int32_t>(o, kClear_access_pattern);
   const bool placed = call_slot<int32_t>(o, kSet_groupsize_x, static_cast<int32_t>(r.sbin)) == 1 &&
@@ -134,9 +132,8 @@ VX_EXPORT int16_t Lorq_StartSequence(int16_t handle, void* buffer) {
   s.buffer = static_cast<uint8_t*>(buffer);
   s.taken = 0;
   s.started_at = os::tick_count();
-  Parameter_info info{};
-  const double exposure_ms = call_slot<int32_t>(o, kIsAvail, int32_t{127}, &info) != 0 ? info.current * 1000 : 0;
-  s.deadline_ms = static_cast<uint32_t>(exposure_ms * s.frames) + kLateMs;
+  const uint32_t exposure_ms = o->exposure_ms > 0 ? static_cast<uint32_t>(o->exposure_ms) : 0;
+  s.deadline_ms = exposure_ms * static_cast<uint32_t>(s.frames) + kLateMs;
   if (call_slot<int32_t>(o, kStart_acquisition) != 1) {
     s.status = kLorqStatusFailed;
     s.buffer = nullptr;
