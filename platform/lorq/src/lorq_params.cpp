@@ -29,13 +29,17 @@ struct Row {
   Width width;
   int16_t type;
   bool writable;
+  // Programmed at once: nothing of the write is left pending for the next
+  // start (which would write it again over what was written straight to the
+  // head since).
+  bool apply_now = false;
 };
 
 constexpr int32_t kParamSpeed = 95;
 constexpr int32_t kParamExposure = 127;
 
 constexpr Row kRows[] = {
-    {kLorqParamEmGain, Source::Controller, 319, Width::U16, kLorqTypeUns16, true},
+    {kLorqParamEmGain, Source::Controller, 319, Width::U16, kLorqTypeUns16, true, true},
     {kLorqParamSpeedIndex, Source::SpeedIndex, kParamSpeed, Width::U16, kLorqTypeUns16, true},
     {kLorqParamTemperature, Source::Controller, 525, Width::S16, kLorqTypeInt16, false},
     {kLorqParamSetpoint, Source::Controller, 526, Width::S16, kLorqTypeInt16, true},
@@ -301,6 +305,10 @@ int16_t Set_param(Camera& c, uint32_t id, const void* value) {
   }
   if (result != 1) {
     Set_error(kLorqErrRefused);
+    return 0;
+  }
+  if (r->apply_now && call_slot<int32_t>(o, kProgram_controller) != 1) {
+    Set_error(kLorqErrCamera);
     return 0;
   }
   return 1;

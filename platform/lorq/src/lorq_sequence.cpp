@@ -6,6 +6,7 @@
 // done when every frame is in the buffer.
 #include <cstring>
 
+#include "core/generic.h"
 #include "datacollect/kelda.h"
 #include "lorq_internal.h"
 #include "platform/os.h"
@@ -28,6 +29,35 @@ int16_t Fail(int16_t code) {
 bool Region_fits(const Lorq_region& r, int32_t columns, int32_t rows) {
   return r.sbin >= 1 && r.pbin >= 1 && r.s1 <= r.s2 && r.p1 <= r.p2 && r.s2 < columns && r.p2 < rows &&
          (r.s2 - r.s1 + 1) / r.sbin >= 1 && (r.p2 - r.p1 + 1) / r.pbin >= 1;
+}
+
+int32_t Group_end(int32_t start, int32_t end, int32_t group) {
+  const int32_t e = start + ((end - start + 1) / group) * group - 1;
+  return e < start ? e + group : e;
+}
+
+// The region becomes the controller's one access region. The camera heads
+// read a region's x range as sensor rows (their lines) and its y range as
+// columns, while the generic region check holds x to the column count and y
+// to the row count; so the region goes in as a one-pixel rectangle, which
+// every sensor passes, and its node then takes the rows and columns.
+bool Place_region(Controller_object* o, const Lorq_region& r) {
+  call_slot<int32_t>(o, kClear_access_pattern);
+  const int32_t one_pixel[4] = {1, 1, 1, 1};
+  if (call_slot<int32_t>(o, kSet_groupsize_x, int32_t{1}) != 1 ||
+      call_slot<int32_t>(o, kSet_groupsize_y, int32_t{1}) != 1 ||
+      call_slot<int32_t>(o, kSet_image_access_rect, one_pixel, int32_t{-1}) != 1)
+    return false;
+  auto* n = static_cast<Access_rect_node*>(o->last_region);
+  if (n == nullptr || n != o->first_region) return false;
+  n->x_start = r.p1 + 1;
+  n->x_end = Group_end(r.p1 + 1, r.p2 + 1, r.pbin);
+  n->group_x = r.pbin;
+  n->y_start = r.s1 + 1;
+  n->y_end = Group_end(r.s1 + 1, r.s2 + 1, r.sbin);
+  n->group_y = r.sbin;
+  return call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1}) == 1 &&
+         call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1}) == 1;
 }
 
 // Takes every frame the controller has received; the sequence is done
@@ -58,7 +88,15 @@ void Take_frames(Camera& c) {
 
 void End_sequence(Camera& c, int16_t status) {
   Sequence& s = c.sequence;
-  if (s.status == kLorqStatusRunning && c.object != nullptr) call_slot<int32_t>(c.object, kStop_acquisition);
+  if (s.status == kLorqStatusRunning && c.object != nullptr) {
+    call_slot<int32_t>(c.object, kStop_acquisition);
+    // The caller may free its buffer now: the data collection lets go of it.
+    if (Datacollect_object* d = Data_of(c.object)) {
+      Kelda_SetLongParam(d, kDcUserBufferOn, 0);
+      Kelda_SetLongParam(d, kDcUserBuffer, 0);
+      Kelda_SetLongParam(d, kDcUserBufferBytes, 0);
+    }
+  }
   s.status = status;
   s.buffer = nullptr;
 }
@@ -82,14 +120,7 @@ VX_EXPORT int16_t Lorq_SetupSequence(int16_t handle, int16_t frames, int16_t reg
   if (frames < 1 || region_count != 1 || !Region_fits(r, o->sensor_columns, o->sensor_rows))
     return Fail(kLorqErrBadRegion);
   if (exposure != 0 && Set_param(*c, kLorqParamExposure, &exposure) == 0) return 0;
-  const int32_t rect[4] = {r.s1 + 1, r.p1 + 1, r.s2 + 1, r.p2 + 1};
-  call_slot<int32_t>(o, kClear_access_pattern);
-  const bool placed = call_slot<int32_t>(o, kSet_groupsize_x, static_cast<int32_t>(r.sbin)) == 1 &&
-                      call_slot<int32_t>(o, kSet_groupsize_y, static_cast<int32_t>(r.pbin)) == 1 &&
-                      call_slot<int32_t>(o, kSet_image_access_rect, rect, int32_t{-1}) == 1 &&
-                      call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1}) == 1 &&
-                      call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1}) == 1;
-  if (!placed) return Fail(kLorqErrBadRegion);
+  if (!Place_region(o, r)) return Fail(kLorqErrBadRegion);
   if (call_slot<int32_t>(o, kSet_frame_count, static_cast<int32_t>(frames)) != 1) return Fail(kLorqErrRefused);
   call_slot<int32_t>(o, 217, int32_t{2});  // two bytes a pixel
   if (call_slot<int32_t>(o, kProgram_controller) != 1) return Fail(kLorqErrCamera);
