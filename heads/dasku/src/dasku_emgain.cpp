@@ -2,40 +2,35 @@
 // extension record, the conversion of the requested gain into the EM gain
 // DAC value and the update that writes it (register 0x602).
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/memory.h"
 #include "dasku/dasku.h"
+#include "dasku/emgain_block.h"
 #include "diag/diag_heads.h"
 
 namespace {
 
 using O = Controller_object;
+namespace blk = emgain_block;
+using blk::Get_f64;
+using blk::Get_u16;
+using blk::Get_u32;
+using blk::In_block;
 
-constexpr int32_t kPageBytes = 0x10000;
-constexpr int32_t kHeaderBytes = 8;
-constexpr int32_t kBlockOffset = 8;
-constexpr int32_t kBlockBytes = 22;
-constexpr int32_t kCurvesOffset = 30;
+static_assert(kDaskuEmgainTable == blk::kTableId && kDaskuEmgainAddress == blk::kPageAddress,
+              "the family's table 205 is the block's page");
+static_assert(sizeof(Emgain_curve_point) == blk::kPointBytes &&
+                  offsetof(Emgain_curve_point, gain) == blk::kPointGainOffset,
+              "a curve point is read as stored");
+
 constexpr double kDefaultMaxGain = 1000.0;
 constexpr Emgain_curve_point kBuiltIn[2] = {{0, 1.0}, {4095, 1000.0}};
 
-uint16_t U16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
-uint32_t U32(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-         static_cast<uint32_t>(b[3]) << 24;
-}
-double F64(const uint8_t* b) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | b[i];
-  double d;
-  std::memcpy(&d, &bits, 8);
-  return d;
-}
-
 // Reads n bytes of the table at offset; nothing outside the 64 KB page.
 bool Read_table(O* o, int32_t offset, void* data, int32_t n) {
-  if (offset < 0 || n < 0 || offset + n > kPageBytes) return false;
+  if (offset < 0 || n < 0 || offset + n > blk::kPageBytes) return false;
   if (n == 0) return true;
   return call_slot<int32_t>(o, kRead_nvram, kDaskuEmgainTable, offset, data, n) != 0;
 }
@@ -66,15 +61,16 @@ Emgain_curve_point* Copy_built_in() {
 // count that leaves the page.
 enum class Curve_read { Ok, Memory, Outside };
 Curve_read Read_curve(O* o, Dasku_ext_record* x, int32_t i, int32_t n, int32_t offset) {
-  if (offset + 10 * n > kPageBytes) return Curve_read::Outside;
+  if (offset + blk::kPointBytes * n > blk::kPageBytes) return Curve_read::Outside;
   if (n == 0) return Curve_read::Ok;
-  auto* points = static_cast<Emgain_curve_point*>(Alloc_memory(10 * static_cast<size_t>(n)));
+  const size_t bytes = blk::kPointBytes * static_cast<size_t>(n);
+  auto* points = static_cast<Emgain_curve_point*>(Alloc_memory(bytes));
   if (points == nullptr) return Curve_read::Memory;
-  std::memset(points, 0, 10 * static_cast<size_t>(n));
+  std::memset(points, 0, bytes);
   x->curves[i] = points;
   x->point_counts[i] = static_cast<uint16_t>(n);
   // The read's own result does not count: the points stay as read.
-  Read_table(o, offset, points, 10 * n);
+  Read_table(o, offset, points, blk::kPointBytes * n);
   return Curve_read::Ok;
 }
 
@@ -128,48 +124,48 @@ int32_t Load_emgain_table_Dasku(O* o) {
   if (x == nullptr) return 0;
   Free_emgain_table_Dasku(o);
   const char* failure = nullptr;
-  uint8_t header[kHeaderBytes];
-  uint8_t block[kBlockBytes];
+  uint8_t header[blk::kHeaderBytes];
+  uint8_t block[blk::kBlockBytes];
   const int32_t em_speeds = Em_speed_count(o);
-  if (!Read_table(o, 0, header, kHeaderBytes)) {
+  if (!Read_table(o, blk::kHeaderOffset, header, blk::kHeaderBytes)) {
     failure = "EMG_TABLE_LOAD_FAILED: Read NVRAM for the table";
-  } else if (U16(header) == 0xFFFF || U16(header + 2) == 0xFFFF || U16(header + 4) == 0xFFFF ||
-             U16(header + 6) == 0xFFFF) {
+  } else if (Get_u16(header + blk::kHeaderFormat) == 0xFFFF || Get_u16(header + blk::kHeaderReserved) == 0xFFFF ||
+             Get_u16(header + blk::kHeaderType) == 0xFFFF || Get_u16(header + blk::kHeaderSensor) == 0xFFFF) {
     failure = "EMG_TABLE_LOAD_FAILED: Verification of the Table Header";
-  } else if (!Read_table(o, kBlockOffset, block, kBlockBytes)) {
+  } else if (!Read_table(o, blk::kBlockOffset, block, blk::kBlockBytes)) {
     failure = "EMG_TABLE_LOAD_FAILED: Read NVRAM for the table ";
   } else if (em_speeds < 1) {
     failure = "EMG_TABLE_LOAD_FAILED: no ADC speed for EM port ";
-  } else if (U16(block + 20) == em_speeds) {
+  } else if (Get_u16(block + In_block(blk::kCurveCountOffset)) == em_speeds) {
     // Layout A: one curve per EM-port speed, in the order of the rate list.
-    x->table_value = U32(block);
-    x->table_double = F64(block + 4);
-    x->max_gain = F64(block + 12);
+    x->table_value = Get_u32(block + In_block(blk::kDateOffset));
+    x->table_double = Get_f64(block + In_block(blk::kSetpointOffset));
+    x->max_gain = Get_f64(block + In_block(blk::kCeilingOffset));
     if (!Alloc_curves(x, em_speeds)) {
       failure = "EMG_TABLE_LOAD_FAILED: memory alloc for the table";
     } else {
-      int32_t at = kCurvesOffset;
+      int32_t at = blk::kCurvesOffset;
       for (int32_t i = 0; i < em_speeds && failure == nullptr; ++i) {
-        uint8_t count[2];
-        if (!Read_table(o, at, count, 2)) continue;  // the curve stays empty
-        at += 2;
-        const Curve_read r = Read_curve(o, x, i, U16(count), at);
+        uint8_t count[blk::kCountBytes];
+        if (!Read_table(o, at, count, blk::kCountBytes)) continue;  // the curve stays empty
+        at += blk::kCountBytes;
+        const Curve_read r = Read_curve(o, x, i, Get_u16(count), at);
         if (r == Curve_read::Memory) failure = "EMG_TABLE_LOAD_FAILED: memory alloc for the table";
         else if (r == Curve_read::Outside) failure = "EMG_TABLE_LOAD_FAILED: point count beyond the table";
-        at += 10 * U16(count);
+        at += blk::kPointBytes * Get_u16(count);
       }
     }
   } else {
     // Layout B: one calibrated curve after the built-in one.
-    const int32_t n = U16(block);
-    x->max_gain = F64(block + 2);
-    x->table_value = U32(block + 10);
-    x->table_double = F64(block + 14);
+    const int32_t n = Get_u16(block + In_block(blk::kSinglePointCountOffset));
+    x->max_gain = Get_f64(block + In_block(blk::kSingleMaxGainOffset));
+    x->table_value = Get_u32(block + In_block(blk::kSingleValueOffset));
+    x->table_double = Get_f64(block + In_block(blk::kSingleDoubleOffset));
     if (!Alloc_curves(x, 2) || (x->curves[0] = Copy_built_in()) == nullptr) {
       failure = "EMG_TABLE_LOAD_FAILED: memory alloc for the table";
     } else {
       x->point_counts[0] = 2;
-      const Curve_read r = Read_curve(o, x, 1, n, kCurvesOffset);
+      const Curve_read r = Read_curve(o, x, 1, n, blk::kCurvesOffset);
       if (r == Curve_read::Memory) failure = "EMG_TABLE_LOAD_FAILED: memory alloc for the table";
       else if (r == Curve_read::Outside) failure = "EMG_TABLE_LOAD_FAILED: point count beyond the table";
     }

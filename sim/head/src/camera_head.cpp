@@ -341,7 +341,9 @@ void CameraHead::control_written(uint32_t value) {
     }
     if (scan_frames) {
       std::vector<uint16_t> pixels;
-      if (run.ok)
+      if (run.ok && profile_.frame_pixels)
+        pixels = profile_.frame_pixels(*this, run);
+      else if (run.ok)
         for (const auto& line : run.lines) pixels.insert(pixels.end(), line.begin(), line.end());
       set_frame_pixels(std::move(pixels));
     }

@@ -138,8 +138,11 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
   m.Index_lines();
   size_t next_line = 0, line_at_mark = 0;
   uint32_t line_pixels = 0, line_row = 0;
+  uint32_t well_start = 0;
   size_t info_next = 0;
   std::vector<uint16_t> line;
+  std::vector<PixelSource> line_sources;
+  const bool track = tables.track_sources;
   std::vector<uint32_t> register_rows;  // the row in the register at each line program
 
   auto h_step = [&](uint16_t w, size_t at, bool) -> int {
@@ -149,10 +152,12 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
     if (it == tables.horizontal.end()) return m.Fail("unknown horizontal selector", at), -1;
     if (it->second == HorizontalAction::Info) {
       line.push_back(tables.info_words.empty() ? 0 : tables.info_words[info_next++ % tables.info_words.size()]);
+      if (track) line_sources.push_back({});
       return 0;
     }
     if (it->second == HorizontalAction::Pad) {
       line.push_back(0);
+      if (track) line_sources.push_back({});
       return 0;
     }
     // A word clocks pixels_per_word pixels (prebinning); each conversion
@@ -167,6 +172,10 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
         for (uint32_t j = 1; j <= width; ++j)
           line.push_back(
               static_cast<uint16_t>(((line_row & 0xFF) << 8) | (((line_pixels - 1) * width + j) & 0xFF)));
+      if (track && it->second == HorizontalAction::Convert)
+        line_sources.insert(line_sources.end(), width,
+                            PixelSource{well_start + 1, line_pixels});
+      if (it->second != HorizontalAction::Accumulate) well_start = line_pixels;
     }
     return 0;
   };
@@ -181,7 +190,9 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       ++m.run.h_en_count;
       if (next_line >= m.line_starts.size()) return m.Fail("H_EN with no line program", at), -1;
       line.clear();
+      line_sources.clear();
       line_pixels = 0;
+      well_start = 0;
       if (tables.row_per_line) ++m.run.row_shifts;
       register_rows.push_back(m.run.row_shifts);
       const size_t n = register_rows.size();
@@ -191,7 +202,13 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       m.timing = true;
       if (!ok) return -1;
       ++next_line;
-      if (!line.empty()) m.run.lines.push_back(line);
+      if (!line.empty()) {
+        m.run.lines.push_back(line);
+        if (track) {
+          m.run.sources.push_back(line_sources);
+          m.run.line_h_en.push_back(static_cast<uint32_t>(n - 1));
+        }
+      }
       return 0;
     }
     auto it = tables.vertical.find(sel);
@@ -213,7 +230,12 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
   };
   size_t end = 0;
   m.run.ok = m.Walk(vertical, 0, false, v_step, &end);
-  if (!m.run.ok) m.run.lines.clear();
+  if (track) m.run.h_en_rows = register_rows;
+  if (!m.run.ok) {
+    m.run.lines.clear();
+    m.run.sources.clear();
+    m.run.line_h_en.clear();
+  }
   return m.run;
 }
 

@@ -120,6 +120,7 @@ Installation::Installation(const InstallDescription& description)
     DaskuFixture f;
     f.type = d.type;
     f.chip = d.chip;
+    f.rates_em = d.rates_em;
     f.legacy_page = dasku_images::Legacy_page(false, 0, d.setpoint, d.serial.c_str());
     gige::HeadIdentity id;
     char text[40];
@@ -131,7 +132,9 @@ Installation::Installation(const InstallDescription& description)
     id.adapter_ip = "[192.0.2.1]";
     id.adapter_mask = "[255.255.255.0]";
     id.access_mode = 3;
-    auto head = std::make_shared<CameraHead>(head_profiles::dasku(f), id);
+    HeadProfile profile = head_profiles::dasku(f);
+    if (d.light) profile = With_light(std::move(profile), *d.light);
+    auto head = std::make_shared<CameraHead>(std::move(profile), id);
     head->flash().load(dasku_images::kDacTableAddress,
                        dasku_images::Dac_offsets_image(d.type, dasku_images::Dac_shape(d.type, d.type == 35 ? 5 : 6)));
     head->set_cooling_rate(d.cooling_rate);

@@ -33,6 +33,7 @@
 // commands, set_link() drops the link, refuse_write() refuses one chosen
 // write of one register.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,8 @@
 #include "sim/scan_sequencer.h"
 
 namespace sim {
+
+class CameraHead;
 
 struct HeadProfile {
   std::string family;          // "Common" for the bare base
@@ -69,6 +72,9 @@ struct HeadProfile {
   // Frames are the conversions of the readout page the head ran at its start
   // (send_scan_frames on from the start).
   bool frames_from_scan = false;
+  // With scan frames: makes the frame's pixels from that run (a model of
+  // what the sensor saw); empty: the run's conversions as they are.
+  std::function<std::vector<uint16_t>(CameraHead& head, const ScanRun& run)> frame_pixels;
 };
 
 namespace head_profiles {

@@ -52,8 +52,18 @@ struct ScanTables {
   bool row_per_line = false;
   // Time of a word part (horizontal flag, value: a selector or a flag part).
   std::map<std::pair<bool, uint16_t>, double> times;
+  // Keep, for each conversion, the sensor cells it summed (ScanRun::sources).
+  bool track_sources = false;
 };
 
+// The pixels one conversion summed, in shifts counted from 1 since its line
+// began: those shifted into the output well since it was last emptied (a
+// conversion, a skip, a skipped group or a bias pixel empties it;
+// accumulating pixels do not). Frame information and padding words have
+// pixel_last 0.
+struct PixelSource {
+  uint32_t pixel_first, pixel_last;
+};
 // The generic selectors: vertical 0 dummy, 1 image, 2 storage, 3 both, 4
 // set-up, 5 return shift, 17/18/19 the _DG shifts of image, storage and
 // both, 20 the closing _DG step; horizontal 0 and 24 dummies, 1 skip, 2 and
@@ -65,6 +75,14 @@ struct ScanRun {
   bool ok = false;
   std::string error;                          // why no frame
   std::vector<std::vector<uint16_t>> lines;   // converted lines (lines without conversions left out)
+  // With ScanTables::track_sources: one entry per word of `lines`, the H_EN
+  // (counted from 0) that ran each line, and the rows shifted into the
+  // serial register by each H_EN (a line program reads the rows shifted
+  // since the one before), so that a model can place a line's rows behind
+  // a pipeline of its own.
+  std::vector<std::vector<PixelSource>> sources;
+  std::vector<uint32_t> line_h_en;
+  std::vector<uint32_t> h_en_rows;
   double time_us = 0;
   uint32_t row_shifts = 0;                    // rows shifted into the serial register
   uint32_t image_shifts = 0;                  // image rows moved (into storage or the register)

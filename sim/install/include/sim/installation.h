@@ -6,11 +6,13 @@
 // platform layers; destroying it unplugs them again.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gige/head.h"
 #include "sim/camera_head.h"
+#include "sim/dasku_light.h"
 #include "sim/kx133_controller.h"
 #include "sim/pci_card.h"
 
@@ -48,6 +50,8 @@ struct InstallDaskuHead {
   std::string serial = "DK-0001";
   double setpoint = -60.0;
   uint32_t cooling_rate = 300;
+  int32_t rates_em = -1;            // the EM port's rate word (-1: the product's)
+  std::optional<DaskuLight> light;  // frames made under this light (sim/dasku_light.h)
 };
 
 struct InstallDescription {
