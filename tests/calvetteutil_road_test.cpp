@@ -1,41 +1,14 @@
 // CalvetteUtil's road on a simulated Dasku head: libLorq32 opens the camera
 // of "lorq.ini", libCalvette reads its calibration and temperature, the
 // operator sets the set point, the dialog waits for the lock on the virtual
-// clock, and closing disconnects everything again.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "calibration_dialog.h"
-#include "dialog/dialog.h"
-#include "lorq_fixture.h"
-#include "resources.h"
-#include "texts.h"
+// clock, calibrates and shows the new date, and closing disconnects
+// everything again. (The cancelled run is under helgrind in
+// calvetteutil_road_thread_test.cpp; this whole run's frames take minutes
+// there.)
+#include "calvetteutil_road_fixture.h"
 
 namespace calvette_util {
 namespace {
-
-class CalvetteUtilRoad : public LorqTest {
- protected:
-  void SetUp() override {
-    LorqTest::SetUp();
-    ui.set_app_name(texts::kAppName);
-  }
-  // Runs the timer a second at a time until the control reads `text`, for at
-  // most `seconds` of virtual time.
-  bool tick_until(int control, const std::string& text, int seconds) {
-    for (int s = 0; s < seconds && dialog.item_text(control) != text; ++s) ui.run_for(1000);
-    return dialog.item_text(control) == text;
-  }
-  std::string boxes() const {
-    std::string out;
-    for (const auto& b : ui.boxes()) out += b.text + "|";
-    return out;
-  }
-
-  dlg::Ui ui;
-  Calibration_dialog dialog{ui};
-};
 
 TEST_F(CalvetteUtilRoad, StartSetPointLockAndClose) {
   Install_dasku({28});
@@ -47,11 +20,9 @@ TEST_F(CalvetteUtilRoad, StartSetPointLockAndClose) {
   EXPECT_LT(dialog.setpoint_minimum(), dialog.setpoint_maximum());
   // The head's flash has no calibration yet: its date reads as zero.
   EXPECT_EQ(dialog.item_text(kCtlDate), "00/00/0000");
-  const std::string first_setpoint = dialog.item_text(kCtlTarget);
-  EXPECT_FALSE(first_setpoint.empty());
 
-  // A set point within the limits, typed a character at a time; the head
-  // cools toward it until the lock.
+  // A set point within the limits, typed a character at a time (the
+  // steps out of range show their box); the head cools toward it.
   const int target = dialog.setpoint_minimum() / 100 + 5;
   ASSERT_TRUE(ui.set_edit(kCtlTarget, ""));
   const size_t boxes_before = ui.boxes().size();
@@ -67,11 +38,44 @@ TEST_F(CalvetteUtilRoad, StartSetPointLockAndClose) {
     EXPECT_TRUE(dialog.control(kCtlWaiting)->shown);
     EXPECT_FALSE(dialog.control(kCtlCalibrate)->enabled);
   }
-  ASSERT_TRUE(tick_until(kCtlCurrent, texts::kLocked, 3600)) << dialog.item_text(kCtlCurrent);
+  ASSERT_TRUE(tick_until(kCtlCurrent, texts::kLocked)) << dialog.item_text(kCtlCurrent);
   EXPECT_FALSE(dialog.control(kCtlWaiting)->shown);
   EXPECT_TRUE(dialog.control(kCtlCalibrate)->enabled);
 
   ASSERT_TRUE(ui.close());
+  EXPECT_TRUE(dialog.ended());
+  EXPECT_EQ(Lorq_open_cameras(), 0);
+}
+
+TEST_F(CalvetteUtilRoad, StartLockCalibrateSeeTheNewDateAndClose) {
+  Install_lit_head();
+  ui.start(dialog);
+  ASSERT_TRUE(ui.boxes().empty()) << boxes();
+  EXPECT_EQ(dialog.item_text(kCtlDate), "00/00/0000");
+  ASSERT_TRUE(ui.set_edit(kCtlTarget, "-65"));
+  ASSERT_TRUE(ui.boxes().empty()) << boxes();
+  ASSERT_TRUE(tick_until(kCtlCurrent, texts::kLocked));
+
+  ASSERT_TRUE(ui.click(kCtlCalibrate));
+  EXPECT_EQ(dialog.item_text(kCtlClose), texts::kCancel);
+  EXPECT_FALSE(dialog.control(kCtlTarget)->enabled);
+  ASSERT_TRUE(follow_until_close_reads(texts::kClose));
+
+  EXPECT_EQ(boxes(), std::string(texts::kCalibrationDone) + "|");
+  // The stored calibration's date: the virtual clock's day (it starts at the
+  // start of 2026).
+  const os::LocalTime now = os::local_time();
+  EXPECT_EQ(dialog.item_text(kCtlDate), format_date(now.month * 1000000 + now.day * 10000 + now.year));
+  EXPECT_EQ(dialog.item_text(kCtlTarget), "-65");
+  // Positions arrive from 0 to 100, each one once.
+  ASSERT_FALSE(bar.seen.empty());
+  EXPECT_EQ(bar.seen.front(), 0);
+  EXPECT_EQ(bar.seen.back(), 100);
+  for (size_t i = 1; i < bar.seen.size(); ++i) EXPECT_NE(bar.seen[i], bar.seen[i - 1]) << i;
+  EXPECT_FALSE(dialog.control(kCtlProgress)->shown);
+  EXPECT_TRUE(dialog.control(kCtlCalibrate)->enabled);
+
+  ASSERT_TRUE(ui.click(kCtlClose));
   EXPECT_TRUE(dialog.ended());
   EXPECT_EQ(Lorq_open_cameras(), 0);
 }
