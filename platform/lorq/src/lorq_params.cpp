@@ -16,7 +16,7 @@ namespace {
 enum class Width { S16, U16, U32 };
 enum class Source {
   Controller,  // a long controller parameter (code), described by slot 21
-  Exposure,    // controller parameter 127 (seconds) in milliseconds
+  Exposure,    // the exposure time in whole milliseconds; set through parameter 127 (seconds)
   SpeedIndex,  // position in the list of parameter 95 (the selected port's rates)
   PixelRate,   // the current rate of parameter 95 in units of 100 kHz
   Shutter,     // the library's own cell
@@ -29,13 +29,17 @@ struct Row {
   Width width;
   int16_t type;
   bool writable;
+  // Programmed at once: nothing of the write is left pending for the next
+  // start (which would write it again over what was written straight to the
+  // head since).
+  bool apply_now = false;
 };
 
 constexpr int32_t kParamSpeed = 95;
 constexpr int32_t kParamExposure = 127;
 
 constexpr Row kRows[] = {
-    {kLorqParamEmGain, Source::Controller, 319, Width::U16, kLorqTypeUns16, true},
+    {kLorqParamEmGain, Source::Controller, 319, Width::U16, kLorqTypeUns16, true, true},
     {kLorqParamSpeedIndex, Source::SpeedIndex, kParamSpeed, Width::U16, kLorqTypeUns16, true},
     {kLorqParamTemperature, Source::Controller, 525, Width::S16, kLorqTypeInt16, false},
     {kLorqParamSetpoint, Source::Controller, 526, Width::S16, kLorqTypeInt16, true},
@@ -113,8 +117,8 @@ bool Describe(Camera& c, const Row& r, Description* d) {
     case Source::Exposure:
       d->available = call_slot<int32_t>(o, kIsAvail, r.code, &info) != 0;
       if (!d->available) return true;
-      *d = {true, 1, info.minimum * 1000, info.maximum * 1000, info.default_value * 1000, info.current * 1000,
-            1, static_cast<int16_t>(info.access)};
+      *d = {true, 1, info.minimum * 1000, info.maximum * 1000, info.default_value * 1000,
+            static_cast<double>(o->exposure_ms), 1, static_cast<int16_t>(info.access)};
       break;
     case Source::SpeedIndex:
     case Source::PixelRate: {
@@ -145,7 +149,7 @@ bool Describe(Camera& c, const Row& r, Description* d) {
 // Writes v with the width; false when v does not fit it.
 bool Put(Width w, double v, void* out) {
   if (!std::isfinite(v)) return false;
-  const double t = std::trunc(v);
+  const double t = std::round(v);  // seconds x 1000 may lie a hair below the whole number
   switch (w) {
     case Width::S16: {
       if (t < -32768.0 || t > 32767.0) return false;
@@ -279,7 +283,11 @@ int16_t Set_param(Camera& c, uint32_t id, const void* value) {
   int32_t result = 0;
   switch (r->source) {
     case Source::Controller: result = call_slot<int32_t>(o, kSetLongParam, r->code, v); break;
-    case Source::Exposure: result = call_slot<int32_t>(o, kSetDoubleParam, r->code, v / 1000.0); break;
+    case Source::Exposure:
+      // The controller's setter may answer 1 for a time it refused: the
+      // time it holds tells.
+      result = call_slot<int32_t>(o, kSetDoubleParam, r->code, v / 1000.0) == 1 && o->exposure_ms == v ? 1 : 0;
+      break;
     case Source::SpeedIndex: {
       std::vector<int32_t> codes;
       Parameter_info info{};
@@ -297,6 +305,10 @@ int16_t Set_param(Camera& c, uint32_t id, const void* value) {
   }
   if (result != 1) {
     Set_error(kLorqErrRefused);
+    return 0;
+  }
+  if (r->apply_now && call_slot<int32_t>(o, kProgram_controller) != 1) {
+    Set_error(kLorqErrCamera);
     return 0;
   }
   return 1;

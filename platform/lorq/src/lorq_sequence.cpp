@@ -31,6 +31,35 @@ bool Region_fits(const Lorq_region& r, int32_t columns, int32_t rows) {
          (r.s2 - r.s1 + 1) / r.sbin >= 1 && (r.p2 - r.p1 + 1) / r.pbin >= 1;
 }
 
+int32_t Group_end(int32_t start, int32_t end, int32_t group) {
+  const int32_t e = start + ((end - start + 1) / group) * group - 1;
+  return e < start ? e + group : e;
+}
+
+// The region becomes the controller's one access region. The camera heads
+// read a region's x range as sensor rows (their lines) and its y range as
+// columns, while the generic region check holds x to the column count and y
+// to the row count; so the region goes in as a one-pixel rectangle, which
+// every sensor passes, and its node then takes the rows and columns.
+bool Place_region(Controller_object* o, const Lorq_region& r) {
+  call_slot<int32_t>(o, kClear_access_pattern);
+  const int32_t one_pixel[4] = {1, 1, 1, 1};
+  if (call_slot<int32_t>(o, kSet_groupsize_x, int32_t{1}) != 1 ||
+      call_slot<int32_t>(o, kSet_groupsize_y, int32_t{1}) != 1 ||
+      call_slot<int32_t>(o, kSet_image_access_rect, one_pixel, int32_t{-1}) != 1)
+    return false;
+  auto* n = static_cast<Access_rect_node*>(o->last_region);
+  if (n == nullptr || n != o->first_region) return false;
+  n->x_start = r.p1 + 1;
+  n->x_end = Group_end(r.p1 + 1, r.p2 + 1, r.pbin);
+  n->group_x = r.pbin;
+  n->y_start = r.s1 + 1;
+  n->y_end = Group_end(r.s1 + 1, r.s2 + 1, r.sbin);
+  n->group_y = r.sbin;
+  return call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1}) == 1 &&
+         call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1}) == 1;
+}
+
 // Takes every frame the controller has received; the sequence is done
 // with the last one.
 void Take_frames(Camera& c) {
@@ -82,16 +111,8 @@ VX_EXPORT int16_t Lorq_SetupSequence(int16_t handle, int16_t frames, int16_t reg
   const Lorq_region& r = regions[0];
   if (frames < 1 || region_count != 1 || !Region_fits(r, o->sensor_columns, o->sensor_rows))
     return Fail(kLorqErrBadRegion);
-  if (exposure != 0 && call_slot<int32_t>(o, kSetDoubleParam, int32_t{127}, exposure / 1000.0) != 1)
-    return Fail(kLorqErrRefused);
-  const int32_t rect[4] = {r.s1 + 1, r.p1 + 1, r.s2 + 1, r.p2 + 1};
-  call_slot<int32_t>(o, kClear_access_pattern);
-  const bool placed = call_slot<int32_t>(o, kSet_groupsize_x, static_cast<int32_t>(r.sbin)) == 1 &&
-                      call_slot<int32_t>(o, kSet_groupsize_y, static_cast<int32_t>(r.pbin)) == 1 &&
-                      call_slot<int32_t>(o, kSet_image_access_rect, rect, int32_t{-1}) == 1 &&
-                      call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1}) == 1 &&
-                      call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1}) == 1;
-  if (!placed) return Fail(kLorqErrBadRegion);
+  if (exposure != 0 && Set_param(*c, kLorqParamExposure, &exposure) == 0) return 0;
+  if (!Place_region(o, r)) return Fail(kLorqErrBadRegion);
   if (call_slot<int32_t>(o, kSet_frame_count, static_cast<int32_t>(frames)) != 1) return Fail(kLorqErrRefused);
   call_slot<int32_t>(o, 217, int32_t{2});  // two bytes a pixel
   if (call_slot<int32_t>(o, kProgram_controller) != 1) return Fail(kLorqErrCamera);
@@ -134,9 +155,8 @@ VX_EXPORT int16_t Lorq_StartSequence(int16_t handle, void* buffer) {
   s.buffer = static_cast<uint8_t*>(buffer);
   s.taken = 0;
   s.started_at = os::tick_count();
-  Parameter_info info{};
-  const double exposure_ms = call_slot<int32_t>(o, kIsAvail, int32_t{127}, &info) != 0 ? info.current * 1000 : 0;
-  s.deadline_ms = static_cast<uint32_t>(exposure_ms * s.frames) + kLateMs;
+  const uint32_t exposure_ms = o->exposure_ms > 0 ? static_cast<uint32_t>(o->exposure_ms) : 0;
+  s.deadline_ms = exposure_ms * static_cast<uint32_t>(s.frames) + kLateMs;
   if (call_slot<int32_t>(o, kStart_acquisition) != 1) {
     s.status = kLorqStatusFailed;
     s.buffer = nullptr;

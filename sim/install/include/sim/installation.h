@@ -47,7 +47,7 @@ struct InstallDaskuHead {
   uint16_t chip = 151;
   std::string serial = "DK-0001";
   double setpoint = -60.0;
-  uint32_t cooling_rate = 100;
+  uint32_t cooling_rate = 300;
 };
 
 struct InstallDescription {
