@@ -171,7 +171,7 @@ TEST_F(CalvetteLorqTest, CameraKindsOfTheSimulatedHeads) {
 }
 
 TEST_F(CalvetteLorqTest, HeadRegisterWritesOnTheHeadsLog) {
-  Install_heads({{28, 136}});
+  Install_heads({{28, 151}});
   ASSERT_EQ(lq_emc_init_plugin(), 1);
   Plugin_open("dasku0");
   struct Write_case {
@@ -192,7 +192,7 @@ TEST_F(CalvetteLorqTest, HeadRegisterWritesOnTheHeadsLog) {
   for (const Write_case& c : cases) {
     SCOPED_TRACE(c.what);
     Head()->registers().log().clear();
-    ASSERT_EQ(c.call(), C90_SUCCESS);
+    ASSERT_EQ(c.call(), C90_SUCCESS) << "library " << Lorq_GetErrorCode();
     for (const auto& [reg, values] : c.writes) EXPECT_EQ(Writes(0, reg), values) << "register " << reg;
     if (c.library_gain >= 0) {
       uint16_t gain = 0;
