@@ -88,7 +88,15 @@ void Take_frames(Camera& c) {
 
 void End_sequence(Camera& c, int16_t status) {
   Sequence& s = c.sequence;
-  if (s.status == kLorqStatusRunning && c.object != nullptr) call_slot<int32_t>(c.object, kStop_acquisition);
+  if (s.status == kLorqStatusRunning && c.object != nullptr) {
+    call_slot<int32_t>(c.object, kStop_acquisition);
+    // The caller may free its buffer now: the data collection lets go of it.
+    if (Datacollect_object* d = Data_of(c.object)) {
+      Kelda_SetLongParam(d, kDcUserBufferOn, 0);
+      Kelda_SetLongParam(d, kDcUserBuffer, 0);
+      Kelda_SetLongParam(d, kDcUserBufferBytes, 0);
+    }
+  }
   s.status = status;
   s.buffer = nullptr;
 }

@@ -20,8 +20,9 @@ class LorqTest : public ::testing::Test {
   void SetUp() override {
     os::use_virtual_clock(true, 0);
     os::set_ui_sink([](os::UiEvent, const std::string&, const std::string&, unsigned) { return 1; });
-    char folder[] = "/tmp/lorq_testXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/lorq_testXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     folder_ = folder;
     os::set_host_folder(folder_);
     Lorq_reset_control();
@@ -44,21 +45,8 @@ class LorqTest : public ::testing::Test {
   // The installation; "lorq.ini" names its cameras.
   void Install(const sim::InstallDescription& d) { install_ = std::make_unique<sim::Installation>(d); }
   // Dasku heads of these types, each under a "lorq.ini" entry named
-  // "dasku<i>" (the entry's id is the head's serial text).
-  void Install_dasku(std::initializer_list<int32_t> types) {
-    sim::InstallDescription d;
-    int i = 0;
-    for (int32_t t : types) {
-      sim::InstallDaskuHead h;
-      h.type = t;
-      h.chip = t == 35 ? 135 : 151;
-      h.serial = "DK-" + std::to_string(i);
-      d.dasku.push_back(h);
-      d.cameras.push_back({.name = "dasku" + std::to_string(i), .type = t, .driver = "zygige", .id = h.serial});
-      ++i;
-    }
-    Install(d);
-  }
+  // "dasku<i>" (sim::Dasku_installation).
+  void Install_dasku(std::initializer_list<int32_t> types) { Install(sim::Dasku_installation(types)); }
   // Opens the library and the camera of that name.
   int16_t Open(const char* name) {
     if (Lorq_OpenLibrary() == 0) ADD_FAILURE() << "library open";

@@ -36,6 +36,13 @@ class LorqSequence : public LorqTest {
       EXPECT_EQ(Lorq_GetSequenceStatus(h, &status, bytes), 1) << Lorq_GetErrorCode();
     return status;
   }
+  // Two frames of a small region, its byte size.
+  uint32_t Set_up(uint32_t exposure = 0) {
+    uint32_t size = 0;
+    EXPECT_EQ(Lorq_SetupSequence(h, 2, 1, &kSmall, 5, exposure, &size), 1) << Lorq_GetErrorCode();
+    return size;
+  }
+  static constexpr Lorq_region kSmall{0, 63, 1, 0, 15, 1};
   int16_t Status() {
     int16_t status = -1;
     uint32_t bytes = 0;
@@ -97,9 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, LorqSequenceEnd, testing::ValuesIn(kSequences),
 
 TEST_F(LorqSequence, ASecondStartTakesTheFramesAgain) {
   Open_type(28);
-  const Lorq_region r{0, 63, 1, 0, 15, 1};
-  uint32_t size = 0;
-  ASSERT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 0, &size), 1);
+  const uint32_t size = Set_up();
   std::vector<uint8_t> first(size), second(size, 0);
   uint32_t bytes = 0;
   ASSERT_EQ(Lorq_StartSequence(h, first.data()), 1);
@@ -110,15 +115,33 @@ TEST_F(LorqSequence, ASecondStartTakesTheFramesAgain) {
   EXPECT_EQ(first, second);
 }
 
+TEST_F(LorqSequence, TheRegionsStartMovesThePixelsRead) {
+  // A conversion carries the rows shifted (high byte) and the pixels shifted
+  // since the line began (low byte): moving the region by 100 columns and
+  // 20 rows moves its first pixel by as much.
+  Open_type(28);
+  auto first_pixel = [&](const Lorq_region& r) {
+    uint32_t size = 0, bytes = 0;
+    EXPECT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 0, &size), 1) << Lorq_GetErrorCode();
+    std::vector<uint8_t> buffer(size);
+    EXPECT_EQ(Lorq_StartSequence(h, buffer.data()), 1);
+    EXPECT_EQ(Run_to_end(&bytes), kLorqStatusDone);
+    return static_cast<uint16_t>(buffer[0] | (buffer[1] << 8));
+  };
+  const uint16_t at_origin = first_pixel({0, 63, 1, 0, 15, 1});
+  const uint16_t moved = first_pixel({100, 163, 1, 20, 35, 1});
+  EXPECT_EQ(static_cast<uint8_t>(moved - at_origin), 100) << std::hex << at_origin << " " << moved;
+  EXPECT_EQ(static_cast<uint8_t>((moved >> 8) - (at_origin >> 8)), 20) << std::hex << at_origin << " " << moved;
+}
+
 // ---- Abort -------------------------------------------------------------------------------------
 
 TEST_F(LorqSequence, AbortEndsARunningSequenceAsFailed) {
   Open_type(28);
-  const Lorq_region r{0, 63, 1, 0, 15, 1};
-  uint32_t size = 0, bytes = 99;
+  uint32_t bytes = 99;
   ASSERT_EQ(Lorq_AbortSequence(h, 1), 1) << "nothing to abort";
   EXPECT_EQ(Status(), kLorqStatusIdle);
-  ASSERT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 1000, &size), 1);
+  const uint32_t size = Set_up(1000);
   std::vector<uint8_t> buffer(size);
   ASSERT_EQ(Lorq_StartSequence(h, buffer.data()), 1);
   ASSERT_EQ(Lorq_AbortSequence(h, 1), 1);
@@ -128,9 +151,7 @@ TEST_F(LorqSequence, AbortEndsARunningSequenceAsFailed) {
   EXPECT_LT(bytes, size);
   EXPECT_FALSE(Head()->streaming());
   // A finished sequence keeps its status through an abort.
-  uint32_t exposure = 5;
-  ASSERT_EQ(Lorq_SetParam(h, kLorqParamExposure, &exposure), 1);
-  ASSERT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 0, &size), 1);
+  ASSERT_EQ(Set_up(5), size);
   ASSERT_EQ(Lorq_StartSequence(h, buffer.data()), 1);
   ASSERT_EQ(Run_to_end(&bytes), kLorqStatusDone);
   ASSERT_EQ(Lorq_AbortSequence(h, 1), 1);
@@ -139,10 +160,7 @@ TEST_F(LorqSequence, AbortEndsARunningSequenceAsFailed) {
 
 TEST_F(LorqSequence, ClosingTheCameraEndsItsSequence) {
   Open_type(35);
-  const Lorq_region r{0, 63, 1, 0, 15, 1};
-  uint32_t size = 0;
-  ASSERT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 1000, &size), 1);
-  std::vector<uint8_t> buffer(size);
+  std::vector<uint8_t> buffer(Set_up(1000));
   ASSERT_EQ(Lorq_StartSequence(h, buffer.data()), 1);
   ASSERT_EQ(Lorq_CloseCamera(h), 1);
   EXPECT_FALSE(Head()->streaming());
@@ -156,9 +174,7 @@ TEST_F(LorqSequence, ClosingTheCameraEndsItsSequence) {
 
 TEST_F(LorqSequence, ARawDacWrittenAfterTheSetUpStaysThroughTheStart) {
   Open_type(28);
-  const Lorq_region r{0, 63, 1, 0, 15, 1};
-  uint32_t size = 0;
-  ASSERT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 0, &size), 1);
+  const uint32_t size = Set_up();
   uint16_t gain = 100;
   ASSERT_EQ(Lorq_SetParam(h, kLorqParamEmGain, &gain), 1);
   call_slot<int32_t>(o, kWrite_port_register, static_cast<int32_t>(sim::kDaskuRegEmGainDac), int32_t{0x234});
@@ -200,7 +216,7 @@ TEST_F(LorqSequence, SetUpRefusesWhatDoesNotFit) {
     EXPECT_EQ(size, 7u);
   }
   uint32_t size = 0;
-  const Lorq_region r{0, 63, 1, 0, 15, 1};
+  const Lorq_region& r = kSmall;
   EXPECT_EQ(Lorq_SetupSequence(h, 2, 1, nullptr, 5, 0, &size), 0);
   EXPECT_EQ(Lorq_GetErrorCode(), kLorqErrNullPointer);
   EXPECT_EQ(Lorq_SetupSequence(h, 2, 1, &r, 5, 0, nullptr), 0);

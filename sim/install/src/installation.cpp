@@ -180,6 +180,19 @@ void Installation::unplug_last_ftdi() {
 
 std::vector<std::string> Installation::ftdi_descriptions() const { return parts_->ftdi_descriptions; }
 
+InstallDescription Dasku_installation(const std::vector<int32_t>& types) {
+  InstallDescription d;
+  for (size_t i = 0; i < types.size(); ++i) {
+    InstallDaskuHead h;
+    h.type = types[i];
+    h.chip = types[i] == 35 ? 135 : 151;
+    h.serial = "DK-" + std::to_string(i);
+    d.dasku.push_back(h);
+    d.cameras.push_back({"dasku" + std::to_string(i), types[i], "zygige", h.serial});
+  }
+  return d;
+}
+
 void Write_lorq_ini(const std::vector<InstallCamera>& cameras) {
   FILE* f = std::fopen(os::host_path("lorq.ini").c_str(), "w");
   if (f == nullptr) return;

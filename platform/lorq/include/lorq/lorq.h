@@ -36,7 +36,7 @@ inline constexpr uint32_t kLorqParamSetpoint = 0x0102020E;     // 0.01 degree C
 inline constexpr uint32_t kLorqParamShutterMode = 0x09020209;  // 0: disabled
 inline constexpr uint32_t kLorqParamSensorColumns = 0x0602003A;
 inline constexpr uint32_t kLorqParamSensorRows = 0x06020039;
-inline constexpr uint32_t kLorqParamExposure = 0x06030001;
+inline constexpr uint32_t kLorqParamExposure = 0x06030001;    // milliseconds
 inline constexpr uint32_t kLorqParamPixelRate = 0x06020204;  // current speed's rate, 100 kHz units
 
 // Type codes (attribute 2).

@@ -87,6 +87,11 @@ class Installation {
   std::unique_ptr<Parts> parts_;
 };
 
+// Dasku heads of these types (28 or 35; sensor 151 and 135), each with its
+// "lorq.ini" entry "dasku<i>" (Type the head's type, driver "zygige", id its
+// serial text "DK-<i>"), in list order.
+InstallDescription Dasku_installation(const std::vector<int32_t>& types);
+
 // Writes the camera entries as "lorq.ini" into the host folder.
 void Write_lorq_ini(const std::vector<InstallCamera>& cameras);
 
