@@ -387,7 +387,7 @@ int32_t Build_readout_scan_Yarvane(O* o, uint16_t* h, int32_t* hn, uint16_t* v, 
     }
     Superroi_scan_result r{};
     // The leading rows above took the rows above the first band.
-    Build_superroi_scan(o, hc, vc, first, p, &r, 0, false);
+    Build_superroi_scan(o, hc, vc, first, p, &r);
     H += r.h_words;
     V += r.v_words;
     walk_ms += Band_walk_time(o, first);
