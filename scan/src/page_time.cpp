@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "heads/heads.h"
+#include "scan/region_axes.h"
 #include "scan/scan_page.h"
 
 namespace {
@@ -295,7 +296,9 @@ double Compute_scan_page_time(O* o, const uint16_t* h, int32_t hn, const uint16_
   const uint8_t kind = Get_scan_kind(o);
   if (kind == kScanReadout || kind == kScanDirect) {
     p->scan_times[0] = ms;
-    p->readout_time_extra = busy_clear;  // the frame-transfer shift time
+    // The frame-transfer shift time; the intensified head (type 29) keeps
+    // its readout-time correction in that place (its readout builder's).
+    if (o->controller_type != 29) p->readout_time_extra = busy_clear;
     Scan_page_settings* s = Scan_settings(o);
     const double readout = ms + Get_chip_overhead_time(o);
     s->readout_words[0] = static_cast<int32_t>(readout * 1000);
@@ -312,8 +315,10 @@ double Get_chip_overhead_time(O* o) {
 
 int32_t Compute_readout_time(O* o) {
   Set_scan_kind(o, kScanReadout);
+  // The host's regions reach the builders with lines on x.
+  const Scan_regions_scope regions(o);
   int32_t hn = 0, vn = 0;
-  if (!Build_scan_page(o, nullptr, &hn, nullptr, &vn)) return 0;
+  if (!regions.ok() || !Build_scan_page(o, nullptr, &hn, nullptr, &vn)) return 0;
   const int32_t v_limit = private_block(o)->scan_paging == 1 ? 4096 : 3072;
   if (hn >= 0xC0000 || vn >= v_limit || hn < 0 || vn < 0) return 0;
   // Both programs (count + 1 words each) in one block.
