@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "calibration_fixture.h"
 #include "dasku/emgain_block.h"
@@ -488,6 +489,29 @@ TEST_F(CalibrationTest, EachAllocationRefusedInTurnFailsWith9000AndLeavesNoBlock
     EXPECT_EQ(lq_emc_error_code(), C90_UNKNOWN_ERROR);
     EXPECT_EQ(Lorq_GetErrorCode(), kLorqErrNoMemory);
     EXPECT_EQ(Lorq_open_blocks(), blocks);
+  }
+}
+
+TEST_F(CalibrationTest, ATableBeyondItsPageOrWithoutASpeedIsNeverWritten) {
+  Install_head(Standard_head(28, light::kChip512, 32, Low_curve(5.0)));
+  // Four speeds that never reached gain 1000, 2000 points each: 80 038 bytes.
+  std::vector<std::unique_ptr<calvette::Speed_block>> blocks;
+  std::vector<calvette::Speed_block*> pointers;
+  for (int i = 0; i < 4; ++i) {
+    blocks.push_back(std::make_unique<calvette::Speed_block>());
+    blocks.back()->count = 2000;
+    for (int k = 0; k < 2000; ++k) blocks.back()->points[k] = {static_cast<uint16_t>(2 * k), 1.0 + k};
+    pointers.push_back(blocks.back().get());
+  }
+  const std::vector<uint8_t> page = Head0()->flash().bytes(blk::kPageAddress, blk::kPageBytes);
+  for (int32_t speeds : {4, 0}) {
+    SCOPED_TRACE(speeds);
+    calvette::Gain_table table{speeds, pointers.data()};
+    Lorq_reset_control();
+    EXPECT_EQ(calvette::Store_gain_table(0, &table), C90_UNKNOWN_ERROR);
+    EXPECT_EQ(Lorq_calls(Lorq_op::Allocate), 0) << "nothing packed";
+    EXPECT_EQ(g_state.calibration_results.count, 0);
+    EXPECT_EQ(Head0()->flash().bytes(blk::kPageAddress, blk::kPageBytes), page);
   }
 }
 
