@@ -17,8 +17,8 @@ class Plugin_test : public ::testing::Test {
   void SetUp() override {
     fake_lorq::reset();
     calvette::g_state = {};
-    char pattern[] = "/tmp/calvette_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "calvette_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     scratch_ = pattern;
     old_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(scratch_);

@@ -171,7 +171,7 @@ TEST_F(CalvetteLorqTest, CameraKindsOfTheSimulatedHeads) {
 }
 
 TEST_F(CalvetteLorqTest, HeadRegisterWritesOnTheHeadsLog) {
-  Install_heads({{28, 136}});
+  Install_heads({{28, 151}});
   ASSERT_EQ(lq_emc_init_plugin(), 1);
   Plugin_open("dasku0");
   struct Write_case {
@@ -192,7 +192,7 @@ TEST_F(CalvetteLorqTest, HeadRegisterWritesOnTheHeadsLog) {
   for (const Write_case& c : cases) {
     SCOPED_TRACE(c.what);
     Head()->registers().log().clear();
-    ASSERT_EQ(c.call(), C90_SUCCESS);
+    ASSERT_EQ(c.call(), C90_SUCCESS) << "library " << Lorq_GetErrorCode();
     for (const auto& [reg, values] : c.writes) EXPECT_EQ(Writes(0, reg), values) << "register " << reg;
     if (c.library_gain >= 0) {
       uint16_t gain = 0;
@@ -207,3 +207,30 @@ TEST_F(CalvetteLorqTest, HeadRegisterWritesOnTheHeadsLog) {
 }
 
 }  // namespace
+
+// ---- Trace files on the library ---------------------------------------------------------------
+TEST_F(CalvetteLorqTest, TraceFilesTakeTheLibrarysCameraNameAndDisableTheShutter) {
+  Install_heads({{28, 151}});
+  ASSERT_EQ(lq_emc_init_plugin(), 1);
+  Plugin_open("dasku0");
+  int16_t shutter = -1;
+  ASSERT_EQ(Lorq_GetParam(0, kLorqParamShutterMode, kLorqAttrCurrent, &shutter), 1);
+  ASSERT_NE(shutter, 0) << "enabled before";
+  std::FILE* control = std::fopen("emc_trace", "w");
+  ASSERT_NE(control, nullptr);
+  std::fputs(" characterize = 1\n verify = 2\n", control);
+  std::fclose(control);
+  calvette::Trace_files files{};
+  calvette::Trace_switches switches{};
+  ASSERT_EQ(calvette::Open_trace_files(0, &files, &switches), C90_SUCCESS);
+  calvette::Close_trace_files(&files);
+  EXPECT_TRUE(switches.characterize);
+  EXPECT_TRUE(switches.verify_only);
+  ASSERT_EQ(Lorq_GetParam(0, kLorqParamShutterMode, kLorqAttrCurrent, &shutter), 1);
+  EXPECT_EQ(shutter, 0);
+  for (const char* n : {"emc_intensity_search_dasku0", "emc_led_search_dasku0", "emc_calibration_data_dasku0",
+                        "emc_verify_dasku0"})
+    EXPECT_TRUE(std::filesystem::exists(n)) << n;
+  Lorq_fail(Lorq_op::CameraName, 507);
+  EXPECT_EQ(calvette::Open_trace_files(0, &files, &switches), C90_UNKNOWN_ERROR);
+}
