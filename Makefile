@@ -20,6 +20,7 @@ build: setup
 demo: build
 	./build/default/bin/vantix_host
 	./build/default/bin/zygige_demo
+	./build/default/bin/calvette_demo
 	[ ! -x ./build/default/bin/calvetteutil_demo ] || ./build/default/bin/calvetteutil_demo
 
 test: build

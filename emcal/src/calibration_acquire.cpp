@@ -92,7 +92,13 @@ int16_t Free_acquisition_buffer(Calibration_run* run) {
 
 int16_t Acquire_frame(Calibration_run* run, Frame_copy* frame) {
   *frame = {};
-  if (run->buffer == nullptr || !Lorq_StartSequence(run->camera, run->buffer)) return C90_UNKNOWN_ERROR;
+  // The means read every pixel the region implies: a sequence whose frames
+  // are smaller than that holds nothing to read them from.
+  const uint32_t pixels = run->buffer_bytes / 4;
+  const uint32_t needed = static_cast<uint32_t>(Binned_width(run->buffer_region)) *
+                          static_cast<uint32_t>(Binned_height(run->buffer_region));
+  if (run->buffer == nullptr || needed == 0 || pixels < needed) return C90_UNKNOWN_ERROR;
+  if (!Lorq_StartSequence(run->camera, run->buffer)) return C90_UNKNOWN_ERROR;
   bool canceled = false;
   int16_t status = kLorqStatusIdle;
   for (;;) {
@@ -106,12 +112,6 @@ int16_t Acquire_frame(Calibration_run* run, Frame_copy* frame) {
   }
   if (canceled) return C90_CALIBRATION_CANCELED;
   if (status == kLorqStatusFailed) return C90_UNKNOWN_ERROR;
-  // The means read every pixel the region implies: a sequence smaller than
-  // that holds no frame to read.
-  const uint32_t pixels = run->buffer_bytes / 4;
-  const uint32_t needed =
-      static_cast<uint32_t>(Binned_width(run->buffer_region)) * static_cast<uint32_t>(Binned_height(run->buffer_region));
-  if (pixels < needed || needed == 0) return C90_UNKNOWN_ERROR;
   auto* copy = static_cast<uint16_t*>(Lorq_Allocate(pixels * 2, 0));
   if (copy == nullptr) return C90_UNKNOWN_ERROR;
   std::memcpy(copy, static_cast<const uint8_t*>(run->buffer) + run->buffer_bytes / 2, pixels * 2);

@@ -50,17 +50,21 @@ inline Head_fixture Standard_head(int32_t type, uint16_t chip, uint32_t spot, si
 
 class CalibrationTest : public CalvetteLorqTest {
  protected:
-  void Install_head(const calfx::Head_fixture& f) {
+  // `count` heads of the fixture under "dasku0", "dasku1", ...; the
+  // plug-in opens "dasku0".
+  void Install_head(const calfx::Head_fixture& f, int count = 1) {
     sim::InstallDescription d;
-    sim::InstallDaskuHead h;
-    h.type = f.type;
-    h.chip = f.chip;
-    h.serial = "DK-0";
-    h.rates_em = f.rates_em;
-    h.cooling_rate = f.cooling_rate;
-    h.light = f.light;
-    d.dasku.push_back(h);
-    d.cameras.push_back({.name = "dasku0", .type = f.type, .driver = "zygige", .id = h.serial});
+    for (int i = 0; i < count; ++i) {
+      sim::InstallDaskuHead h;
+      h.type = f.type;
+      h.chip = f.chip;
+      h.serial = "DK-" + std::to_string(i);
+      h.rates_em = f.rates_em;
+      h.cooling_rate = f.cooling_rate;
+      h.light = f.light;
+      d.dasku.push_back(h);
+      d.cameras.push_back({.name = "dasku" + std::to_string(i), .type = f.type, .driver = "zygige", .id = h.serial});
+    }
     Install(d);
     ASSERT_EQ(Lorq_OpenLibrary(), 1);
     ASSERT_EQ(lq_emc_init_plugin(), 1);

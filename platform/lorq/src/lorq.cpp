@@ -249,6 +249,8 @@ VX_EXPORT int16_t Lorq_OpenCamera(const char* name, int16_t* handle, int16_t mod
     c.sequence = Sequence{};
   }
   *handle = static_cast<int16_t>(n);
+  int32_t chosen = 0;
+  if (Chosen_answer(Lorq_op::OpenCamera, &chosen)) *handle = static_cast<int16_t>(chosen);
   return 1;
 }
 

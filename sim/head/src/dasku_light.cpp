@@ -124,7 +124,7 @@ dasku_images::EmgainCurve Exponential_curve(uint16_t at, double top) {
   return c;
 }
 
-dasku_images::EmgainCurve Curve_to_1000() { return Exponential_curve(2600, 1000.0); }
+dasku_images::EmgainCurve Curve_to_1000() { return Exponential_curve(2600, 1001.0); }
 dasku_images::EmgainCurve Curve_never_1000() { return Exponential_curve(4095, 500.0); }
 dasku_images::EmgainCurve Curve_to_1000_late() { return Exponential_curve(3000, 1000.0); }
 

@@ -34,7 +34,7 @@ TEST(DaskuLightCurves, FixtureCurvesRiseToTheirNamedGain) {
     EmgainCurve curve;
     uint16_t at;
     double top;
-  } const cases[] = {{"to 1000 at 2600", fx::Curve_to_1000(), 2600, 1000.0},
+  } const cases[] = {{"to 1000 at 2600", fx::Curve_to_1000(), 2600, 1001.0},
                      {"to 1000 at 3000", fx::Curve_to_1000_late(), 3000, 1000.0},
                      {"never 1000", fx::Curve_never_1000(), 4095, 500.0}};
   for (const Case& k : cases) {

@@ -40,8 +40,9 @@ VX_API void Lorq_fail(Lorq_op op, int16_t code, int32_t skip = 0, int32_t times 
 // GetParam of (id, attribute) succeeds with this value (written with the
 // attribute's width) until the control is reset, camera or no camera.
 VX_API void Lorq_answer_param(uint32_t id, int16_t attribute, int32_t value);
-// The camera count, capability, sequence status or set-up byte size these
-// operations answer (after their checks) until the control is reset.
+// The camera count, capability, sequence status, set-up byte size or the
+// handle of an opened camera these operations answer (after their checks)
+// until the control is reset.
 VX_API void Lorq_answer(Lorq_op op, int32_t value);
 // Calls of an operation since the last reset (failed ones included).
 VX_API int32_t Lorq_calls(Lorq_op op);
