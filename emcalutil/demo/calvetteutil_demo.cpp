@@ -31,14 +31,14 @@ int main() {
   os::use_virtual_clock(true, 0);
   sim::InstallDescription d;
   // A 512 x 512 head with its EM port at 5 and 10 MHz under the calibration
-  // light: a bright spot whose gain reaches 1000 at DAC 2600.
+  // light: a bright spot whose gain reaches 1000 at DAC 400.
   sim::InstallDaskuHead head;
   head.type = 28;
   head.chip = sim::dasku_light::kChip512;
   head.rates_em = 0x3000;
   head.serial = "DK-0001";
   head.setpoint = -60.0;
-  head.light = sim::dasku_light::Standard(head.chip, 192, 192, sim::dasku_light::Curve_to_1000());
+  head.light = sim::dasku_light::Standard(head.chip, 192, 192, sim::dasku_light::Exponential_curve(400, 1000));
   d.dasku.push_back(head);
   d.cameras.push_back({.name = "dasku0", .type = 28, .driver = "zygige", .id = head.serial});
   sim::Installation install(d);

@@ -122,7 +122,7 @@ bool Text_front_end::command(const std::string& line) {
     return true;
   }
   if (verb == "until" && parse_number(arg, &n)) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (ui_.active() && ui_.text(static_cast<int>(n)) != rest) {
       if (std::chrono::steady_clock::now() > deadline) {
         out_ << "  (still " << quoted(ui_.text(static_cast<int>(n))) << ")\n";

@@ -11,7 +11,7 @@
 //   answer ok|yes|no|cancel  the answer of the next message box
 //   wait <ms>                run the queue and the timers for that long
 //   until <id> <text>        run in 1 ms steps until the control reads text
-//                            (at most a minute of real time); the clock is
+//                            (at most ten minutes of real time); the clock is
 //                            moved only while no other thread runs, so that
 //                            a worker's own waits set the pace
 //   show                     print the active dialog's controls
