@@ -36,14 +36,14 @@ class CalvetteUtilRoad : public LorqTest {
     ui.set_observer(nullptr);
     LorqTest::TearDown();
   }
-  // A 512 x 512 head, EM port at 5 and 10 MHz, under a bright spot whose
+  // A 512 x 512 head, its EM port at 5 MHz alone, under a bright spot whose
   // gain reaches 1000 at DAC 400 (a short sweep).
   void Install_lit_head() {
     sim::InstallDescription d;
     sim::InstallDaskuHead h;
     h.type = 28;
     h.chip = sim::dasku_light::kChip512;
-    h.rates_em = 0x3000;
+    h.rates_em = 0x1000;
     h.serial = "DK-0";
     h.light = sim::dasku_light::Standard(h.chip, 192, 192, sim::dasku_light::Exponential_curve(400, 1000));
     d.dasku.push_back(h);
