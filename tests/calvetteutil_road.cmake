@@ -7,7 +7,8 @@ if(TARGET Calvette AND TARGET Lorq32)
     vx_test(${t} ${CMAKE_CURRENT_LIST_DIR}/${src} LIBS CalvetteUtilDialog Calvette Lorq32 SimInstall SimHead SimGige
             SimBase)
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/platform/lorq/tests
-                               ${PROJECT_SOURCE_DIR}/platform/os/tests ${PROJECT_SOURCE_DIR}/tests)
+                               ${PROJECT_SOURCE_DIR}/platform/os/tests ${PROJECT_SOURCE_DIR}/tests
+                               ${PROJECT_SOURCE_DIR}/emcalutil/demo)
     foreach(lib nvram Brisk32 Scrivel Wendel intrapixel_data)
       if(TARGET ${lib})
         add_dependencies(${t} ${lib})

@@ -10,9 +10,9 @@
 #include "calibration_dialog.h"
 #include "dialog/dialog.h"
 #include "eventually.h"
+#include "lit_head.h"
 #include "lorq_fixture.h"
 #include "resources.h"
-#include "sim/dasku_light.h"
 #include "texts.h"
 
 namespace calvette_util {
@@ -36,20 +36,8 @@ class CalvetteUtilRoad : public LorqTest {
     ui.set_observer(nullptr);
     LorqTest::TearDown();
   }
-  // A 512 x 512 head, its EM port at 5 MHz alone, under a bright spot whose
-  // gain reaches 1000 at DAC 400 (a short sweep).
-  void Install_lit_head() {
-    sim::InstallDescription d;
-    sim::InstallDaskuHead h;
-    h.type = 28;
-    h.chip = sim::dasku_light::kChip512;
-    h.rates_em = 0x1000;
-    h.serial = "DK-0";
-    h.light = sim::dasku_light::Standard(h.chip, 192, 192, sim::dasku_light::Exponential_curve(400, 1000));
-    d.dasku.push_back(h);
-    d.cameras.push_back({.name = "dasku0", .type = 28, .driver = "zygige", .id = h.serial});
-    Install(d);
-  }
+  // The lit head of the demo (emcalutil/demo/lit_head.h).
+  void Install_lit_head() { Install(Lit_head_installation()); }
   // Runs the timer a second at a time until the control reads `text`, for at
   // most `seconds` of virtual time.
   bool tick_until(int control, const std::string& text, int seconds = 3600) {
