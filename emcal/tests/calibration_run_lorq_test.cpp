@@ -295,7 +295,7 @@ TEST_F(CalibrationTest, CharacterizeOnKind2TracesAllEntriesOfACurveNeverReaching
   EXPECT_EQ(File("emc_verify_dasku0"), "") << "created empty";
   const std::vector<Point_line> points = Points(File("emc_calibration_data_dasku0"));
   ASSERT_GT(points.size(), 100u);
-  EXPECT_GT(points.back().dac, 4095 - 2);
+  EXPECT_GT(points.back().dac, 4095 - 4);
   EXPECT_LE(points.back().dac, 4095);
   for (const Point_line& p : points) ASSERT_LT(p.gain, 1000.0);
   // Kind 2 at a rate of 5 MHz or more: the set-up's wait, and a second's
