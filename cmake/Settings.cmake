@@ -70,12 +70,18 @@ function(vx_program name)
   target_compile_options(${name} PRIVATE ${VX_WARNINGS})
 endfunction()
 
-# vx_test(NAME SOURCES... [LIBS libs...]): a GoogleTest program registered with CTest.
+# vx_test(NAME SOURCES... [LIBS libs...] [TIMEOUT seconds]): a GoogleTest
+# program registered with CTest; each test may take 120 seconds unless the
+# program gives another limit (runs of many simulated frames under the
+# sanitizers).
 function(vx_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${VX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${VX_BIN_DIR}
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()

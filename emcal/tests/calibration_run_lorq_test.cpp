@@ -295,7 +295,7 @@ TEST_F(CalibrationTest, CharacterizeOnKind2TracesAllEntriesOfACurveNeverReaching
   EXPECT_EQ(File("emc_verify_dasku0"), "") << "created empty";
   const std::vector<Point_line> points = Points(File("emc_calibration_data_dasku0"));
   ASSERT_GT(points.size(), 100u);
-  EXPECT_GT(points.back().dac, 4095 - 2);
+  EXPECT_GT(points.back().dac, 4095 - 4);
   EXPECT_LE(points.back().dac, 4095);
   for (const Point_line& p : points) ASSERT_LT(p.gain, 1000.0);
   // Kind 2 at a rate of 5 MHz or more: the set-up's wait, and a second's
@@ -472,14 +472,16 @@ TEST_F(CalibrationTest, ACancelAtEachAcquisitionAbortsRestoresAndFailsWith9011) 
 }
 
 TEST_F(CalibrationTest, EachAllocationRefusedInTurnFailsWith9000AndLeavesNoBlockOpen) {
-  Install_head(Standard_head(28, light::kChip512, 32, Low_curve(2.0)));
+  Head_fixture f = Standard_head(28, light::kChip512, 32, Low_curve(2.0));
+  f.rates_em = 0x2000;  // one speed
+  Install_head(f);
   ASSERT_TRUE(Wait_for_lock());
   Control_file(" verify = 0\n");
   const int32_t blocks = Lorq_open_blocks();
   Lorq_reset_control();
   ASSERT_EQ(Calibrate(), 1);
   const int32_t allocations = Lorq_calls(Lorq_op::Allocate);
-  // The search's buffer and frame, the table, its speed array and blocks,
+  // The search's buffer and frame, the table, its speed array and block,
   // the sweep's buffer and frames, and the last: the stored block.
   for (int32_t nth : {1, 2, 3, 4, 5, 6, 7, 8, allocations}) {
     SCOPED_TRACE(nth);

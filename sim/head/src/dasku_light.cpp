@@ -124,8 +124,16 @@ dasku_images::EmgainCurve Exponential_curve(uint16_t at, double top) {
   return c;
 }
 
-dasku_images::EmgainCurve Curve_to_1000() { return Exponential_curve(2600, 1001.0); }
-dasku_images::EmgainCurve Curve_never_1000() { return Exponential_curve(4095, 500.0); }
+dasku_images::EmgainCurve Curve_to_1000() {
+  // Exponential to gain 200 at DAC 2480, then straight to 1001 at 2600.
+  dasku_images::EmgainCurve c;
+  for (const auto& p : Exponential_curve(2480, 200.0))
+    if (p.first <= 2480) c.push_back(p);
+  c.emplace_back(2600, 1001.0);
+  c.emplace_back(4095, 5000.0);
+  return c;
+}
+dasku_images::EmgainCurve Curve_never_1000() { return Exponential_curve(4095, 150.0); }
 dasku_images::EmgainCurve Curve_to_1000_late() { return Exponential_curve(3000, 1000.0); }
 
 bool Place_sensor(uint16_t chip, DaskuLight* light) {

@@ -36,7 +36,7 @@ TEST(DaskuLightCurves, FixtureCurvesRiseToTheirNamedGain) {
     double top;
   } const cases[] = {{"to 1000 at 2600", fx::Curve_to_1000(), 2600, 1001.0},
                      {"to 1000 at 3000", fx::Curve_to_1000_late(), 3000, 1000.0},
-                     {"never 1000", fx::Curve_never_1000(), 4095, 500.0}};
+                     {"never 1000", fx::Curve_never_1000(), 4095, 150.0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(sim::Gain_at(k.curve, 0), 1.0);

@@ -109,11 +109,11 @@ bool Place_sensor(uint16_t chip, DaskuLight* light);
 // sampled every 50 DAC values (and at `at` itself), going on at the same
 // rate to DAC 4095.
 dasku_images::EmgainCurve Exponential_curve(uint16_t at, double top);
-// Gain 1000 at DAC 2600 as the calibration measures it: 1001 there (the
-// head exposes 100 and 50 ms 0.06 % short, in 100 ns steps of a 10-bit
-// mantissa), 995 at DAC 2598.
+// Gain 1000 at DAC 2600 as the calibration measures it: exponential to 200
+// at DAC 2480, then straight to 1001 at 2600 (the head exposes 100 and 50 ms
+// 0.06 % short, in 100 ns steps of a 10-bit mantissa), 987 at DAC 2598.
 dasku_images::EmgainCurve Curve_to_1000();
-// Gain 500 at DAC 4095: the sweep passes all 4096 entries without reaching 1000.
+// Gain 150 at DAC 4095: the sweep passes all 4096 entries without reaching 1000.
 dasku_images::EmgainCurve Curve_never_1000();
 // Gain 1000 at DAC 3000 (a second EM speed, slower rise).
 dasku_images::EmgainCurve Curve_to_1000_late();
