@@ -216,6 +216,12 @@ Head_family_row Yarvane_family_row() {
   r.build_intrapixel_times = Build_intrapixel_times_Yarvane;
   r.get_intrapixel_time = Get_intrapixel_time_Yarvane;
   r.get_vertical_time = Get_span_pixel_time_Yarvane;
+  r.build_readout_scan = Build_readout_scan_Yarvane;
+  r.build_clean_scan = Build_clean_scan_Yarvane;
+  r.use_scan_loops = Use_scan_loops_Yarvane;
+  r.emit_vertical_shifts = Emit_vertical_shifts_Yarvane;
+  r.emit_h_en = Emit_h_en_Yarvane;
+  r.print_scan_word = Print_scan_word_Yarvane;
   r.config_file = "yrvn3_config.txt";
   r.diag_codes[0] = {301, 301, Set_diag_option_Yarvane, Get_diag_option_Yarvane};
   r.diag_codes[1] = {350, 353, Set_diag_tg_Yarvane, Get_diag_tg_Yarvane};
