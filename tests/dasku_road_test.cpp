@@ -28,7 +28,7 @@ struct Road_case {
   int32_t port;
   int32_t rate;
   // Regions: rows first..last binned by, columns first..last binned by.
-  std::vector<std::array<int32_t, 6>> regions;
+  std::vector<Host_region> regions;
   int32_t em_gain;
   int32_t speed_before;  // an ADC speed programmed first (0: none)
   uint32_t width, height;
@@ -37,6 +37,8 @@ struct Road_case {
 const Road_case kRoads[] = {
     {"dasku_full_frame_em", 28, 151, kDaskuEmPort, 19, {}, 50, 0, 0, 0},
     {"dasku_binned_region_normal", 28, 151, kDaskuNormalPort, 11, {{11, 40, 3, 101, 300, 4}}, 1, 0, 50, 10},
+    // 20 rows by 60 columns: read across, it would be 60 lines of 20.
+    {"dasku_wide_region_normal", 28, 151, kDaskuNormalPort, 11, {{5, 24, 1, 31, 90, 1}}, 1, 0, 60, 20},
     {"dasku_two_regions_em", 28, 151, kDaskuEmPort, 19, {{5, 14, 1, 21, 60, 1}, {51, 70, 2, 201, 280, 2}}, 10, 0, 40,
      20},
     {"daskuhs_binned_region_em", 35, 135, kDaskuEmPort, 21, {{11, 40, 2, 101, 300, 2}}, 20, 0, 100, 15},
@@ -54,7 +56,6 @@ class DaskuRoad : public HeadTest, public testing::WithParamInterface<Road_case>
   }
   Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
   int32_t Set(int32_t code, int32_t v) { return Call<int32_t>(kSetLongParam, code, v); }
-  std::vector<Access_rect_node> nodes_;
 };
 
 TEST_P(DaskuRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
@@ -77,18 +78,7 @@ TEST_P(DaskuRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
   ASSERT_EQ(Set(318, c.em_gain), 1);
   ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 5.0), 1);
   ASSERT_EQ(Call<int32_t>(kSet_frame_count, int32_t{2}), 1);
-  for (const auto& r : c.regions) {
-    Access_rect_node n{};
-    n.x_start = r[0];
-    n.x_end = r[1];
-    n.group_x = r[2];
-    n.y_start = r[3];
-    n.y_end = r[4];
-    n.group_y = r[5];
-    nodes_.push_back(n);
-  }
-  for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
-  o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, c.regions));
 
   std::vector<uint8_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * 2 * 4, 0);
   Kelda_SetLongParam(Dc(), kDcUserBufferOn, 1);
@@ -137,7 +127,6 @@ TEST_P(DaskuRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
     Call<int32_t>(kUnlock_frame_data);
   }
   Call<int32_t>(kStop_acquisition);
-  o->regions_by_x = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DaskuRoad, testing::ValuesIn(kRoads),

@@ -19,7 +19,7 @@ struct Road_case {
   const char* name;
   int32_t mode;
   // Regions: rows first..last binned by, columns first..last binned by.
-  std::vector<std::array<int32_t, 6>> regions;
+  std::vector<Host_region> regions;
   int32_t amplifier;
   int32_t rate;
   uint32_t width, height;  // of the binned image
@@ -28,6 +28,8 @@ struct Road_case {
 const Road_case kRoads[] = {
     {"full_frame", 1, {}, 1, 13, 1340, 100},
     {"binned_region", 1, {{11, 40, 3, 101, 300, 4}}, 1, 11, 50, 10},
+    // 20 rows by 60 columns: read across, it would be 60 lines of 20.
+    {"wide_region", 1, {{5, 24, 1, 31, 90, 1}}, 1, 13, 60, 20},
     {"two_regions", 1, {{5, 14, 1, 21, 60, 1}, {51, 70, 2, 201, 280, 2}}, 1, 13, 40, 20},
     {"amplifier_3_at_10_MHz", 1, {{1, 100, 1, 1, 1340, 1}}, 3, 19, 1340, 100},
     {"kinetics_binned", 3, {{21, 60, 4, 1, 1340, 2}}, 1, 10, 670, 10},
@@ -37,7 +39,6 @@ class GultaRoad : public HeadTest, public testing::WithParamInterface<Road_case>
  protected:
   GultaRoad() : HeadTest(sim::head_profiles::gulta()) {}
   Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
-  std::vector<Access_rect_node> nodes_;
 };
 
 TEST_P(GultaRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
@@ -58,18 +59,7 @@ TEST_P(GultaRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
   ASSERT_EQ(Call<int32_t>(kSet_controller_speed, c.rate), 1);
   ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 5.0), 1);
   ASSERT_EQ(Call<int32_t>(kSet_frame_count, int32_t{2}), 1);
-  for (const auto& r : c.regions) {
-    Access_rect_node n{};
-    n.x_start = r[0];
-    n.x_end = r[1];
-    n.group_x = r[2];
-    n.y_start = r[3];
-    n.y_end = r[4];
-    n.group_y = r[5];
-    nodes_.push_back(n);
-  }
-  for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
-  o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, c.regions));
 
   // Room for four frames of the whole sensor; Initialize programs the head
   // and hands the data collection the readout's image size.
@@ -110,7 +100,6 @@ TEST_P(GultaRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
     Call<int32_t>(kUnlock_frame_data);
   }
   Call<int32_t>(kStop_acquisition);
-  o->regions_by_x = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GultaRoad, testing::ValuesIn(kRoads),

@@ -21,7 +21,7 @@ using road::Words;
 
 struct Road_case {
   const char* name;
-  std::vector<std::array<int32_t, 6>> regions;  // rows first, last, group; columns first, last, group
+  std::vector<Host_region> regions;  // rows first, last, group; columns first, last, group
   std::array<int, 4> counters, sixteen;
   uint32_t width, height;
 };
@@ -36,7 +36,6 @@ const Road_case kRoads[] = {
 class KarvokRoad : public HeadTest, public testing::WithParamInterface<Road_case> {
  protected:
   KarvokRoad() : HeadTest(sim::head_profiles::karvok(171, 257, 0x0E00)) {}  // 500 kHz, 1 and 2 MHz
-  std::vector<Access_rect_node> nodes_;
 };
 
 TEST_P(KarvokRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
@@ -59,17 +58,7 @@ TEST_P(KarvokRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
     set_private_byte(o, 1088 + i, static_cast<uint8_t>(c.counters[i]));
     set_private_byte(o, 1092 + i, static_cast<uint8_t>(c.sixteen[i]));
   }
-  for (const auto& r : c.regions) {
-    Access_rect_node n{};
-    n.x_start = r[0];
-    n.x_end = r[1];
-    n.group_x = r[2];
-    n.y_start = r[3];
-    n.y_end = r[4];
-    n.group_y = r[5];
-    nodes_.push_back(n);
-  }
-  o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, c.regions));
 
   std::vector<uint8_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * 2 * 4, 0);
   auto* dc = static_cast<Datacollect_object*>(o->datacollect);
@@ -121,7 +110,6 @@ TEST_P(KarvokRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
     Call<int32_t>(kUnlock_frame_data);
   }
   Call<int32_t>(kStop_acquisition);
-  o->regions_by_x = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, KarvokRoad, testing::ValuesIn(kRoads),

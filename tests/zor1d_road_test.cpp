@@ -66,7 +66,6 @@ const Road_case kRoads[] = {
 class Zor1DRoad : public HeadTest, public testing::WithParamInterface<Road_case> {
  protected:
   Zor1DRoad() : HeadTest(sim::head_profiles::zor1d(168, 0x0AA0, GetParam().d)) {}
-  std::vector<Access_rect_node> nodes_;
 };
 
 TEST_P(Zor1DRoad, FramesInTheHostsBufferAreTheLinesOfThePageSent) {
@@ -86,18 +85,9 @@ TEST_P(Zor1DRoad, FramesInTheHostsBufferAreTheLinesOfThePageSent) {
   ASSERT_EQ(Call<int32_t>(kSet_controller_speed, c.rate), 1);
   ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 5.0), 1);
   ASSERT_EQ(Call<int32_t>(kSet_frame_count, int32_t{2}), 1);
-  for (const auto& r : c.columns) {
-    Access_rect_node n{};
-    n.x_start = 1;
-    n.x_end = 1;
-    n.group_x = 1;
-    n.y_start = r[0];
-    n.y_end = r[1];
-    n.group_y = 1;
-    nodes_.push_back(n);
-  }
-  for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
-  o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
+  std::vector<Host_region> regions;
+  for (const auto& r : c.columns) regions.push_back({1, 1, 1, r[0], r[1], 1});
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, regions));
 
   std::vector<uint8_t> host(static_cast<size_t>(o->sensor_columns) * 2 * 4, 0);
   auto* dc = static_cast<Datacollect_object*>(o->datacollect);
@@ -131,7 +121,6 @@ TEST_P(Zor1DRoad, FramesInTheHostsBufferAreTheLinesOfThePageSent) {
     Call<int32_t>(kUnlock_frame_data);
   }
   Call<int32_t>(kStop_acquisition);
-  o->regions_by_x = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, Zor1DRoad, testing::ValuesIn(kRoads),

@@ -14,6 +14,7 @@
 #include "port/dorvik.h"
 #include "scan/program_set.h"
 #include "scan/readout_block.h"
+#include "scan/region_axes.h"
 #include "scan/scan_time.h"
 #include "scan/superroi.h"
 #include "scan/writer.h"
@@ -66,7 +67,7 @@ void Fill_request_fields(O* o) {
   rb->clean_y_length = -1;
   rb->kinds67_window = nullptr;
   rb->kinds67_x_length = rb->kinds67_shift_count = rb->kinds67_y_length = 0;
-  rb->regions_flag = o->regions_by_y != nullptr && (o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0) ? 1 : 0;
+  rb->regions_flag = Scan_regions_in_use(o) ? 1 : 0;
 }
 
 // Readout scheme 4: the chosen loop decomposition of the chip (items 7, 4
@@ -93,14 +94,10 @@ uint8_t Loop_factor_window(O* o) {
 // lines on x: it is handed the transposed copy for the generation.
 int32_t Generate(O* o, uint8_t kind, std::vector<uint8_t>& buffer, int32_t limit) {
   Set_scan_program_kind(o, kind);
-  Access_rect_node* regions = Transposed_regions_KX133(o);
-  if (regions == nullptr && Readout_block(o)->regions_flag != 0) return -1;
-  void* saved = o->regions_by_x;
-  o->regions_by_x = regions;
+  const Scan_regions_scope regions(o);
+  if (!regions.ok()) return -1;
   int32_t count = 0;
   const int16_t ok = Write_scan_control_code(o, nullptr, &count, buffer.data(), static_cast<int32_t>(buffer.size()));
-  o->regions_by_x = saved;
-  Free_transposed_regions_KX133(regions);
   return ok != 0 && count < limit ? count : -1;
 }
 

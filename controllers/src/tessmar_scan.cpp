@@ -7,10 +7,10 @@
 #include "controllers/register_controller.h"
 #include "controllers/tessmar.h"
 #include "core/memory.h"
-#include "kx133/kx133_program.h"
 #include "port/dorvik.h"
 #include "scan/bytecode.h"
 #include "scan/readout_block.h"
+#include "scan/region_axes.h"
 #include "scan/writer.h"
 
 namespace {
@@ -45,20 +45,15 @@ void Fill_readout_block(O* o) {
   rb->loop_depth = kWriterOption;
   rb->dual_readout = 0;
   rb->clean_y_length = -1;
-  rb->regions_flag = o->regions_by_y != nullptr && (o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0);
+  rb->regions_flag = Scan_regions_in_use(o) ? 1 : 0;
 }
 
 // The writer's program with the object's regions in its orientation (lines
 // along the rows). 0 when it cannot be written; *length its bytes.
 int16_t Write_program(O* o, Scan_code_request* request, uint8_t* buffer, int32_t size, int32_t* length) {
-  void* saved = o->regions_by_x;
-  Access_rect_node* regions = Transposed_regions_KX133(o);
-  if (regions == nullptr && Readout_block(o)->regions_flag != 0) return 0;
-  o->regions_by_x = regions;
-  const int16_t ok = Write_scan_control_code(o, request, length, buffer, size);
-  o->regions_by_x = saved;
-  Free_transposed_regions_KX133(regions);
-  return ok;
+  const Scan_regions_scope regions(o);
+  if (!regions.ok()) return 0;
+  return Write_scan_control_code(o, request, length, buffer, size);
 }
 
 // A mirrored coordinate pair (first, last) about `count`; false when it

@@ -9,6 +9,7 @@
 #include "datacollect/kelda.h"
 #include "diag/diag_heads.h"
 #include "heads/heads.h"
+#include "scan/region_axes.h"
 
 namespace {
 
@@ -394,8 +395,10 @@ int32_t Build_and_download_scan_program(O* o, int32_t h_limit, int32_t v_limit) 
   uint16_t* h = nullptr;
   uint16_t* v = nullptr;
   int32_t result = 0;
-  if (Build_scan_page(o, nullptr, &hn, nullptr, &vn) && hn < h_limit && vn < v_limit && hn >= 0 && vn >= 0 &&
-      (hn > 0 || vn > 0)) {
+  // The host's regions reach the builders with lines on x.
+  const Scan_regions_scope regions(o);
+  if (regions.ok() && Build_scan_page(o, nullptr, &hn, nullptr, &vn) && hn < h_limit && vn < v_limit && hn >= 0 &&
+      vn >= 0 && (hn > 0 || vn > 0)) {
     // Each program's buffer holds count x 4 bytes.
     if (hn > 0) h = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(hn) * 4));
     if (vn > 0) v = static_cast<uint16_t*>(Alloc_memory(static_cast<size_t>(vn) * 4));

@@ -5,6 +5,7 @@
 // log in the form "W 0x8=0x1/2".
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,28 @@ inline sim::HeadProfile Profile_with(uint16_t head_code, uint16_t chip) {
 }
 
 inline uint32_t Address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// A readout region as a host asks for it: rows first, last, group; columns
+// first, last, group.
+using Host_region = std::array<int32_t, 6>;
+constexpr int kAdd_access_rect = 160;
+// Sets the regions the way a host does: the old ones cleared (slot 171);
+// for each new one the row and column group sizes (slots 156, 158) and its
+// rectangle (slot 160: first column, first row, last column, last row); then
+// both access-pattern switches on (slots 172, 174). No region leaves the
+// switches off: the whole sensor is read. The object's lists own the nodes.
+inline void Set_host_regions(Controller_object* o, const std::vector<Host_region>& regions) {
+  ASSERT_EQ(call_slot<int32_t>(o, kClear_access_pattern), 1);
+  if (regions.empty()) return;
+  for (const Host_region& r : regions) {
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_groupsize_y, r[2]), 1);
+    ASSERT_EQ(call_slot<int32_t>(o, kSet_groupsize_x, r[5]), 1);
+    const int32_t rect[4] = {r[3], r[0], r[4], r[1]};
+    ASSERT_EQ(call_slot<int32_t>(o, kAdd_access_rect, rect), 1);
+  }
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1}), 1);
+  ASSERT_EQ(call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1}), 1);
+}
 
 class HeadTest : public ::testing::Test {
  protected:

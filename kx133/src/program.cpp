@@ -14,6 +14,7 @@
 #include "kx133/kx133_registers.h"
 #include "port/dorvik.h"
 #include "scan/readout_block.h"
+#include "scan/region_axes.h"
 #include "scan/scan_time.h"
 #include "scan/superroi.h"
 #include "scan/writer.h"
@@ -346,7 +347,7 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
   // 3.
   auto* clean = static_cast<uint8_t*>(Alloc_memory(kKX133CleanProgramBytes));
   auto* buffer = static_cast<uint8_t*>(Alloc_memory(kKX133ReadoutBufferBytes));
-  Access_rect_node* regions = Transposed_regions_KX133(o);
+  Access_rect_node* regions = Transposed_regions(o);
   int32_t result = 1;
   if (clean == nullptr || buffer == nullptr ||
       (regions == nullptr && o->regions_by_y != nullptr &&
@@ -483,7 +484,7 @@ int32_t Setup_readout_program_KX133(O* o, int32_t load_address, int32_t keep_tim
   // 15.
   g.program_start_address = 0;
   o->regions_by_x = saved_regions;
-  Free_transposed_regions_KX133(regions);
+  Free_transposed_regions(regions);
   if (clean != nullptr) Free_memory(clean);
   if (buffer != nullptr) Free_memory(buffer);
   o->sensorMode = saved_mode;

@@ -123,16 +123,17 @@ void Dump_listing(O* o, FILE* f, bool horizontal, const uint16_t* w, int32_t n) 
   }
 }
 
-// The regions as the user gave them, in the order given: pixels (X) over
-// the node's y range, rows (Y) over its x range, as the bands read them.
+// The regions as the user gave them, in the order given (the object's own
+// nodes: columns on x, rows on y): pixels (X) over the node's x range, rows
+// (Y) over its y range.
 void Dump_user_rois(O* o, FILE* f) {
   std::fprintf(f, "              User Defined ROIs\n");
   int32_t number = 0;
   for (const auto* n = static_cast<const Access_rect_node*>(o->first_region); n != nullptr; n = n->newer) {
-    const int32_t px_bin = std::max<int32_t>(n->group_y, 1), row_bin = std::max<int32_t>(n->group_x, 1);
-    std::fprintf(f, "ROI %-2d  X:  %5d - %5d   %3d\n", ++number, n->y_start, n->y_end, px_bin);
-    std::fprintf(f, "        Y:  %5d - %5d   %3d    %5d x %-5d\n", n->x_start, n->x_end, row_bin,
-                 (n->y_end - n->y_start + 1) / px_bin, (n->x_end - n->x_start + 1) / row_bin);
+    const int32_t px_bin = std::max<int32_t>(n->group_x, 1), row_bin = std::max<int32_t>(n->group_y, 1);
+    std::fprintf(f, "ROI %-2d  X:  %5d - %5d   %3d\n", ++number, n->x_start, n->x_end, px_bin);
+    std::fprintf(f, "        Y:  %5d - %5d   %3d    %5d x %-5d\n", n->y_start, n->y_end, row_bin,
+                 (n->x_end - n->x_start + 1) / px_bin, (n->y_end - n->y_start + 1) / row_bin);
   }
 }
 

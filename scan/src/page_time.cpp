@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "heads/heads.h"
+#include "scan/region_axes.h"
 #include "scan/scan_page.h"
 
 namespace {
@@ -312,8 +313,10 @@ double Get_chip_overhead_time(O* o) {
 
 int32_t Compute_readout_time(O* o) {
   Set_scan_kind(o, kScanReadout);
+  // The host's regions reach the builders with lines on x.
+  const Scan_regions_scope regions(o);
   int32_t hn = 0, vn = 0;
-  if (!Build_scan_page(o, nullptr, &hn, nullptr, &vn)) return 0;
+  if (!regions.ok() || !Build_scan_page(o, nullptr, &hn, nullptr, &vn)) return 0;
   const int32_t v_limit = private_block(o)->scan_paging == 1 ? 4096 : 3072;
   if (hn >= 0xC0000 || vn >= v_limit || hn < 0 || vn < 0) return 0;
   // Both programs (count + 1 words each) in one block.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "head_fixture.h"
 #include "test_family.h"
 
 namespace page_cases {
@@ -46,11 +47,16 @@ inline std::vector<ReadoutCase> Readout_cases() {
   };
 }
 
-// The case's regions (owned by `regions`), loops, sensor mode and row decimation.
-inline void Apply(const ReadoutCase& c, Controller_object* o, test_family::Regions* regions) {
-  *regions = {};
-  for (const Region& r : c.regions) regions->add(r.row0, r.row1, r.row_bin, r.col0, r.col1, r.col_bin);
-  regions->attach(o);
+// The regions as a host sets them.
+inline void Set_regions(Controller_object* o, const std::vector<Region>& rs) {
+  std::vector<Host_region> host;
+  for (const Region& r : rs) host.push_back({r.row0, r.row1, r.row_bin, r.col0, r.col1, r.col_bin});
+  Set_host_regions(o, host);
+}
+
+// The case's regions (set as a host sets them), loops, sensor mode and row decimation.
+inline void Apply(const ReadoutCase& c, Controller_object* o) {
+  Set_regions(o, c.regions);
   test_family::Loops_allowed() = c.loops;
   o->sensorMode = c.frame_transfer ? 2 : 0;
   Scan_settings(o)->storage_rows = c.frame_transfer ? o->sensor_rows : 0;

@@ -51,7 +51,6 @@ Debug_lines& Debug() {
 class PageRoadTest : public HeadTest {
  protected:
   test_family::Row row;
-  test_family::Regions regions;
   std::vector<uint16_t> host;
 
   void SetUp() override {
@@ -71,10 +70,6 @@ class PageRoadTest : public HeadTest {
     Kelda_SetLongParam(Dc(), kDcUserBufferOn, 1);
     Kelda_SetLongParam(Dc(), kDcUserBuffer, Address_of(host.data()));
     Kelda_SetLongParam(Dc(), kDcUserBufferBytes, static_cast<uint32_t>(host.size() * 2));
-  }
-  void TearDown() override {
-    if (o != nullptr) o->regions_by_x = nullptr;
-    HeadTest::TearDown();
   }
   Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
 
@@ -115,7 +110,7 @@ class PageRoadTest : public HeadTest {
 TEST_F(PageRoadTest, ReadoutPagesReachTheHostPixelByPixel) {
   for (const page_cases::ReadoutCase& c : page_cases::Readout_cases()) {
     SCOPED_TRACE(c.name);
-    page_cases::Apply(c, o, &regions);
+    ASSERT_NO_FATAL_FAILURE(page_cases::Apply(c, o));
     Program_and_start(c.frame_transfer);
     const sim::ScanRun run = head->last_scan();
     ASSERT_TRUE(run.ok) << run.error;
@@ -149,8 +144,7 @@ TEST_F(PageRoadTest, ReadoutPagesReachTheHostPixelByPixel) {
 
 TEST_F(PageRoadTest, ALineOnePixelTooLongNeverReachesTheHost) {
   const page_cases::Region region{5, 8, 1, 4, 9, 1};
-  regions.add(region.row0, region.row1, region.row_bin, region.col0, region.col1, region.col_bin);
-  regions.attach(o);
+  ASSERT_NO_FATAL_FAILURE(page_cases::Set_regions(o, {region}));
   Program_and_start(false);
   ASSERT_TRUE(Frame_arrives());
   Call<int32_t>(kStop_acquisition);

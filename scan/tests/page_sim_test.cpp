@@ -62,7 +62,7 @@ TEST_F(PageSimTest, ReadoutPagesGiveTheirRegionsPixelByPixel) {
   Open_small_sensor();
   for (const ReadoutCase& c : page_cases::Readout_cases()) {
     SCOPED_TRACE(c.name);
-    page_cases::Apply(c, o, &regions);
+    ASSERT_NO_FATAL_FAILURE(page_cases::Apply(c, o));
     const sim::ScanRun run = Download_and_run(kScanReadout, c.frame_transfer);
     ASSERT_TRUE(run.ok) << run.error;
     const auto expected = Expected(c.regions, o->sensor_rows, o->sensor_columns, o->col_predummy);
@@ -84,8 +84,7 @@ TEST_F(PageSimTest, ReadoutPagesGiveTheirRegionsPixelByPixel) {
 
 TEST_F(PageSimTest, OnePixelTooManyInALineIsCaught) {
   Open_small_sensor();
-  regions.add(5, 8, 1, 4, 9, 1);
-  regions.attach(o);
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, {{5, 8, 1, 4, 9, 1}}));
   const sim::ScanRun good = Download_and_run(kScanReadout, false);
   ASSERT_TRUE(good.ok) << good.error;
   // One more NORMAL word in the line program.
@@ -181,8 +180,7 @@ TEST_F(PageSimTest, CleanPagesWithPbc) {
 
 TEST_F(PageSimTest, AStartRunsTheReadoutPage) {
   Open_small_sensor();
-  regions.add(5, 8, 1, 4, 9, 1);
-  regions.attach(o);
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, {{5, 8, 1, 4, 9, 1}}));
   Download_and_run(kScanReadout, false);
   ASSERT_EQ(Write_run_control(1, 0, Port()), 1);
   const sim::ScanRun run = head->last_scan();
@@ -192,8 +190,7 @@ TEST_F(PageSimTest, AStartRunsTheReadoutPage) {
 
 TEST_F(PageSimTest, ReadBackEqualsWhatWasWritten) {
   Open_small_sensor();
-  regions.add(5, 8, 1, 4, 9, 1);
-  regions.attach(o);
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, {{5, 8, 1, 4, 9, 1}}));
   Get_diag_block(o)->scan_listing |= 0x1F;  // item 48: every page kind
   Download_and_run(kScanReadout, false);
   const std::vector<uint16_t> v = head->scan_page(true, 0), h = head->scan_page(false, 0);
@@ -268,9 +265,7 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
   Open_small_sensor();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    regions = {};
-    for (const Region& r : c.regions) regions.add(r.row0, r.row1, r.row_bin, r.col0, r.col1, r.col_bin);
-    regions.attach(o);
+    ASSERT_NO_FATAL_FAILURE(page_cases::Set_regions(o, c.regions));
     test_family::Style() = c.style;
     if (c.setup) c.setup(o);
     lag = c.lag;
@@ -293,9 +288,7 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
   }
   // The frame line's PBC pixels are shifted once, before the first row.
   lag = 0;
-  regions = {};
-  regions.add(5, 12, 1, 4, 9, 1);
-  regions.attach(o);
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, {{5, 12, 1, 4, 9, 1}}));
   Pbc(2, 3, 1, 2)(o);
   const sim::ScanRun framed = Download_and_run(kScanReadout, false);
   ASSERT_TRUE(framed.ok) << framed.error;
@@ -308,8 +301,7 @@ TEST_F(PageSimTest, BandProgramsAndPbcGiveTheirRegions) {
 // one line more than its rows, the row after it (or its last row again).
 TEST_F(PageSimTest, EmPortExtraLineNeedsThePipeline) {
   Open_small_sensor();
-  regions.add(5, 8, 1, 4, 9, 1);
-  regions.attach(o);
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, {{5, 8, 1, 4, 9, 1}}));
   Scan_settings(o)->readout_mode = 5;
   const sim::ScanRun run = Download_and_run(kScanReadout, false);
   ASSERT_TRUE(run.ok) << run.error;

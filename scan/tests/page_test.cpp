@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "head_fixture.h"
+#include "scan/region_axes.h"
 #include "test_family.h"
 
 namespace {
@@ -587,12 +588,16 @@ TEST_F(PageTest, ReadoutEstimateLimitIs3072Or4096Words) {
   test_family::Loops_allowed() = false;
   o->sensor_rows = 1800;
   o->sensor_columns = 4;
-  test_family::Regions regions;
-  for (int32_t r = 1; r <= 1800; r += 2) regions.add(r, r, 1, 1, 4, 1);
-  regions.attach(o);
+  std::vector<Host_region> regions;
+  for (int32_t r = 1; r <= 1800; r += 2) regions.push_back({r, r, 1, 1, 4, 1});
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, regions));
   Set_scan_kind(o, kScanReadout);
   int32_t hn = 0, vn = 0;
-  ASSERT_EQ(Build_scan_page(o, nullptr, &hn, nullptr, &vn), 1);
+  {
+    // The builders' view of the host's regions, as the estimate takes them.
+    const Scan_regions_scope scope(o);
+    ASSERT_EQ(Build_scan_page(o, nullptr, &hn, nullptr, &vn), 1);
+  }
   ASSERT_GE(vn, 3072);
   ASSERT_LT(vn, 4096);
   P()->scan_paging = 0;
@@ -600,7 +605,6 @@ TEST_F(PageTest, ReadoutEstimateLimitIs3072Or4096Words) {
   P()->scan_paging = 1;
   EXPECT_EQ(Compute_readout_time(o), 1);
   EXPECT_GT(P()->scan_times[0], 0.0);
-  o->regions_by_x = nullptr;
 }
 
 // ---- Listings -----------------------------------------------------------------------------
@@ -733,21 +737,17 @@ TEST_F(PageTest, ListingSectionsOfAReadoutPage) {
 }
 
 TEST_F(PageTest, UserDefinedRoisInTheOrderGiven) {
-  test_family::Regions regions;
-  regions.add(20, 23, 2, 10, 21, 3);
-  regions.add(5, 12, 1, 4, 9, 1);
-  regions.nodes[0].newer = &regions.nodes[1];  // given in this order
-  o->first_region = &regions.nodes[0];
-  // The walk by first row: the second region first.
-  regions.nodes[1].x_next = &regions.nodes[0];
-  o->regions_by_x = &regions.nodes[1];
+  // Given in this order by the host; the walk by first row takes the second first.
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, {{20, 23, 2, 10, 21, 3}, {5, 12, 1, 4, 9, 1}}));
   Get_diag_block(o)->scan_listing |= 0x1F;
   Set_scan_kind(o, kScanReadout);
   S()->user_roi_flag = 1;
   const Words v{0x8000};
-  Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
-  o->regions_by_x = nullptr;
-  o->first_region = nullptr;
+  {
+    // Listed as the page download lists it: the bands from the builders' view.
+    const Scan_regions_scope scope(o);
+    Dump_scan_page(o, 0, nullptr, 0, v.data(), 1);
+  }
   const std::string text = Host_file("@@SCC_Normal.txt");
   EXPECT_NE(text.find(" ROIs    :  Start -   End   Bin       ROI Size \n"
                       "Pixels(H):      4 -     9     1\n"

@@ -25,7 +25,8 @@ struct Road_case {
   uint16_t rates;
   int32_t rate;       // set through parameter 95
   int32_t prebinning; // object word 7011
-  std::vector<std::array<int32_t, 6>> regions;  // rows, row group, pixels, pixel group
+  std::vector<Host_region> regions;
+  int32_t width, height;  // of the frame; 0: the sensor's
 };
 
 class OskavelRoad : public OskavelTest, public testing::WithParamInterface<Road_case> {
@@ -35,10 +36,6 @@ class OskavelRoad : public OskavelTest, public testing::WithParamInterface<Road_
     OskavelTest::SetUp();
     Put_data_file("skvlnb.dat");
     head->send_scan_frames(true);
-  }
-  void TearDown() override {
-    if (o != nullptr) o->regions_by_x = nullptr;
-    OskavelTest::TearDown();
   }
   Datacollect_object* Dc() { return static_cast<Datacollect_object*>(o->datacollect); }
   template <typename F>
@@ -51,7 +48,6 @@ class OskavelRoad : public OskavelTest, public testing::WithParamInterface<Road_
     }
     return true;
   }
-  std::vector<Access_rect_node> nodes_;
   std::vector<uint16_t> host;
 };
 
@@ -62,19 +58,7 @@ TEST_P(OskavelRoad, FramesInTheHostsBufferAreTheFramesOfThePageWordsSent) {
   ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{0}), 1);
   ASSERT_EQ(Set(95, c.rate), 1);
   o->h_divisor = c.prebinning;
-  nodes_.reserve(c.regions.size());
-  for (const auto& r : c.regions) {
-    Access_rect_node n{};
-    n.x_start = r[0];
-    n.x_end = r[1];
-    n.group_x = r[2];
-    n.y_start = r[3];
-    n.y_end = r[4];
-    n.group_y = r[5];
-    nodes_.push_back(n);
-  }
-  for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
-  o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
+  ASSERT_NO_FATAL_FAILURE(Set_host_regions(o, c.regions));
   ASSERT_EQ(Call<int32_t>(kSet_exposuretime, 0.01), 1);
   ASSERT_EQ(Call<int32_t>(kSet_frame_count, kFramesPerRun), 1);
   // The head clocks the prebinned pixels of each word.
@@ -92,10 +76,8 @@ TEST_P(OskavelRoad, FramesInTheHostsBufferAreTheFramesOfThePageWordsSent) {
   ASSERT_GT(w, 0);
   ASSERT_GT(h, 0);
   // Prebinned, the 60 pixels of the band are 30 words of two pixels; its 8 rows binned by 2 give 4.
-  if (c.prebinning == 2) {
-    EXPECT_EQ(w, 60);
-    EXPECT_EQ(h, 4);
-  }
+  EXPECT_EQ(w, c.width != 0 ? c.width : o->sensor_columns);
+  EXPECT_EQ(h, c.height != 0 ? c.height : o->sensor_rows);
 
   // The frame the page words make.
   const sim::ScanRun derived = sim::Run_scan_page(tables, head->scan_page(true, 0), head->scan_page(false, 0));
@@ -130,11 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
     Heads, OskavelRoad,
     testing::Values(
         // Sensor 180 read row by row, two bands with a gap between them.
-        Road_case{"SkvLN_Sensor180", 34, 180, 0x10, 31, 0, {{{3, 6, 1, 10, 40, 1}}, {{12, 13, 1, 10, 40, 1}}}},
+        Road_case{"SkvLN_Sensor180", 34, 180, 0x10, 31, 0, {{{3, 6, 1, 10, 40, 1}}, {{12, 13, 1, 10, 40, 1}}}, 31, 6},
         // Chip 179 at 500 kHz with prebinning 2 and a band binned over rows.
-        Road_case{"SkvLN_Prebinned", 34, 179, 0x70, 10, 2, {{{20, 27, 2, 1, 60, 1}}}},
-        Road_case{"ZorV_Ulmeth", 31, 155, 0x70, 13, 0, {{{2, 9, 1, 5, 50, 1}}, {{30, 33, 1, 5, 50, 1}}}},
-        Road_case{"ZorV_OskavelSI", 36, 155, 0x30, 12, 0, {}}),
+        Road_case{"SkvLN_Prebinned", 34, 179, 0x70, 10, 2, {{{20, 27, 2, 1, 60, 1}}}, 60, 4},
+        Road_case{"ZorV_Ulmeth", 31, 155, 0x70, 13, 0, {{{2, 9, 1, 5, 50, 1}}, {{30, 33, 1, 5, 50, 1}}}, 46, 12},
+        Road_case{"ZorV_OskavelSI", 36, 155, 0x30, 12, 0, {}, 0, 0}),
     [](const testing::TestParamInfo<Road_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -47,11 +47,8 @@ constexpr int32_t kKX133KineticsMinimumBlock = 10;
 // the fixed bytes of the family (see readout_block.cpp for the mapping).
 void Fill_readout_block_KX133(Controller_object* o);
 // The writer walks lines along its x axis; the object's regions have lines
-// along y. The transposed copy of the regions (null when no region is in
-// use) is handed to the writer for one generation and freed afterwards.
-struct Access_rect_node;
-Access_rect_node* Transposed_regions_KX133(Controller_object* o);
-void Free_transposed_regions_KX133(Access_rect_node* first);
+// along y: the transposed copy of the regions (Transposed_regions,
+// scan/region_axes.h) is handed to the writer for one generation.
 
 // ---- The 2 MHz variant's own writes (controller type 24) -------------------------------------
 // Register 80 of the 2 MHz head: the word of Write_control_register_80_KX133
