@@ -369,6 +369,13 @@ void Set_scan_word_flags(const Scan_word_marks& m, int32_t flags[3]) {
   flags[2] = m.repeat_next ? 1 : 0;
 }
 
+void Print_scan_word_by_table_flags(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
+                                    int32_t flags[3], int32_t* line) {
+  Scan_word_marks m;
+  Print_scan_word_by_table(table, word, text, size, &m, line);
+  Set_scan_word_flags(m, flags);
+}
+
 const Scan_flag_mnemonic kScanVerticalFlags[6] = {
     {0x0800, "%s JMP_MARK", false, false, false, false, false},
     {0x0400, "%s JMP_EXEC", false, false, true, false, false},

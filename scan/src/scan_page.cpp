@@ -348,14 +348,14 @@ void Build_band_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* 
 }
 
 void Build_superroi_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* first, int32_t shift_kind,
-                         Superroi_scan_result* r, int32_t min_pixels) {
+                         Superroi_scan_result* r, int32_t min_pixels, bool shift_rows_above) {
   Superroi_scan_result out{};
   const Scan_page_settings* s = Scan_settings(o);
   const bool em = Em_extra_rows(o);
   const int32_t last_row = o->sensor_rows + o->row_postdummy;
   int32_t last_end = 0;
   for (const Superroi_node* band = first; band != nullptr; band = band->next_band) {
-    int32_t gap = band->start - last_end - 1;
+    int32_t gap = band == first && !shift_rows_above ? 0 : band->start - last_end - 1;
     // The previous band's extra row shift took the gap's first row.
     if (em && band != first && gap > 0) --gap;
     if (gap > 0) {

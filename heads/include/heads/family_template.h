@@ -211,6 +211,9 @@ void Print_scan_word_by_table(const Scan_mnemonics& table, uint16_t word, char* 
 // The marks as the listing's flags (null: none): [0] blank line before, [1]
 // after, [2] the next word is a count.
 void Set_scan_word_flags(const Scan_word_marks& marks, int32_t flags[3]);
+// Print_scan_word_by_table with the marks given as the listing's flags.
+void Print_scan_word_by_table_flags(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
+                                    int32_t flags[3], int32_t* line);
 // The flag mnemonics every family lists alike: vertical JMP_MARK, JMP_EXEC,
 // SCAN_EXP, SYNC_EXP, V_B_CLR, EOF; horizontal JMP_MARK, JMP_EXEC, H_B_CLR
 // and the numbered EOL.

@@ -386,7 +386,8 @@ int32_t Build_readout_scan_Yarvane(O* o, uint16_t* h, int32_t* hn, uint16_t* v, 
       Build_row_shift_block(o, hc, vc, p, s, line, 1, &H, &V);
     }
     Superroi_scan_result r{};
-    Build_superroi_scan(o, hc, vc, first, p, &r);
+    // The leading rows above took the rows above the first band.
+    Build_superroi_scan(o, hc, vc, first, p, &r, 0, false);
     H += r.h_words;
     V += r.v_words;
     walk_ms += Band_walk_time(o, first);
