@@ -68,14 +68,12 @@ void Run(Controller_object* o) {
   call_slot<int32_t>(o, kSetLongParam, int32_t{228}, kDaskuEmPort);
   call_slot<int32_t>(o, kSetLongParam, int32_t{318}, int32_t{20});
   // One region: rows 11 to 90 binned by 2, columns 101 to 300 binned by 2.
-  Access_rect_node region{};
-  region.x_start = 11;
-  region.x_end = 90;
-  region.group_x = 2;
-  region.y_start = 101;
-  region.y_end = 300;
-  region.group_y = 2;
-  o->regions_by_x = &region;
+  call_slot<int32_t>(o, kSet_groupsize_x, int32_t{2});
+  call_slot<int32_t>(o, kSet_groupsize_y, int32_t{2});
+  int32_t rect[4] = {101, 11, 300, 90};
+  call_slot<int32_t>(o, kSet_image_access_rect, rect, int32_t{0});
+  call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1});
+  call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1});
   std::vector<uint16_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * (kFrames + 1));
   auto* dc = static_cast<Datacollect_object*>(o->datacollect);
   Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
@@ -85,7 +83,6 @@ void Run(Controller_object* o) {
   call_slot<int32_t>(o, kSet_exposuretime, kExposureMs);
   call_slot<int32_t>(o, kSet_frame_count, kFrames);
   for (int32_t rate : {21, 19}) Take_frames(o, rate);
-  o->regions_by_x = nullptr;
 }
 
 }  // namespace

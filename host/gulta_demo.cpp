@@ -61,14 +61,12 @@ void Run(Controller_object* o) {
   printf("  amplifier 3, port 2:");
   Print_rates(o);
   // One region: rows 11 to 90 binned by 2, columns 101 to 1100 binned by 4.
-  Access_rect_node region{};
-  region.x_start = 11;
-  region.x_end = 90;
-  region.group_x = 2;
-  region.y_start = 101;
-  region.y_end = 1100;
-  region.group_y = 4;
-  o->regions_by_x = &region;
+  call_slot<int32_t>(o, kSet_groupsize_x, int32_t{4});
+  call_slot<int32_t>(o, kSet_groupsize_y, int32_t{2});
+  int32_t rect[4] = {101, 11, 1100, 90};
+  call_slot<int32_t>(o, kSet_image_access_rect, rect, int32_t{0});
+  call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1});
+  call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1});
   std::vector<uint16_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * (kFrames + 1));
   auto* dc = static_cast<Datacollect_object*>(o->datacollect);
   Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
@@ -79,7 +77,6 @@ void Run(Controller_object* o) {
   call_slot<int32_t>(o, kSet_frame_count, kFrames);
   if (call_slot<int32_t>(o, kInitialize) != 1) {
     printf("  the head could not be programmed\n");
-    o->regions_by_x = nullptr;
     return;
   }
   printf("  programmed: image %d x %d, status 0x%04X\n", o->image_width2, o->image_height2,
@@ -102,7 +99,6 @@ void Run(Controller_object* o) {
   } else {
     printf("  the acquisition did not start\n");
   }
-  o->regions_by_x = nullptr;
 }
 
 }  // namespace

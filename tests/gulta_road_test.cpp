@@ -80,6 +80,13 @@ TEST_P(GultaRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
   // The readout's image size: words 6577 x 6576.
   EXPECT_EQ(static_cast<uint32_t>(o->image_width2), width);
   EXPECT_EQ(static_cast<uint32_t>(o->image_height2), height);
+  if (c.mode == 1) {
+    // The frame opens with the first region's first binned pixel: the rows
+    // and pixels shifted up to it, past the dummies.
+    const Host_region r = c.regions.empty() ? Host_region{1, 1, 1, 1, 1, 1} : c.regions.front();
+    const int32_t row = o->row_predummy + r[0] - 1 + r[2], pixel = o->col_predummy + r[3] - 1 + r[5];
+    EXPECT_EQ(expected[0][0], ((row & 0xFF) << 8) | (pixel & 0xFF));
+  }
 
   ASSERT_EQ(Call<int32_t>(kStart_acquisition), 1);
   ASSERT_TRUE(head->last_scan().ok) << head->last_scan().error;

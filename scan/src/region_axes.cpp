@@ -7,6 +7,16 @@
 
 using O = Controller_object;
 
+namespace {
+// One axis of a copied node: the region's range when the axis's switch is
+// on, else the whole axis unbinned.
+void Set_axis(bool on, int32_t start, int32_t end, int32_t group, int32_t whole, int32_t* s, int32_t* e, int32_t* g) {
+  *s = on ? start : 1;
+  *e = on ? end : whole;
+  *g = on ? group : 1;
+}
+}  // namespace
+
 bool Scan_regions_in_use(const O* o) {
   return o->regions_by_y != nullptr && (o->use_accesspattern_x != 0 || o->use_accesspattern_y != 0);
 }
@@ -22,24 +32,10 @@ Access_rect_node* Transposed_regions(const O* o) {
       return nullptr;
     }
     std::memset(n, 0, sizeof *n);
-    if (o->use_accesspattern_x != 0) {
-      n->x_start = r->y_start;
-      n->x_end = r->y_end;
-      n->group_x = r->group_y;
-    } else {
-      n->x_start = 1;
-      n->x_end = o->sensor_rows;
-      n->group_x = 1;
-    }
-    if (o->use_accesspattern_y != 0) {
-      n->y_start = r->x_start;
-      n->y_end = r->x_end;
-      n->group_y = r->group_x;
-    } else {
-      n->y_start = 1;
-      n->y_end = o->sensor_columns;
-      n->group_y = 1;
-    }
+    Set_axis(o->use_accesspattern_x != 0, r->y_start, r->y_end, r->group_y, o->sensor_rows, &n->x_start, &n->x_end,
+             &n->group_x);
+    Set_axis(o->use_accesspattern_y != 0, r->x_start, r->x_end, r->group_x, o->sensor_columns, &n->y_start,
+             &n->y_end, &n->group_y);
     if (last != nullptr) {
       last->x_next = n;
       n->x_prev = last;

@@ -353,7 +353,9 @@ void Build_superroi_scan(O* o, Scan_cursor hc, Scan_cursor vc, const Superroi_no
   const Scan_page_settings* s = Scan_settings(o);
   const bool em = Em_extra_rows(o);
   const int32_t last_row = o->sensor_rows + o->row_postdummy;
-  int32_t last_end = 0;
+  // The rows before the first band are the caller's (with the row
+  // pre-dummies); the walk shifts only the gaps between bands.
+  int32_t last_end = first != nullptr ? first->start - 1 : 0;
   for (const Superroi_node* band = first; band != nullptr; band = band->next_band) {
     int32_t gap = band == first && !shift_rows_above ? 0 : band->start - last_end - 1;
     // The previous band's extra row shift took the gap's first row.

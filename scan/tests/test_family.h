@@ -110,9 +110,14 @@ inline int32_t Build_readout(Controller_object* o, uint16_t* h, int32_t* hn, uin
   if (ft) Build_ft_shift_block(o, hc, vc, 1, false, 1, 0, 0, &hw, &vw);
   Build_pbc_frame_line(o, hc, &hw, vc, &vw);
   Superroi_scan_result r{};
-  if (Style() == Readout_style::Walk)
+  if (Style() == Readout_style::Walk) {
+    // The rows before the first band, then the walk.
+    const int32_t bin = Scan_settings(o)->row_bin_in_lines != 0 && first->spans != nullptr ? first->spans->group : 1;
+    if (first->start > 1)
+      Build_row_shift_block(o, hc, vc, ft ? 2 : 1, first->start - 1,
+                            o->sensor_columns + o->col_predummy + o->col_postdummy, bin > 1 ? bin : 1, &hw, &vw);
     Build_superroi_scan(o, hc, vc, first, ft ? 2 : 1, &r);
-  else
+  } else
     Build_bands(o, hc, vc, first, ft ? 2 : 1, &r);
   Free_superroi(first);
   vw += r.v_words + Emit_scan_word(vc, kSwEnd);
