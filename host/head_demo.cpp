@@ -78,14 +78,12 @@ void Run(Controller_object* o, sim::CameraHead& head) {
     return;
   }
   for (int n = 1; n <= kFrames; ++n) {
-    void* frame = nullptr;
-    int32_t bytes = 0;
-    if (!Wait_for_head_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
+    std::vector<uint16_t> px;
+    if (!Take_head_frame(o, &px)) {
       printf("  frame %d: none\n", n);
       continue;
     }
-    Print_frame(n, static_cast<const uint16_t*>(frame), static_cast<size_t>(bytes) / 2);
-    call_slot<int32_t>(o, kUnlock_frame_data);
+    Print_frame(n, px.data(), px.size());
   }
   call_slot<int32_t>(o, kStop_acquisition);
   os::advance_clock(5000);
