@@ -66,10 +66,7 @@ void Run(Controller_object* o) {
   call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1});
   call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1});
   std::vector<uint16_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * (kFrames + 1));
-  auto* dc = static_cast<Datacollect_object*>(o->datacollect);
-  Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
-  Kelda_SetLongParam(dc, kDcUserBuffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.data())));
-  Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(host.size() * 2));
+  Use_host_buffer(o, host);
   call_slot<int32_t>(o, 217, int32_t{2});
   call_slot<int32_t>(o, kSet_exposuretime, kExposureMs);
   call_slot<int32_t>(o, kSet_frame_count, kFrames);

@@ -38,6 +38,14 @@ inline bool Take_head_frame(Controller_object* o, std::vector<uint16_t>* pixels)
   return true;
 }
 
+// The host's own buffer takes the frames (its 16-bit pixels).
+inline void Use_host_buffer(Controller_object* o, std::vector<uint16_t>& buffer) {
+  auto* dc = static_cast<Datacollect_object*>(o->datacollect);
+  Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
+  Kelda_SetLongParam(dc, kDcUserBuffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer.data())));
+  Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(buffer.size() * 2));
+}
+
 // Opens the head on the GigE interface (the newest camera the finder
 // listed) and attaches its port; says so and answers false when it cannot.
 inline bool Open_head_on_gige(Controller_object* o) {

@@ -77,10 +77,7 @@ void Run(Controller_object* o) {
   printf("  system id 0x%04X (sensor %d), FPGA revision 0x%04X\n", static_cast<unsigned>(p->system_id),
          o->sensor_type, static_cast<unsigned>(p->fpga_revision));
   std::vector<uint16_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * (kFrames + 1));
-  auto* dc = static_cast<Datacollect_object*>(o->datacollect);
-  Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
-  Kelda_SetLongParam(dc, kDcUserBuffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.data())));
-  Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(host.size() * 2));
+  Use_host_buffer(o, host);
   call_slot<int32_t>(o, 217, int32_t{2});
   call_slot<int32_t>(o, kSet_controller_speed, int32_t{12});  // 2 MHz
   call_slot<int32_t>(o, kSet_exposuretime, kExposureMs);
