@@ -1,11 +1,12 @@
 // The Yarvane intensified head (type 29) end to end on the simulated GigE
-// head: created, opened on sensor 135, the host's settings (EM port, ADC
-// speed, exposure, gating in timing-generator mode, single gain, regions)
-// programmed, started, frames read into the host's buffer and stopped. Each
-// frame must equal the one this test derives by walking the page words the
-// head was sent (both halves of every line while the camera control asks
-// for them, each DIF pass a frame), the readout's image size words and, for
-// a full-width region, the region itself column by column.
+// head: created, opened (sensor 135 on the EM port with the single gain,
+// sensor 32 for the two-halves and DIF readouts), the host's settings (ADC
+// speed, exposure, gating in timing-generator mode, regions) programmed,
+// started, frames read into the host's buffer and stopped. Each frame must
+// equal the one this test derives by walking the page words the head was
+// sent (both halves of every line while the camera control asks for them,
+// each DIF pass a frame), the readout's image size words and the region
+// itself column by column.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,16 +189,13 @@ TEST_P(YarvaneRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
   const uint32_t frames = c.sensor_mode == 8 ? 4 : 2;
   for (uint32_t n = 0; n < frames; ++n) {
     SCOPED_TRACE(n);
-    Call<int32_t>(kClear_frame_status);
-    Wait_for_frame();
-    void* frame = nullptr;
+    const uint8_t* p = nullptr;
     int32_t count = 0;
-    ASSERT_EQ(Call<int32_t>(kLock_frame_data, &frame, &count), 1);
+    ASSERT_NO_FATAL_FAILURE(Lock_next_frame(&p, &count));
     ASSERT_EQ(count, static_cast<int32_t>(width * height * 2));
     // Frame n is pass n mod 2 of exposure n / 2 in the DIF readout.
     const Frame& expected = passes[n % passes.size()];
     const uint16_t stamp = static_cast<uint16_t>(((n / passes.size()) & 3) << kFrameStampShift);
-    const auto* p = static_cast<const uint8_t*>(frame);
     for (uint32_t y = 0; y < height; ++y)
       for (uint32_t x = 0; x < width; ++x, p += 2)
         ASSERT_EQ(static_cast<uint16_t>(p[0] | (p[1] << 8)), x < expected[y].size() ? expected[y][x] | stamp : 0)
