@@ -21,6 +21,9 @@ constexpr int32_t kFpgaIdDemo = 0x123;
 constexpr int32_t kFpgaRevisionDemo = 0x100;
 constexpr const char* kTtlFlagFile = "WQ08_TTLCtrl.txt";
 constexpr int kInterfaceRecordDetailWord = 20;
+// Below this no device record lies: a GigE detail that small is a board
+// number, a larger one the discovery's device record of the board.
+constexpr uint32_t kLowestRecordAddress = 0x10000;
 
 // The base CSC record: mask, two mode words, eight channel codes.
 struct Base_csc_record {
@@ -464,7 +467,7 @@ int32_t Open_interface(O* o, int32_t type, int32_t detail) {
   Camera_private_block* p = private_block(o);
   if (p->interface_record == nullptr) return 0;
   auto* record = static_cast<int32_t*>(p->interface_record);
-  record[kInterfaceRecordDetailWord] = detail;
+  record[kInterfaceRecordDetailWord] = Gige_board_of_detail(type, detail);
   return Set_interface_type_Generic(o, type, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record)));
 }
 
@@ -476,6 +479,12 @@ void Read_identity(O* o) {
 }
 
 }  // namespace
+
+int32_t Gige_board_of_detail(int32_t type, int32_t detail) {
+  if (type != kInterfaceGige || static_cast<uint32_t>(detail) < kLowestRecordAddress) return detail;
+  return reinterpret_cast<const GigE_device_record*>(static_cast<uintptr_t>(static_cast<uint32_t>(detail)))
+      ->camera_index;
+}
 
 int32_t Set_interface_type_Common(O* o, int32_t type, int32_t detail) {
   if (!Open_interface(o, type, detail)) return 0;

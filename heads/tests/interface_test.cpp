@@ -34,6 +34,21 @@ TEST_F(HeadInterfaceTest, TheBaseReadsTheIdentityOnGige) {
   EXPECT_EQ(v, 0x3062);
 }
 
+TEST_F(HeadInterfaceTest, TheDiscoverysDeviceRecordNamesItsBoard) {
+  // The discovery hands slot 196 the finder's record of the board, a host
+  // the board number: both open board 1.
+  GigE_device_record record{};
+  record.camera_index = 1;
+  Create(27);
+  ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, static_cast<int32_t>(Address_of(&record))), 1);
+  EXPECT_EQ(static_cast<int32_t*>(P()->interface_record)[20], 1);
+  EXPECT_EQ(P()->system_id, 0x3000 | 98);
+  EXPECT_EQ(Gige_board_of_detail(kInterfaceGige, 2), 2);
+  EXPECT_EQ(Gige_board_of_detail(kInterfaceDemo, static_cast<int32_t>(Address_of(&record))),
+            static_cast<int32_t>(Address_of(&record)))
+      << "only a GigE detail is a record";
+}
+
 TEST_F(HeadInterfaceTest, AFamilyChecksItsHeadCodeAndSetsTheSensor) {
   Open(32);
   EXPECT_EQ(o->sensor_type, 98);

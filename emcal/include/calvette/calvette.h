@@ -36,11 +36,12 @@ enum Emc_error : int16_t {
   C90_CALIBRATION_CANCELED = 9011,
 };
 
-// Attributes of lq_emc_get_param.
+// Attributes of lq_emc_get_param (1: item count, 32-bit; 2: value type
+// code, 16-bit: 2 a 32-bit number, 11 a flag).
 enum Emc_attribute : int16_t {
   EMC_ATTR_CURRENT = 0,
-  EMC_ATTR_TYPE = 1,
-  EMC_ATTR_COUNT = 2,
+  EMC_ATTR_COUNT = 1,
+  EMC_ATTR_TYPE = 2,
   EMC_ATTR_MINIMUM = 3,
   EMC_ATTR_MAXIMUM = 4,
   EMC_ATTR_DEFAULT = 5,

@@ -406,7 +406,8 @@ int32_t Set_interface_type_Dasku(O* o, int32_t type, int32_t detail) {
     o->status = kObjStatusInvalidValue;
     return 0;
   }
-  if (p->interface_record != nullptr) static_cast<int32_t*>(p->interface_record)[20] = detail;
+  if (p->interface_record != nullptr)
+    static_cast<int32_t*>(p->interface_record)[20] = Gige_board_of_detail(type, detail);
   if (Set_interface_type_Generic(o, type, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p->interface_record))) == 0)
     return 0;
   const bool demo = type == kInterfaceDemo;

@@ -210,6 +210,9 @@ int32_t Create_csc_record_Common(Controller_object* o);
 void Mark_all_updates_Family(Controller_object* o);
 int32_t Destroy_Common(Controller_object* o);                                     // 5
 int32_t Set_interface_type_Common(Controller_object* o, int32_t type, int32_t detail);  // 196
+// The board (1-based) that a GigE detail of slot 196 names: a host gives the
+// board itself, the discovery the finder's device record of the board.
+int32_t Gige_board_of_detail(int32_t type, int32_t detail);
 int32_t Set_interface_type_Family(Controller_object* o, int32_t type, int32_t detail);  // 196
 int32_t Read_config_file_Common(Controller_object* o);
 // The row's configuration file when "ConfAtStart" is set, then the base.

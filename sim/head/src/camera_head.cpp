@@ -288,6 +288,7 @@ void CameraHead::install() {
   };
   r.on_write(kRegPolled, keep);
   for (uint32_t reg = kRegDacFirst; reg <= kRegDacLast; reg += 2) r.on_write(reg, keep);
+  for (uint32_t reg : profile_.kept_registers) r.on_write(reg, keep);
   r.on_write(kRegGuard, [this](uint32_t reg, uint32_t v) {
     registers().poke(reg, v);
     std::lock_guard<std::mutex> g(lock_);

@@ -63,6 +63,8 @@ HeadProfile dasku(const DaskuFixture& f) {
                        {0x60C, 0},    {0x60E, 0},    {0x610, 0},  {0x612, 0},    {0x616, f.reg616}, {0x61E, 0},
                        {0x1C, 0},     {0x1E, 0},     {0x62, 0},   {0x64, 0},     {0x68, 0},       {0x6A, 0}};
   for (uint32_t r = 0x700; r <= 0x726; r += 2) p.extra_registers[r] = 0;
+  p.kept_registers = {kDaskuRegPbcValue, kDaskuRegOffset100, kDaskuRegOffset106, kDaskuRegEmGainDac,
+                      kDaskuRegLightLevel, kDaskuRegLightSwitch, kDaskuRegPbcControl};
   p.nvram = f.legacy_page;
   p.scan_tables = Dasku_scan_tables();
   p.frames_from_scan = true;

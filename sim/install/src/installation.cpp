@@ -11,6 +11,7 @@
 #include "platform/ftdi_device.h"
 #include "platform/os.h"
 #include "platform/usbdrv_device.h"
+#include "sim/dasku_head.h"
 
 namespace sim {
 
@@ -81,6 +82,7 @@ struct Installation::Parts {
   std::vector<std::shared_ptr<QuietFtdi>> ftdi;
   std::vector<std::string> ftdi_descriptions;
   std::vector<std::shared_ptr<gige::CameraHead>> heads;
+  std::vector<std::shared_ptr<CameraHead>> dasku;
   bool wrote_ini = false;
 };
 
@@ -113,6 +115,29 @@ Installation::Installation(const InstallDescription& description)
     gige::register_head(h);
     parts_->heads.push_back(h);
   }
+  for (size_t i = 0; i < description.dasku.size(); ++i) {
+    const InstallDaskuHead& d = description.dasku[i];
+    DaskuFixture f;
+    f.type = d.type;
+    f.chip = d.chip;
+    f.legacy_page = dasku_images::Legacy_page(false, 0, d.setpoint, d.serial.c_str());
+    gige::HeadIdentity id;
+    char text[40];
+    std::snprintf(text, sizeof text, "[00-50-C2-00-28-%02X]", static_cast<unsigned>(i));
+    id.mac_address = text;
+    std::snprintf(text, sizeof text, "[192.0.2.%u]", static_cast<unsigned>(100 + i));
+    id.ip_address = text;
+    id.adapter_id = "{adapter-1}";
+    id.adapter_ip = "[192.0.2.1]";
+    id.adapter_mask = "[255.255.255.0]";
+    id.access_mode = 3;
+    auto head = std::make_shared<CameraHead>(head_profiles::dasku(f), id);
+    head->flash().load(dasku_images::kDacTableAddress,
+                       dasku_images::Dac_offsets_image(d.type, dasku_images::Dac_shape(d.type, d.type == 35 ? 5 : 6)));
+    head->set_cooling_rate(d.cooling_rate);
+    gige::register_head(head);
+    parts_->dasku.push_back(head);
+  }
   if (!description.cameras.empty()) {
     Write_lorq_ini(description.cameras);
     parts_->wrote_ini = true;
@@ -121,6 +146,7 @@ Installation::Installation(const InstallDescription& description)
 
 Installation::~Installation() {
   for (auto& h : parts_->heads) gige::unregister_head(h);
+  for (auto& h : parts_->dasku) gige::unregister_head(h);
   while (!parts_->ftdi.empty()) unplug_last_ftdi();
   for (auto& d : parts_->usb) usbdrv::detach(d.get());
   if (parts_->wrote_ini) std::remove(os::host_path("lorq.ini").c_str());
@@ -132,6 +158,10 @@ Installation::~Installation() {
 Kx133Controller* Installation::controller(int card) {
   return card >= 0 && static_cast<size_t>(card) < parts_->controllers.size() ? parts_->controllers[card].get()
                                                                              : nullptr;
+}
+
+CameraHead* Installation::dasku_head(int index) {
+  return index >= 0 && static_cast<size_t>(index) < parts_->dasku.size() ? parts_->dasku[index].get() : nullptr;
 }
 
 void Installation::plug_ftdi(const std::string& description) {
@@ -149,6 +179,19 @@ void Installation::unplug_last_ftdi() {
 }
 
 std::vector<std::string> Installation::ftdi_descriptions() const { return parts_->ftdi_descriptions; }
+
+InstallDescription Dasku_installation(const std::vector<int32_t>& types) {
+  InstallDescription d;
+  for (size_t i = 0; i < types.size(); ++i) {
+    InstallDaskuHead h;
+    h.type = types[i];
+    h.chip = types[i] == 35 ? 135 : 151;
+    h.serial = "DK-" + std::to_string(i);
+    d.dasku.push_back(h);
+    d.cameras.push_back({"dasku" + std::to_string(i), types[i], "zygige", h.serial});
+  }
+  return d;
+}
 
 void Write_lorq_ini(const std::vector<InstallCamera>& cameras) {
   FILE* f = std::fopen(os::host_path("lorq.ini").c_str(), "w");

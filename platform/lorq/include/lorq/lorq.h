@@ -13,11 +13,13 @@
 
 #include "platform/export.h"
 
-// Parameter attributes.
+// Parameter attributes. The width of each answer is listed in
+// platform/lorq/README.md: the value attributes (0, 3, 4, 5, 6) have the
+// parameter's width, the count is 32-bit, type, access and available 16-bit.
 enum Lorq_attribute : int16_t {
   kLorqAttrCurrent = 0,
-  kLorqAttrType = 1,
-  kLorqAttrCount = 2,
+  kLorqAttrCount = 1,
+  kLorqAttrType = 2,
   kLorqAttrMinimum = 3,
   kLorqAttrMaximum = 4,
   kLorqAttrDefault = 5,
@@ -34,13 +36,54 @@ inline constexpr uint32_t kLorqParamSetpoint = 0x0102020E;     // 0.01 degree C
 inline constexpr uint32_t kLorqParamShutterMode = 0x09020209;  // 0: disabled
 inline constexpr uint32_t kLorqParamSensorColumns = 0x0602003A;
 inline constexpr uint32_t kLorqParamSensorRows = 0x06020039;
-inline constexpr uint32_t kLorqParamExposure = 0x06030001;
+inline constexpr uint32_t kLorqParamExposure = 0x06030001;    // milliseconds
 inline constexpr uint32_t kLorqParamPixelRate = 0x06020204;  // current speed's rate, 100 kHz units
 
-// Sequence status (Lorq_GetSequenceStatus).
+// Type codes (attribute 2).
+inline constexpr int16_t kLorqTypeInt16 = 1;
+inline constexpr int16_t kLorqTypeInt32 = 2;
+inline constexpr int16_t kLorqTypeUns16 = 6;
+inline constexpr int16_t kLorqTypeUns32 = 7;
+inline constexpr int16_t kLorqTypeEnum = 9;
+
+// Access codes (attribute 7).
+inline constexpr int16_t kLorqAccessReadOnly = 1;
+inline constexpr int16_t kLorqAccessReadWrite = 2;
+
+// Shutter modes (0x09020209).
+inline constexpr int16_t kLorqShutterDisabled = 0;
+inline constexpr int16_t kLorqShutterNormal = 1;
+inline constexpr int16_t kLorqShutterOpen = 2;
+
+// Sequence status (Lorq_GetSequenceStatus): idle before the first start,
+// running while frames are still to come, done or failed after the last
+// frame, a failure or an abort.
 inline constexpr int16_t kLorqStatusIdle = 0;
+inline constexpr int16_t kLorqStatusRunning = 2;
 inline constexpr int16_t kLorqStatusDone = 3;
 inline constexpr int16_t kLorqStatusFailed = 4;
+
+// Error codes of the error cell (Lorq_GetErrorText gives their texts).
+inline constexpr int16_t kLorqErrNone = 0;
+inline constexpr int16_t kLorqErrNotOpen = 1;        // the library is not open
+inline constexpr int16_t kLorqErrNoCamera = 2;       // no camera of that name or number
+inline constexpr int16_t kLorqErrOpenFailed = 3;     // the camera could not be opened
+inline constexpr int16_t kLorqErrBadHandle = 4;      // not the handle of an open camera
+inline constexpr int16_t kLorqErrNullPointer = 5;
+inline constexpr int16_t kLorqErrBadParam = 6;       // no such parameter
+inline constexpr int16_t kLorqErrBadAttribute = 7;
+inline constexpr int16_t kLorqErrReadOnly = 8;
+inline constexpr int16_t kLorqErrRefused = 9;        // the camera refused the value
+inline constexpr int16_t kLorqErrNotAvailable = 10;  // the camera does not offer the parameter
+inline constexpr int16_t kLorqErrBadRegion = 11;
+inline constexpr int16_t kLorqErrNoSetup = 12;       // no sequence set up
+inline constexpr int16_t kLorqErrAcquisition = 13;   // the camera failed to take the frames
+inline constexpr int16_t kLorqErrNoMemory = 14;
+inline constexpr int16_t kLorqErrBadBlock = 15;      // not a block of this library
+inline constexpr int16_t kLorqErrBadCode = 16;       // an error code without text
+inline constexpr int16_t kLorqErrCamera = 17;        // the camera failed the request
+inline constexpr int16_t kLorqErrInjected = 18;      // a failure a test asked for
+inline constexpr int16_t kLorqErrLast = 18;
 
 // One readout region: sensor columns s1..s2 binned by sbin, rows p1..p2
 // binned by pbin (counted from 0).

@@ -58,6 +58,8 @@ struct HeadProfile {
   std::vector<uint16_t> scan_selectors;          // the intrapixel selectors the scan RAM may name
   // DAC registers whose channel words (channel in bits 12..15) are decoded.
   std::vector<uint32_t> dac_registers;
+  // Registers whose every write is kept (port_writes), stored as written.
+  std::vector<uint32_t> kept_registers;
   // Registers whose bits in the mask the head keeps whatever is written
   // (read-only bits such as a rate or range flag).
   std::map<uint32_t, uint16_t> fixed_bits;
@@ -168,7 +170,8 @@ class CameraHead : public GigeHead {
   void clear_refusals();
   // Writes of `reg` seen since the head was made (refused ones included).
   uint32_t write_count(uint32_t reg) const;
-  // Every value written to register 98 or 1540..1548 since power-up.
+  // Every value written to register 98, 1540..1548 or a kept register of
+  // the profile since power-up.
   std::vector<uint16_t> port_writes(uint32_t reg) const;
 
   // gige::CameraHead

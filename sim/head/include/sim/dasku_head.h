@@ -15,6 +15,13 @@
 //                fixture's value: 0, 1 or 2)
 //   0x610, 0x612, 0x61E plain cells; 0x700-0x726 delays and widths (type 35)
 //   0x1C, 0x1E, 0x62, 0x64, 0x68, 0x6A the offset registers
+// The registers the calibration drives are stored as written, every write
+// kept (port_writes) and in the access log: 30 (0x1E) reads back what was
+// written unless a test scripts its reads (registers().script(30, ...):
+// the PBC values the head reports), 100 and 106 (0x64, 0x6A), the EM gain
+// DAC 1538 (0x602), the calibration light's level 1552 (0x610) and switch
+// 1554 (0x612), and 1566 (0x61E), whose bit 0 set switches PBC off; the
+// other bits of 1566 stay as written.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,6 +29,14 @@
 #include "sim/camera_head.h"
 
 namespace sim {
+
+constexpr uint32_t kDaskuRegPbcValue = 30;
+constexpr uint32_t kDaskuRegOffset100 = 100;
+constexpr uint32_t kDaskuRegOffset106 = 106;
+constexpr uint32_t kDaskuRegEmGainDac = 1538;
+constexpr uint32_t kDaskuRegLightLevel = 1552;
+constexpr uint32_t kDaskuRegLightSwitch = 1554;
+constexpr uint32_t kDaskuRegPbcControl = 1566;
 
 struct DaskuFixture {
   int32_t type = 28;           // 28 or 35

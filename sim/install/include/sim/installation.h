@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gige/head.h"
+#include "sim/camera_head.h"
 #include "sim/kx133_controller.h"
 #include "sim/pci_card.h"
 
@@ -37,11 +38,24 @@ struct InstallCamera {
   std::string id;      // written when not empty
 };
 
+// One Dasku head (type 28 or 35) on the GigE network. Its flash holds a
+// legacy page with the serial text (the "id" of its "lorq.ini" entry) and
+// the set point, and a DAC offsets table; the head's temperature moves
+// toward the set point at `cooling_rate` counts a second of virtual time.
+struct InstallDaskuHead {
+  int32_t type = 28;
+  uint16_t chip = 151;
+  std::string serial = "DK-0001";
+  double setpoint = -60.0;
+  uint32_t cooling_rate = 300;
+};
+
 struct InstallDescription {
   std::vector<InstallPciCard> pci;
   std::vector<uint16_t> usb_products;  // product ids of USB 2 links (0xA010, 0xA026, or any other)
   std::vector<InstallFtdiDevice> ftdi;
   std::vector<gige::HeadIdentity> gige;  // heads that answer the device finder
+  std::vector<InstallDaskuHead> dasku;   // Dasku heads on the network, after the gige ones
   std::vector<InstallCamera> cameras;    // "lorq.ini"; none: no file is written
 };
 
@@ -61,6 +75,8 @@ class Installation {
   // count between a count and a listing).
   void plug_ftdi(const std::string& description);
   void unplug_last_ftdi();
+  // The simulated head of a Dasku entry (null past the list).
+  CameraHead* dasku_head(int index);
   // FTDI descriptions as plugged, in device order.
   std::vector<std::string> ftdi_descriptions() const;
 
@@ -70,6 +86,11 @@ class Installation {
   std::unique_ptr<SimPciSystem> pci_;
   std::unique_ptr<Parts> parts_;
 };
+
+// Dasku heads of these types (28 or 35; sensor 151 and 135), each with its
+// "lorq.ini" entry "dasku<i>" (Type the head's type, driver "zygige", id its
+// serial text "DK-<i>"), in list order.
+InstallDescription Dasku_installation(const std::vector<int32_t>& types);
 
 // Writes the camera entries as "lorq.ini" into the host folder.
 void Write_lorq_ini(const std::vector<InstallCamera>& cameras);
