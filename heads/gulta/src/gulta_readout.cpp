@@ -76,14 +76,8 @@ constexpr Scan_mnemonic kHorizontal[] = {
     {9, "%s PAD_DD       "},    {0x11, "%s E_GROUP_SKIP "}, {0x13, "%s B_GRP_PBC    "}, {0x14, "%s GRP_PBC      "},
     {0x15, "%s E_GRP_PBC    "}, {0x17, "%s E_GRP_E_PBC  "}, {0x18, "%s IDLE         "}, {0x19, "%s B_GROUP_SKIP "},
 };
-template <typename R, int N>
-constexpr int32_t Count(const R (&)[N]) {
-  return N;
-}
-constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, Count(kVertical), kScanVerticalFlags,
-                                        Count(kScanVerticalFlags)};
-constexpr Scan_mnemonics kHorizontalTable{"%s HZ_DUMMY     ", kHorizontal, Count(kHorizontal), kScanHorizontalFlags,
-                                          Count(kScanHorizontalFlags)};
+constexpr Scan_mnemonics kVerticalTable = Scan_mnemonics_of("%s VT_DUMMY     ", kVertical, kScanVerticalFlags);
+constexpr Scan_mnemonics kHorizontalTable = Scan_mnemonics_of("%s HZ_DUMMY     ", kHorizontal, kScanHorizontalFlags);
 
 bool Pbc_on(const O* o) { return private_block(o)->pbc_mode != 0 && get_private_byte(o, 245) == 1; }
 bool Pbc_frame(const O* o) { return private_block(o)->pbc_mode == 2 && get_private_byte(o, 245) == 1; }

@@ -201,6 +201,11 @@ struct Scan_mnemonics {
   const Scan_flag_mnemonic* flags;  // in order; 0x0800 and 0x0400 exclude each other
   int32_t flag_count;
 };
+template <int S, int F>
+constexpr Scan_mnemonics Scan_mnemonics_of(const char* dummy, const Scan_mnemonic (&selectors)[S],
+                                           const Scan_flag_mnemonic (&flags)[F]) {
+  return {dummy, selectors, S, flags, F};
+}
 struct Scan_word_marks {
   bool repeat_next = false, blank_before = false, blank_after = false;
 };

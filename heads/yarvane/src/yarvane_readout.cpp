@@ -492,14 +492,8 @@ constexpr Scan_mnemonic kHorizontal[] = {
     {7, "%s NRML_E_PBC   "},    {0x13, "%s B_GRP_PBC    "}, {0x14, "%s GRP_PBC      "}, {0x15, "%s E_GRP_PBC    "},
     {0x17, "%s E_GRP_E_PBC  "}, {8, "%s FRAME_INFO   "},    {9, "%s PAD_DD       "},
 };
-template <typename R, int N>
-constexpr int32_t Count(const R (&)[N]) {
-  return N;
-}
-constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, Count(kVertical), kScanVerticalFlags,
-                                        Count(kScanVerticalFlags)};
-constexpr Scan_mnemonics kHorizontalTable{"%s HZ_DUMMY     ", kHorizontal, Count(kHorizontal), kScanHorizontalFlags,
-                                          Count(kScanHorizontalFlags)};
+constexpr Scan_mnemonics kVerticalTable = Scan_mnemonics_of("%s VT_DUMMY     ", kVertical, kScanVerticalFlags);
+constexpr Scan_mnemonics kHorizontalTable = Scan_mnemonics_of("%s HZ_DUMMY     ", kHorizontal, kScanHorizontalFlags);
 
 // The selector of the word printed last, by any camera of the library.
 std::atomic<uint16_t> g_previous_selector{0};

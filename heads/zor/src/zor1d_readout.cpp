@@ -67,14 +67,8 @@ constexpr Scan_mnemonic kHorizontal[] = {
     {1, "%s SKIP         "}, {2, "%s NORMAL       "}, {3, "%s BGN_NRML     "},
     {4, "%s END_NRML     "}, {8, "%s FRAME_INFO   "}, {9, "%s PAD_DD       "},
 };
-template <typename R, int N>
-constexpr int32_t Count(const R (&)[N]) {
-  return N;
-}
-constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, Count(kVertical), kScanVerticalFlags,
-                                        Count(kScanVerticalFlags)};
-constexpr Scan_mnemonics kHorizontalTable{"%s HZ_DUMMY     ", kHorizontal, Count(kHorizontal), kScanHorizontalFlags,
-                                          Count(kScanHorizontalFlags)};
+constexpr Scan_mnemonics kVerticalTable = Scan_mnemonics_of("%s VT_DUMMY     ", kVertical, kScanVerticalFlags);
+constexpr Scan_mnemonics kHorizontalTable = Scan_mnemonics_of("%s HZ_DUMMY     ", kHorizontal, kScanHorizontalFlags);
 
 void Set_half(O* o, int half, int16_t v) { std::memcpy(private_bytes(o) + 2 * half, &v, 2); }
 
