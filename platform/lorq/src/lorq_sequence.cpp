@@ -6,7 +6,6 @@
 // done when every frame is in the buffer.
 #include <cstring>
 
-#include "core/generic.h"
 #include "datacollect/kelda.h"
 #include "lorq_internal.h"
 #include "platform/os.h"
@@ -31,32 +30,15 @@ bool Region_fits(const Lorq_region& r, int32_t columns, int32_t rows) {
          (r.s2 - r.s1 + 1) / r.sbin >= 1 && (r.p2 - r.p1 + 1) / r.pbin >= 1;
 }
 
-int32_t Group_end(int32_t start, int32_t end, int32_t group) {
-  const int32_t e = start + ((end - start + 1) / group) * group - 1;
-  return e < start ? e + group : e;
-}
-
-// The region becomes the controller's one access region. The camera heads
-// read a region's x range as sensor rows (their lines) and its y range as
-// columns, while the generic region check holds x to the column count and y
-// to the row count; so the region goes in as a one-pixel rectangle, which
-// every sensor passes, and its node then takes the rows and columns.
+// The region becomes the controller's one access region, as a host sets it:
+// serial pixels are the columns (x), parallel pixels the rows (y).
 bool Place_region(Controller_object* o, const Lorq_region& r) {
   call_slot<int32_t>(o, kClear_access_pattern);
-  const int32_t one_pixel[4] = {1, 1, 1, 1};
-  if (call_slot<int32_t>(o, kSet_groupsize_x, int32_t{1}) != 1 ||
-      call_slot<int32_t>(o, kSet_groupsize_y, int32_t{1}) != 1 ||
-      call_slot<int32_t>(o, kSet_image_access_rect, one_pixel, int32_t{-1}) != 1)
-    return false;
-  auto* n = static_cast<Access_rect_node*>(o->last_region);
-  if (n == nullptr || n != o->first_region) return false;
-  n->x_start = r.p1 + 1;
-  n->x_end = Group_end(r.p1 + 1, r.p2 + 1, r.pbin);
-  n->group_x = r.pbin;
-  n->y_start = r.s1 + 1;
-  n->y_end = Group_end(r.s1 + 1, r.s2 + 1, r.sbin);
-  n->group_y = r.sbin;
-  return call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1}) == 1 &&
+  const int32_t rect[4] = {r.s1 + 1, r.p1 + 1, r.s2 + 1, r.p2 + 1};
+  return call_slot<int32_t>(o, kSet_groupsize_x, static_cast<int32_t>(r.sbin)) == 1 &&
+         call_slot<int32_t>(o, kSet_groupsize_y, static_cast<int32_t>(r.pbin)) == 1 &&
+         call_slot<int32_t>(o, kSet_image_access_rect, rect, int32_t{-1}) == 1 &&
+         call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1}) == 1 &&
          call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1}) == 1;
 }
 
