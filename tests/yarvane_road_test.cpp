@@ -138,6 +138,8 @@ TEST_P(YarvaneRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
     EXPECT_EQ(Writes_of(1570), (Lines{W(1570, 3364)}));
     // The intensifier gain, then the GPM input voltage of the gated state.
     EXPECT_EQ(Writes_of(776), (Lines{W(776, 0x17FF), W(776, 0x5D09)}));
+    EXPECT_EQ(head->dac_channels(776)[1], 2047) << "the intensifier gain";
+    EXPECT_EQ(head->dac_channels(776)[5], 0xD09) << "the input voltage";
     EXPECT_EQ(head->registers().peek(1568) & 0x4u, 0x4u) << "the EM port";
   }
   EXPECT_EQ(head->registers().peek(562), 400u);

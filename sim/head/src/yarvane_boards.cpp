@@ -27,7 +27,9 @@ HeadProfile yarvane(const YarvaneOptions& y) {
                        {774, 0},      {776, 0},    {848, 0x0D04}, {850, 0x0104}, {852, 0}, {896, 0x0D05},
                        {898, 0x0105}, {900, 0},    {1568, 0},    {1570, 0},  {1572, 0},   {1574, 0},
                        {1576, y.rates_normal},     {1578, 0},    {1580, 0},  {1582, y.rates_em}};
-  p.dac_registers = {1572, 1574};
+  // The GPM DAC 776 is decoded like them: channel 1 the intensifier gain
+  // (0x1000), channel 5 the input voltage (0x5000).
+  p.dac_registers = {1572, 1574, 776};
   p.scan_tables = Yarvane_scan_tables();
   p.frames_from_scan = true;
   p.halves_register = kRegCameraControl;

@@ -174,6 +174,13 @@ TEST_F(YarvaneHeadFrames, TheDifPassesComeInTurnAsFramePairs) {
   }
 }
 
+TEST_F(YarvaneHeadFrames, TheGpmDacKeepsTheGainAndTheInputVoltageApart) {
+  for (uint16_t v : {0x17FF, 0x5D09, 0x1001}) Write(776, {v});
+  EXPECT_EQ(head.dac_channels(776)[1], 1);
+  EXPECT_EQ(head.dac_channels(776)[5], 0xD09);
+  EXPECT_EQ(head.registers().peek(776), 0x1001u);
+}
+
 TEST_F(YarvaneHeadFrames, APageTheHeadCannotRunSendsNothing) {
   head.attach(&sink);
   Download({2, 0x14, kHEn, kEof}, kTwoLines);

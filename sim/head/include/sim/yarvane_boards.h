@@ -13,7 +13,8 @@
 //   768/770/772, 576 GPM board id, revision, status (bits 0x18 choose gate
 //                    board 4 or 5) and board control
 //   562/564/566      TG bracket lead, trigger control, trigger source
-//   774, 776         GPM control, GPM DAC (0x1000 gain, 0x5000 input voltage)
+//   774, 776         GPM control, GPM DAC (0x1000 gain, 0x5000 input voltage;
+//                    decoded per channel: dac_channels(776)[1] and [5])
 //   848/850/852, 896/898/900  gate boards 4 and 5 (852 bits 0x23 busy)
 //   1568..1582       camera control, CSHTAMP/EM DAC, bias DACs (decoded per
 //                    channel), rate words 1576 (normal port) and 1582 (EM
