@@ -25,7 +25,7 @@ constexpr int kPHalfLineGroup = 134, kPHalfShiftRoutine = 184;
 constexpr int32_t kFpgaRevisionWithLoops = 514;
 constexpr int32_t kSlowDummyChunk = 8191;
 constexpr int32_t kDifPasses = 2;
-constexpr int32_t kEmPort = 5, kNormalPort = 4;
+constexpr int32_t kNormalPort = 4;
 constexpr uint32_t kCscDacAndFos = kYvCscDac | kYvCscFos;
 
 // Microseconds per binned pixel by its intrapixel states.
