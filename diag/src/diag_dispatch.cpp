@@ -25,24 +25,31 @@ constexpr int32_t kPipelineRows = 8;
 constexpr int32_t kPipelineRowsPreset = 10;
 
 // A family's own codes reach its handler only on an object of its type: the
-// handlers read their family's records.
-int32_t Set_diag_family(O* o, int32_t code, int32_t value) {
+// handlers read their family's records. Without a handler the answer is
+// `other` (and nothing is written).
+int32_t Set_diag_family_or(O* o, int32_t code, int32_t value, int32_t other) {
   const Head_family_row* row = Head_family_of(o);
   const Diag_block* d = Get_diag_block(o);
-  if (row == nullptr || d == nullptr) return 1;
+  if (row == nullptr || d == nullptr) return other;
   for (const Head_diag_codes& c : row->diag_codes)
     if (c.set != nullptr && d->code >= c.first && d->code <= c.last) return c.set(o, code, value);
-  return 1;
+  return other;
 }
 
-int32_t Get_diag_family(O* o, int32_t code, int32_t* value) {
+int32_t Get_diag_family_or(O* o, int32_t code, int32_t* value, int32_t other) {
   const Head_family_row* row = Head_family_of(o);
   const Diag_block* d = Get_diag_block(o);
-  if (row == nullptr || d == nullptr) return 1;
+  if (row == nullptr || d == nullptr) return other;
   for (const Head_diag_codes& c : row->diag_codes)
     if (c.get != nullptr && d->code >= c.first && d->code <= c.last) return c.get(o, code, value);
-  return 1;
+  return other;
 }
+
+int32_t Set_diag_family(O* o, int32_t code, int32_t value) { return Set_diag_family_or(o, code, value, 1); }
+int32_t Get_diag_family(O* o, int32_t code, int32_t* value) { return Get_diag_family_or(o, code, value, 1); }
+// The intensified head's codes (301, 350-353) answer 0 on any other object.
+int32_t Set_diag_intensified(O* o, int32_t code, int32_t value) { return Set_diag_family_or(o, code, value, 0); }
+int32_t Get_diag_intensified(O* o, int32_t code, int32_t* value) { return Get_diag_family_or(o, code, value, 0); }
 
 // The indirect access takes the code: the older controllers' dispatcher
 // keeps its code elsewhere.
@@ -65,8 +72,8 @@ const Diag_code_row kCodes[] = {
     {2000, 2002, Set_diag_register_access, Get_diag_register_access},
     {kDiagIntrapixelCode, kDiagIntrapixelCode, Set_diag_intrapixel, Get_diag_intrapixel},
     {70, 70, Set_diag_option_flag, Get_diag_option_flag},
-    {301, 301, Set_diag_family, Get_diag_family},
-    {350, 353, Set_diag_family, Get_diag_family},
+    {301, 301, Set_diag_intensified, Get_diag_intensified},
+    {350, 353, Set_diag_intensified, Get_diag_intensified},
     {400, 441, Set_diag_family, Get_diag_family},
     {21330, 21330, Set_diag_spr_number, Get_diag_spr_number},
     {kDiagReadoutFirst, kDiagReadoutLast, Set_diag_readout_options, Get_diag_readout_options},

@@ -174,11 +174,16 @@ TEST_F(DiagDispatchTest, FamilyCodesReachOnlyTheirOwnType) {
                         }};
   for (int32_t type : {29, 28, 27}) {
     Create(type);
+    // The intensified head's codes answer 0 on another type and write
+    // nothing (the family's own parameter slots).
+    const int32_t answer = type == 29 ? 1 : 0;
     Set(180, 301);
-    EXPECT_EQ(Set(181, 4), 1);
+    EXPECT_EQ(Call<int32_t>(kSet_long_parameter, int32_t{181}, int32_t{4}), answer);
     EXPECT_EQ(o->Diag_argument_cells[0], 0) << "nothing stored by the dispatcher";
     Set(180, 351);
-    EXPECT_EQ(Get(183, 9), type == 29 ? 352 : 9);
+    int32_t v = 9;
+    EXPECT_EQ(Call<int32_t>(kGet_long_parameter, int32_t{183}, &v), answer);
+    EXPECT_EQ(v, type == 29 ? 352 : 9);
     for (int32_t code : {400, 421, 441}) {
       Set(180, code);
       EXPECT_EQ(Set(181, 1), 1);

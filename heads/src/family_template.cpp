@@ -6,7 +6,9 @@
 #include "core/memory.h"
 #include "diag/diag_heads.h"
 #include "diag/diag_intrapixel.h"
+#include "scan/readout_block.h"
 #include "scan/scan_page.h"
+#include "scan/superroi.h"
 
 namespace {
 
@@ -358,4 +360,47 @@ void Print_scan_word_by_table(const Scan_mnemonics& table, uint16_t word, char* 
     m.repeat_next = m.repeat_next || f.repeat_next;
   }
   if (marks != nullptr) *marks = m;
+}
+
+void Set_scan_word_flags(const Scan_word_marks& m, int32_t flags[3]) {
+  if (flags == nullptr) return;
+  flags[0] = m.blank_before ? 1 : 0;
+  flags[1] = m.blank_after ? 1 : 0;
+  flags[2] = m.repeat_next ? 1 : 0;
+}
+
+void Print_scan_word_by_table_flags(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
+                                    int32_t flags[3], int32_t* line) {
+  Scan_word_marks m;
+  Print_scan_word_by_table(table, word, text, size, &m, line);
+  Set_scan_word_flags(m, flags);
+}
+
+const Scan_flag_mnemonic kScanVerticalFlags[6] = {
+    {0x0800, "%s JMP_MARK", false, false, false, false, false},
+    {0x0400, "%s JMP_EXEC", false, false, true, false, false},
+    {0x1000, "%s SCAN_EXP", false, true, false, false, false},
+    {0x2000, "%s SYNC_EXP", false, true, false, false, false},
+    {0x4000, "%s V_B_CLR ", false, true, false, false, false},
+    {0x8000, "%s EOF     ", true, false, false, false, false},
+};
+const Scan_flag_mnemonic kScanHorizontalFlags[4] = {
+    {0x0800, "%s JMP_MARK   ", false, false, false, false, false},
+    {0x0400, "%s JMP_EXEC   ", false, false, true, false, false},
+    {0x4000, "%s H_B_CLR    ", false, false, false, false, false},
+    {0x8000, "%s EOL (%d)", false, false, false, true, true},
+};
+
+// ---- Scan pages ------------------------------------------------------------------------------
+
+Superroi_node* Build_region_bands(O* o, int32_t* count) {
+  Scan_readout_block* rb = Readout_block(o);
+  rb->regions_flag = o->regions_by_x != nullptr ? 1 : 0;
+  rb->sensor_x_length = o->sensor_rows;
+  rb->sensor_y_length = o->sensor_columns;
+  Superroi_node* first = nullptr;
+  int32_t n = 0;
+  const bool built = Build_superroi(o, &first, &n) != 0;
+  if (count != nullptr) *count = built ? n : 0;
+  return built ? first : nullptr;
 }

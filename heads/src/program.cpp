@@ -42,10 +42,12 @@ int32_t Step_shutter_comp(O* o) {
   const Camera_private_block* p = private_block(o);
   return Write_shutter_comp_time(p->shutter_comp_520, p->shutter_comp_194, p->shutter_comp_unit, Head_port(o));
 }
+int32_t Readout_vertical_limit(const O* o) {
+  return private_block(o)->scan_paging == 1 ? kReadoutVerticalLimitPaged : kReadoutVerticalLimit;
+}
 int32_t Step_roi(O* o) {
   Set_scan_kind(o, kScanReadout);
-  const int32_t v_limit = private_block(o)->scan_paging == 1 ? kReadoutVerticalLimitPaged : kReadoutVerticalLimit;
-  const int32_t result = Build_and_download_scan_program(o, kReadoutHorizontalLimit, v_limit);
+  const int32_t result = Build_and_download_scan_program(o, kReadoutHorizontalLimit, Readout_vertical_limit(o));
   // A new readout program needs new clean programs.
   if (result != 0) o->Hw_update_mask |= kHwCleanPatterns;
   return result;

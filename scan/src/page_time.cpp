@@ -296,7 +296,9 @@ double Compute_scan_page_time(O* o, const uint16_t* h, int32_t hn, const uint16_
   const uint8_t kind = Get_scan_kind(o);
   if (kind == kScanReadout || kind == kScanDirect) {
     p->scan_times[0] = ms;
-    p->readout_time_extra = busy_clear;  // the frame-transfer shift time
+    // The frame-transfer shift time; the intensified head (type 29) keeps
+    // its readout-time correction in that place (its readout builder's).
+    if (o->controller_type != 29) p->readout_time_extra = busy_clear;
     Scan_page_settings* s = Scan_settings(o);
     const double readout = ms + Get_chip_overhead_time(o);
     s->readout_words[0] = static_cast<int32_t>(readout * 1000);

@@ -169,14 +169,6 @@ constexpr Scan_mnemonic kVertical[] = {
     {0x12, "%s VS_S_DG      ", false, false, false}, {0x13, "%s VS_IS_DG     ", false, false, false},
     {0x14, "%s VS_END_DG    ", false, false, false}, {4, "%s VS_SETUP     ", false, true, false},
 };
-constexpr Scan_flag_mnemonic kVerticalFlags[] = {
-    {0x0800, "%s JMP_MARK", false, false, false, false, false},
-    {0x0400, "%s JMP_EXEC", false, false, true, false, false},
-    {0x1000, "%s SCAN_EXP", false, true, false, false, false},
-    {0x2000, "%s SYNC_EXP", false, true, false, false, false},
-    {0x4000, "%s V_B_CLR ", false, true, false, false, false},
-    {0x8000, "%s EOF     ", true, false, false, false, false},
-};
 constexpr Scan_mnemonic kHorizontal[] = {
     {1, "%s SKIP         "},    {2, "%s NORMAL       "},    {3, "%s B_GROUP      "},    {4, "%s GROUP        "},
     {5, "%s E_GROUP      "},    {0x11, "%s E_GROUP_SKIP "}, {0x19, "%s B_GROUP_SKIP "}, {0x18, "%s IDLE         "},
@@ -184,20 +176,8 @@ constexpr Scan_mnemonic kHorizontal[] = {
     {0x15, "%s E_GRP_PBC    "}, {0x17, "%s E_GRP_E_PBC  "}, {0x20, "%s DH_REG       "}, {8, "%s FRAME_INFO   "},
     {9, "%s PAD_DD       "},
 };
-constexpr Scan_flag_mnemonic kHorizontalFlags[] = {
-    {0x0800, "%s JMP_MARK   ", false, false, false, false, false},
-    {0x0400, "%s JMP_EXEC   ", false, false, true, false, false},
-    {0x4000, "%s H_B_CLR    ", false, false, false, false, false},
-    {0x8000, "%s EOL (%d)", false, false, false, true, true},
-};
-template <typename R, int N>
-constexpr int32_t Count(const R (&)[N]) {
-  return N;
-}
-constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, Count(kVertical), kVerticalFlags,
-                                        Count(kVerticalFlags)};
-constexpr Scan_mnemonics kHorizontalTable{"%s HZ_DUMMY     ", kHorizontal, Count(kHorizontal), kHorizontalFlags,
-                                          Count(kHorizontalFlags)};
+constexpr Scan_mnemonics kVerticalTable = Scan_mnemonics_of("%s VT_DUMMY     ", kVertical, kScanVerticalFlags);
+constexpr Scan_mnemonics kHorizontalTable = Scan_mnemonics_of("%s HZ_DUMMY     ", kHorizontal, kScanHorizontalFlags);
 
 // ---- Builder helpers ----------------------------------------------------------------------
 bool Pbc_enabled(const O* o) { return get_private_byte(o, kPBytePbcEnable) == 1; }
@@ -212,15 +192,6 @@ int32_t Readout_port(O* o) {
   int32_t port = kDaskuNormalPort;
   call_slot<int32_t>(o, kGetLongParam, int32_t{228}, &port);
   return port;
-}
-
-Superroi_node* Bands(O* o, int32_t* count) {
-  Scan_readout_block* rb = Readout_block(o);
-  rb->regions_flag = o->regions_by_x != nullptr ? 1 : 0;
-  rb->sensor_x_length = o->sensor_rows;
-  rb->sensor_y_length = o->sensor_columns;
-  Superroi_node* first = nullptr;
-  return Build_superroi(o, &first, count) != 0 ? first : nullptr;
 }
 
 bool One_band_of_all_rows(const O* o, const Superroi_node* first) {
@@ -381,7 +352,7 @@ int32_t Build_roi_readout_scan_Dasku(O* o, uint16_t* h, int32_t* hn, uint16_t* v
   int32_t L = o->sensor_columns + o->col_predummy + o->col_postdummy;
   // 1.
   int32_t band_count = 0;
-  Superroi_node* first = Bands(o, &band_count);
+  Superroi_node* first = Build_region_bands(o, &band_count);
   if (first == nullptr) return 0;
   int32_t rows_before = o->row_predummy + first->start - 1;
   const int32_t b = Column_group(o, first);
@@ -606,11 +577,5 @@ int32_t Build_clean_scan_DaskuHS(O* o, uint16_t* h, int32_t* hn, uint16_t* v, in
 
 void Print_scan_word_Dasku(O*, bool horizontal, uint16_t word, char* text, int32_t size, int32_t flags[3],
                            int32_t* line) {
-  Scan_word_marks m;
-  Print_scan_word_by_table(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, &m, line);
-  if (flags != nullptr) {
-    flags[0] = m.blank_before ? 1 : 0;
-    flags[1] = m.blank_after ? 1 : 0;
-    flags[2] = m.repeat_next ? 1 : 0;
-  }
+  Print_scan_word_by_table_flags(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, flags, line);
 }

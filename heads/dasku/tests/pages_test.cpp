@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dasku_fixture.h"
+#include "head_pages.h"
 #include "scan/scan_page.h"
 
 namespace {
@@ -35,39 +36,13 @@ class DaskuPages : public DaskuTest {
     set_private_byte(o, 352, 1);
   }
   // Regions: rows first..last binned by, columns first..last binned by.
-  void Regions(std::vector<std::array<int32_t, 6>> regions) {
-    nodes_.clear();
-    for (const auto& r : regions) {
-      Access_rect_node n{};
-      n.x_start = r[0];
-      n.x_end = r[1];
-      n.group_x = r[2];
-      n.y_start = r[3];
-      n.y_end = r[4];
-      n.group_y = r[5];
-      nodes_.push_back(n);
-    }
-    for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
-    o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
-  }
+  void Regions(const std::vector<head_pages::Region>& regions) { head_pages::Set_regions(o, nodes_, regions); }
   void TearDown() override {
     if (o != nullptr) o->regions_by_x = nullptr;
     DaskuTest::TearDown();
   }
-  struct Page {
-    Words h, v;
-  };
-  Page Build(uint8_t kind) {
-    Set_scan_kind(o, kind);
-    int32_t hn = 0, vn = 0;
-    EXPECT_EQ(Build_scan_page(o, nullptr, &hn, nullptr, &vn), 1);
-    Page p{Words(static_cast<size_t>(hn)), Words(static_cast<size_t>(vn))};
-    int32_t hn2 = 0, vn2 = 0;
-    EXPECT_EQ(Build_scan_page(o, p.h.data(), &hn2, p.v.data(), &vn2), 1);
-    EXPECT_EQ(hn2, hn);
-    EXPECT_EQ(vn2, vn);
-    return p;
-  }
+  using Page = head_pages::Page;
+  Page Build(uint8_t kind) { return head_pages::Build_page(o, kind); }
   std::vector<Access_rect_node> nodes_;
 };
 

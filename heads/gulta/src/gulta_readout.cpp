@@ -70,49 +70,19 @@ constexpr Scan_mnemonic kVertical[] = {
     {4, "%s VS_SETUP     ", false, true, false},   {0x80, "%s H_EN (%d)", true, true, true},
     {0xFF, "%s EXSQ_DN      ", false, false, false},
 };
-constexpr Scan_flag_mnemonic kVerticalFlags[] = {
-    {0x0800, "%s JMP_MARK", false, false, false, false, false},
-    {0x0400, "%s JMP_EXEC", false, false, true, false, false},
-    {0x1000, "%s SCAN_EXP", false, true, false, false, false},
-    {0x2000, "%s SYNC_EXP", false, true, false, false, false},
-    {0x4000, "%s V_B_CLR ", false, true, false, false, false},
-    {0x8000, "%s EOF     ", true, false, false, false, false},
-};
 constexpr Scan_mnemonic kHorizontal[] = {
     {1, "%s SKIP         "},    {2, "%s NORMAL       "},    {3, "%s B_GROUP      "},    {4, "%s GROUP        "},
     {5, "%s E_GROUP      "},    {6, "%s NRML_PBC     "},    {7, "%s NRML_E_PBC   "},    {8, "%s FRAME_INFO   "},
     {9, "%s PAD_DD       "},    {0x11, "%s E_GROUP_SKIP "}, {0x13, "%s B_GRP_PBC    "}, {0x14, "%s GRP_PBC      "},
     {0x15, "%s E_GRP_PBC    "}, {0x17, "%s E_GRP_E_PBC  "}, {0x18, "%s IDLE         "}, {0x19, "%s B_GROUP_SKIP "},
 };
-constexpr Scan_flag_mnemonic kHorizontalFlags[] = {
-    {0x0800, "%s JMP_MARK   ", false, false, false, false, false},
-    {0x0400, "%s JMP_EXEC   ", false, false, true, false, false},
-    {0x4000, "%s H_B_CLR    ", false, false, false, false, false},
-    {0x8000, "%s EOL (%d)", false, false, false, true, true},
-};
-template <typename R, int N>
-constexpr int32_t Count(const R (&)[N]) {
-  return N;
-}
-constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, Count(kVertical), kVerticalFlags,
-                                        Count(kVerticalFlags)};
-constexpr Scan_mnemonics kHorizontalTable{"%s HZ_DUMMY     ", kHorizontal, Count(kHorizontal), kHorizontalFlags,
-                                          Count(kHorizontalFlags)};
+constexpr Scan_mnemonics kVerticalTable = Scan_mnemonics_of("%s VT_DUMMY     ", kVertical, kScanVerticalFlags);
+constexpr Scan_mnemonics kHorizontalTable = Scan_mnemonics_of("%s HZ_DUMMY     ", kHorizontal, kScanHorizontalFlags);
 
 bool Pbc_on(const O* o) { return private_block(o)->pbc_mode != 0 && get_private_byte(o, 245) == 1; }
 bool Pbc_frame(const O* o) { return private_block(o)->pbc_mode == 2 && get_private_byte(o, 245) == 1; }
 
 void Set_half(O* o, int half, int16_t v) { std::memcpy(private_bytes(o) + 2 * half, &v, 2); }
-
-// The bands of the regions, or the whole sensor when there are none.
-Superroi_node* Bands(O* o, int32_t* count) {
-  Scan_readout_block* rb = Readout_block(o);
-  rb->regions_flag = o->regions_by_x != nullptr ? 1 : 0;
-  rb->sensor_x_length = o->sensor_rows;
-  rb->sensor_y_length = o->sensor_columns;
-  Superroi_node* first = nullptr;
-  return Build_superroi(o, &first, count) != 0 ? first : nullptr;
-}
 
 bool Whole_sensor_unbinned(const O* o, const Superroi_node* first) {
   if (first == nullptr || first->next_band != nullptr || first->start != 1 || first->end != o->sensor_rows ||
@@ -270,7 +240,7 @@ int32_t Build_readout_scan_by_variant(O* o, const Gulta_readout_variant& variant
   const uint16_t pattern_p = variant.lead_pattern(m);
   const int32_t line = o->sensor_columns + o->col_predummy + o->col_postdummy;
   int32_t bands = 0;
-  Superroi_node* first = Bands(o, &bands);
+  Superroi_node* first = Build_region_bands(o, &bands);
   if (first == nullptr) return 0;
   const int32_t b = get_private_byte(o, kPByteColumnGroupRule) != 0 && first->spans != nullptr
                         ? std::max<int32_t>(first->spans->group, 1)
@@ -423,13 +393,7 @@ int32_t Build_clean_scan_by_variant(O* o, const Gulta_readout_variant& variant, 
 
 void Print_scan_word_Gulta(O*, bool horizontal, uint16_t word, char* text, int32_t size, int32_t flags[3],
                            int32_t* line) {
-  Scan_word_marks m;
-  Print_scan_word_by_table(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, &m, line);
-  if (flags != nullptr) {
-    flags[0] = m.blank_before ? 1 : 0;
-    flags[1] = m.blank_after ? 1 : 0;
-    flags[2] = m.repeat_next ? 1 : 0;
-  }
+  Print_scan_word_by_table_flags(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, flags, line);
 }
 
 // ---- Gain/offset index --------------------------------------------------------------------------

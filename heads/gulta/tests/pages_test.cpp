@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gulta_fixture.h"
+#include "head_pages.h"
 #include "scan/scan_page.h"
 
 namespace {
@@ -26,20 +27,8 @@ class GultaPages : public GultaTest {
     Scan_settings(o)->idle_count = 0;
     set_private_byte(o, 352, 1);
   }
-  struct Page {
-    Words h, v;
-  };
-  Page Build(uint8_t kind) {
-    Set_scan_kind(o, kind);
-    int32_t hn = 0, vn = 0;
-    EXPECT_EQ(Build_scan_page(o, nullptr, &hn, nullptr, &vn), 1);
-    Page p{Words(static_cast<size_t>(hn)), Words(static_cast<size_t>(vn))};
-    int32_t hn2 = 0, vn2 = 0;
-    EXPECT_EQ(Build_scan_page(o, p.h.data(), &hn2, p.v.data(), &vn2), 1);
-    EXPECT_EQ(hn2, hn);
-    EXPECT_EQ(vn2, vn);
-    return p;
-  }
+  using Page = head_pages::Page;
+  Page Build(uint8_t kind) { return head_pages::Build_page(o, kind); }
 };
 
 // The line programs: one skipped line (5 SKIPs) and the band's line (the

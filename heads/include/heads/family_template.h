@@ -201,6 +201,11 @@ struct Scan_mnemonics {
   const Scan_flag_mnemonic* flags;  // in order; 0x0800 and 0x0400 exclude each other
   int32_t flag_count;
 };
+template <int S, int F>
+constexpr Scan_mnemonics Scan_mnemonics_of(const char* dummy, const Scan_mnemonic (&selectors)[S],
+                                           const Scan_flag_mnemonic (&flags)[F]) {
+  return {dummy, selectors, S, flags, F};
+}
 struct Scan_word_marks {
   bool repeat_next = false, blank_before = false, blank_after = false;
 };
@@ -208,6 +213,25 @@ struct Scan_word_marks {
 // appends nothing.
 void Print_scan_word_by_table(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
                               Scan_word_marks* marks, int32_t* line);
+// The marks as the listing's flags (null: none): [0] blank line before, [1]
+// after, [2] the next word is a count.
+void Set_scan_word_flags(const Scan_word_marks& marks, int32_t flags[3]);
+// Print_scan_word_by_table with the marks given as the listing's flags.
+void Print_scan_word_by_table_flags(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
+                                    int32_t flags[3], int32_t* line);
+// The flag mnemonics every family lists alike: vertical JMP_MARK, JMP_EXEC,
+// SCAN_EXP, SYNC_EXP, V_B_CLR, EOF; horizontal JMP_MARK, JMP_EXEC, H_B_CLR
+// and the numbered EOL.
+extern const Scan_flag_mnemonic kScanVerticalFlags[6];
+extern const Scan_flag_mnemonic kScanHorizontalFlags[4];
+
+// ---- Scan pages ------------------------------------------------------------------------------
+// The SuperROI of the object's regions, or of the whole sensor without any
+// (rows x columns); null when none could be built. Free it with Free_superroi.
+struct Superroi_node;
+Superroi_node* Build_region_bands(Controller_object* o, int32_t* count);
+// The write cursor of a page buffer: null (the counting pass) for a null buffer.
+inline uint16_t** Page_cursor_of(uint16_t*& p) { return p != nullptr ? &p : nullptr; }
 
 // ---- Shared parameter rows ------------------------------------------------------------------
 // The rows several families describe alike: sensor mode 85, shutter type 86

@@ -339,6 +339,8 @@ void Get_scan_ram_pages(Controller_object* o, int32_t* h_page, int32_t* v_page);
 int32_t Write_scan_program(Controller_object* o, const uint16_t* h, int32_t hn, int32_t h_page, const uint16_t* v,
                            int32_t vn, int32_t v_page);
 int32_t Build_and_download_scan_program(Controller_object* o, int32_t h_limit, int32_t v_limit);
+// The vertical words a readout page may have (by the scan-RAM paging).
+int32_t Readout_vertical_limit(const Controller_object* o);
 void Download_scan_program_Common(Controller_object* o, const uint16_t* words, int32_t n, int32_t* kind,
                                   int32_t page);                                    // 319
 uint8_t Get_scan_kind(const Controller_object* o);

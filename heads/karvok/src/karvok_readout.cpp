@@ -51,15 +51,7 @@ constexpr Scan_mnemonic kVertical[] = {
     {0x12, "%s VS_S_DG      ", false, false, false}, {0x13, "%s VS_IS_DG     ", false, false, false},
     {0x14, "%s VS_END_DG    ", false, false, false}, {4, "%s VS_SETUP     ", false, true, false},
 };
-constexpr Scan_flag_mnemonic kVerticalFlags[] = {
-    {0x0800, "%s JMP_MARK", false, false, false, false, false},
-    {0x0400, "%s JMP_EXEC", false, false, true, false, false},
-    {0x1000, "%s SCAN_EXP", false, true, false, false, false},
-    {0x2000, "%s SYNC_EXP", false, true, false, false, false},
-    {0x4000, "%s V_B_CLR ", false, true, false, false, false},
-    {0x8000, "%s EOF     ", true, false, false, false, false},
-};
-constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, 10, kVerticalFlags, 6};
+constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, 10, kScanVerticalFlags, 6};
 
 }  // namespace
 
@@ -112,11 +104,5 @@ int32_t Use_scan_loops_Gv10P(O* o, int32_t scan_kind) { return Use_scan_loops_Gu
 
 void Print_scan_word_Gv10P(O*, bool horizontal, uint16_t word, char* text, int32_t size, int32_t flags[3],
                            int32_t* line) {
-  Scan_word_marks m;
-  Print_scan_word_by_table(horizontal ? Gulta_horizontal_mnemonics() : kVerticalTable, word, text, size, &m, line);
-  if (flags != nullptr) {
-    flags[0] = m.blank_before ? 1 : 0;
-    flags[1] = m.blank_after ? 1 : 0;
-    flags[2] = m.repeat_next ? 1 : 0;
-  }
+  Print_scan_word_by_table_flags(horizontal ? Gulta_horizontal_mnemonics() : kVerticalTable, word, text, size, flags, line);
 }

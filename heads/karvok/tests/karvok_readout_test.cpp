@@ -5,6 +5,7 @@
 
 #include "core/regions.h"
 #include "intrapixel/brisk.h"
+#include "head_pages.h"
 #include "karvok_fixture.h"
 
 namespace {
@@ -21,21 +22,7 @@ class KarvokReadout : public KarvokTest {
     return {h, v};
   }
   // Regions: rows first..last by group, columns first..last by group.
-  void Regions(std::vector<std::array<int32_t, 6>> list) {
-    nodes_.clear();
-    for (const auto& r : list) {
-      Access_rect_node n{};
-      n.x_start = r[0];
-      n.x_end = r[1];
-      n.group_x = r[2];
-      n.y_start = r[3];
-      n.y_end = r[4];
-      n.group_y = r[5];
-      nodes_.push_back(n);
-    }
-    for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].x_next = &nodes_[i + 1];
-    o->regions_by_x = nodes_.empty() ? nullptr : &nodes_[0];
-  }
+  void Regions(const std::vector<head_pages::Region>& list) { head_pages::Set_regions(o, nodes_, list); }
   void Counters(std::array<int, 4> on, std::array<int, 4> sixteen) {
     for (int i = 0; i < 4; ++i) {
       set_private_byte(o, 1088 + i, static_cast<uint8_t>(on[i]));

@@ -610,13 +610,3 @@ void Print_entry_words(FILE* f, O* o, int32_t group, int32_t entry, int32_t entr
   }
 }
 
-void Print_scan_word_by_table_flags(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
-                                    int32_t flags[3], int32_t* line) {
-  Scan_word_marks m;
-  Print_scan_word_by_table(table, word, text, size, &m, line);
-  if (flags != nullptr) {
-    flags[0] = m.blank_before ? 1 : 0;
-    flags[1] = m.blank_after ? 1 : 0;
-    flags[2] = m.repeat_next ? 1 : 0;
-  }
-}

@@ -216,6 +216,12 @@ Head_family_row Yarvane_family_row() {
   r.build_intrapixel_times = Build_intrapixel_times_Yarvane;
   r.get_intrapixel_time = Get_intrapixel_time_Yarvane;
   r.get_vertical_time = Get_span_pixel_time_Yarvane;
+  r.build_readout_scan = Build_readout_scan_Yarvane;
+  r.build_clean_scan = Build_clean_scan_Yarvane;
+  r.use_scan_loops = Use_scan_loops_Yarvane;
+  r.emit_vertical_shifts = Emit_vertical_shifts_Yarvane;
+  r.emit_h_en = Emit_h_en_Yarvane;
+  r.print_scan_word = Print_scan_word_Yarvane;
   r.config_file = "yrvn3_config.txt";
   r.diag_codes[0] = {301, 301, Set_diag_option_Yarvane, Get_diag_option_Yarvane};
   r.diag_codes[1] = {350, 353, Set_diag_tg_Yarvane, Get_diag_tg_Yarvane};
@@ -347,7 +353,19 @@ int32_t Mark_all_csc_updates_Yarvane(O* o) {
   if (c == nullptr) return 0;
   c->mask = kCscMarkAll;
   if (o->sensor_type == 32 || o->sensor_type == 143) c->mask |= kYvCscCshtamp;
-  if (Is_em_sensor_Yarvane(o->sensor_type)) c->mask |= kYvCscEmGain;
+  if (Is_em_sensor_Yarvane(o->sensor_type)) {
+    // In single-gain mode the single gain sets both stages: it is marked in
+    // place of the EM gain and the intensifier gain, as switching the mode
+    // on does (else the first programming of a head would write the EM and
+    // intensifier gains over the single gain the host chose).
+    Yarvane_ext_record* x = Yarvane_ext(o);
+    if (c->single_gain_mode != 0) {
+      c->mask |= kYvCscSingleGain;
+      if (x != nullptr) x->ext_update_mask &= ~kYvExtIitGain;
+    } else {
+      c->mask |= kYvCscEmGain;
+    }
+  }
   return 1;
 }
 

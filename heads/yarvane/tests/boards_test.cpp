@@ -495,16 +495,24 @@ TEST_F(YarvaneBoards, FamilyCodesOnAnotherFamilyWriteNothing) {
   auto* ext = static_cast<unsigned char*>(private_block(o)->ext_record);
   ASSERT_NE(ext, nullptr);
   std::vector<unsigned char> before(ext, ext + 72);
-  // The dispatcher reaches no handler of another family (its answer is the
-  // dispatcher's own, as for any code without a handler).
+  // The dispatcher reaches no handler of another family: through the
+  // family's parameter slots the codes answer 0 and write nothing.
+  auto set = [this](int32_t code, int32_t v) { return Call<int32_t>(kSet_long_parameter, code, v); };
   ASSERT_EQ(Set(180, 301), 1);
+  EXPECT_EQ(set(181, 2), 0);
+  EXPECT_EQ(set(182, 1), 0);
+  for (int32_t code : {350, 351, 352, 353}) {
+    ASSERT_EQ(Set(180, code), 1);
+    EXPECT_EQ(set(181, -1), 0) << code;
+    EXPECT_EQ(set(182, 1), 0) << code;
+    int32_t v = 77;
+    EXPECT_EQ(Call<int32_t>(kGet_long_parameter, int32_t{182}, &v), 0) << code;
+    EXPECT_EQ(v, 77) << "nothing written";
+  }
+  EXPECT_EQ(std::vector<int32_t>(o->Diag_argument_cells, o->Diag_argument_cells + 5), std::vector<int32_t>(5, 0));
+  // The host's slots keep the same writes to the argument cells only.
   Set(181, 2);
   Set(182, 1);
-  for (int32_t code : {350, 352, 353}) {
-    ASSERT_EQ(Set(180, code), 1);
-    Set(181, -1);
-    Set(182, 1);
-  }
   EXPECT_EQ(std::vector<unsigned char>(ext, ext + 72), before);
 }
 

@@ -63,32 +63,12 @@ constexpr Scan_mnemonic kVertical[] = {
     {0x80, "%s H_EN (%d)", true, true, true},
     {0xFF, "%s EXSQ_DN      ", false, false, false},
 };
-constexpr Scan_flag_mnemonic kVerticalFlags[] = {
-    {0x0800, "%s JMP_MARK", false, false, false, false, false},
-    {0x0400, "%s JMP_EXEC", false, false, true, false, false},
-    {0x1000, "%s SCAN_EXP", false, true, false, false, false},
-    {0x2000, "%s SYNC_EXP", false, true, false, false, false},
-    {0x4000, "%s V_B_CLR ", false, true, false, false, false},
-    {0x8000, "%s EOF     ", true, false, false, false, false},
-};
 constexpr Scan_mnemonic kHorizontal[] = {
     {1, "%s SKIP         "}, {2, "%s NORMAL       "}, {3, "%s BGN_NRML     "},
     {4, "%s END_NRML     "}, {8, "%s FRAME_INFO   "}, {9, "%s PAD_DD       "},
 };
-constexpr Scan_flag_mnemonic kHorizontalFlags[] = {
-    {0x0800, "%s JMP_MARK   ", false, false, false, false, false},
-    {0x0400, "%s JMP_EXEC   ", false, false, true, false, false},
-    {0x4000, "%s H_B_CLR    ", false, false, false, false, false},
-    {0x8000, "%s EOL (%d)", false, false, false, true, true},
-};
-template <typename R, int N>
-constexpr int32_t Count(const R (&)[N]) {
-  return N;
-}
-constexpr Scan_mnemonics kVerticalTable{"%s VT_DUMMY     ", kVertical, Count(kVertical), kVerticalFlags,
-                                        Count(kVerticalFlags)};
-constexpr Scan_mnemonics kHorizontalTable{"%s HZ_DUMMY     ", kHorizontal, Count(kHorizontal), kHorizontalFlags,
-                                          Count(kHorizontalFlags)};
+constexpr Scan_mnemonics kVerticalTable = Scan_mnemonics_of("%s VT_DUMMY     ", kVertical, kScanVerticalFlags);
+constexpr Scan_mnemonics kHorizontalTable = Scan_mnemonics_of("%s HZ_DUMMY     ", kHorizontal, kScanHorizontalFlags);
 
 void Set_half(O* o, int half, int16_t v) { std::memcpy(private_bytes(o) + 2 * half, &v, 2); }
 
@@ -273,13 +253,7 @@ int32_t Build_clean_scan_Zor1D(O* o, uint16_t* h, int32_t* hn, uint16_t* v, int3
 
 void Print_scan_word_Zor1D(O*, bool horizontal, uint16_t word, char* text, int32_t size, int32_t flags[3],
                            int32_t* line) {
-  Scan_word_marks m;
-  Print_scan_word_by_table(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, &m, line);
-  if (flags != nullptr) {
-    flags[0] = m.blank_before ? 1 : 0;
-    flags[1] = m.blank_after ? 1 : 0;
-    flags[2] = m.repeat_next ? 1 : 0;
-  }
+  Print_scan_word_by_table_flags(horizontal ? kHorizontalTable : kVerticalTable, word, text, size, flags, line);
 }
 
 // ---- Gain/offset entries --------------------------------------------------------------------

@@ -136,6 +136,8 @@ struct Superroi_scan_result {
   int32_t rows_below;    // sensor rows + post-dummy rows - last band end
   int32_t below_binning;
 };
+// The rows above the first band are the caller's; the walk shifts only the
+// gaps between bands.
 void Build_superroi_scan(Controller_object* o, Scan_cursor hc, Scan_cursor vc, const Superroi_node* first,
                          int32_t shift_kind, Superroi_scan_result* r, int32_t min_pixels = 0);
 void Find_roi_binning(Controller_object* o, const Superroi_node* first, int32_t mode);

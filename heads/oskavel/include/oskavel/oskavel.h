@@ -150,8 +150,6 @@ void Build_intrapixel_times_Skv(Controller_object* o, const void* record);
 // Readout programs (one builder for both families, by the family's variant).
 int32_t Build_readout_scan_Skv(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
 int32_t Build_clean_scan_Skv(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
-void Print_scan_word_by_table_flags(const Scan_mnemonics& table, uint16_t word, char* text, int32_t size,
-                                    int32_t flags[3], int32_t* line);
 // Listing names of the object's type: "@@<word><suffix>".
 void Skv_listing_name(const Controller_object* o, const char* suffix, char* out, int32_t size);
 // The common part of the gain/offset listings: header, sensor mode block

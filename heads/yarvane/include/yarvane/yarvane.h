@@ -323,7 +323,43 @@ int32_t Update_single_gain_Yarvane(Controller_object* o);  // CSC 0x20
 void Dump_single_gain_Yarvane(Controller_object* o, const Single_gain_split& split, int32_t em_dac,
                               int32_t iit_dac);
 
-// ---- Readout timing ---------------------------------------------------------------------
+// ---- Readout programs ---------------------------------------------------------------------
+// Vertical selectors of the family (beside VS_I, VS_S, VS_IS, VS_SETUP and the
+// _DG shifts 0x11-0x13 of the scan generator).
+constexpr uint16_t kVsDifIs1 = 5, kVsDifIs2 = 6, kVsDifIs3 = 7, kVCShut = 8, kVtSlwDmy = 9, kEodff = 10,
+                   kVsIdle = 11, kClrSrDg = 12, kVsPreVs = 13;
+// The scan generator's hooks of type 29 (Scan_kind 1; 2 to 5). The readout
+// builder answers 0 without a CSC record or regions, and when the DIF times
+// are not numbers or its slow dummy shifts do not fit the vertical page.
+int32_t Build_readout_scan_Yarvane(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
+int32_t Build_clean_scan_Yarvane(Controller_object* o, uint16_t* h, int32_t* hn, uint16_t* v, int32_t* vn);
+// With the low byte of CSC word 33 set, VS_IDLE, H_EN, VS_IDLE; else H_EN.
+int32_t Emit_h_en_Yarvane(Controller_object* o, uint16_t** cursor);
+// Sensors 111 and 177 begin each run with VS_PRE_VS (in a loop: its mark,
+// the body then running n times).
+int32_t Emit_vertical_shifts_Yarvane(Controller_object* o, uint16_t** cursor, int32_t n, uint16_t pattern, bool loops,
+                                     bool add_h_en);
+// Loops only on the readout page, not switched off, FPGA revision 514 on.
+int32_t Use_scan_loops_Yarvane(Controller_object* o, int32_t scan_kind);
+// The row-shift pattern p and the lead-in pattern k of the sensor.
+void Get_shift_patterns_Yarvane(Controller_object* o, int32_t scan_kind, uint16_t* p, uint16_t* k);
+// True when every band's spans mirror each other about the centre column
+// (W = parameter 58); each band then keeps its left half. Else nothing changes.
+bool Fold_symmetric_regions_Yarvane(Controller_object* o, Superroi_node* first);
+// t = DIF1 delay + width + the phosphor decay (at least 0.015) - 74.5 us,
+// kept with its parts in the extension doubles at bytes 160-191.
+double Compute_dif_slow_delay_Yarvane(Controller_object* o);
+// The pixel-bias-correction rows and the _DG row loop of the readout page.
+void Build_pbc_row_Yarvane(Controller_object* o, uint16_t** hc, uint16_t** vc, uint16_t p, int32_t line, int32_t* hw,
+                           int32_t* vw);
+void Build_dg_pbc_row_Yarvane(Controller_object* o, uint16_t** hc, uint16_t** vc, uint16_t d, uint16_t e, int32_t line,
+                              int32_t* hw, int32_t* vw);
+void Build_dg_row_loop_Yarvane(Controller_object* o, uint16_t** hc, uint16_t** vc, uint16_t d, uint16_t e,
+                               int32_t rows, int32_t line, int32_t* hw, int32_t* vw);
+// Appends the word's mnemonic within size; the rules of H_EN and VS_IDLE
+// follow the selector printed before (one value for the whole library).
+void Print_scan_word_Yarvane(Controller_object* o, bool horizontal, uint16_t word, char* text, int32_t size,
+                             int32_t flags[3], int32_t* line);
 // The time in milliseconds of a span of pixels read in column groups, plus
 // steps of 25 ns (the scan generator's Get_vertical_time for type 29).
 double Get_span_pixel_time_Yarvane(Controller_object* o, int32_t pixels, int32_t group, int32_t steps);
