@@ -39,29 +39,20 @@ void Take_frames(Controller_object* o, int32_t rate) {
   printf("  %s: image %d x %d, started after %u ms\n", Get_adc_rate_name(rate), o->image_width2, o->image_height2,
          static_cast<unsigned>(os::tick_count() - before));
   for (int n = 1; n <= kFrames; ++n) {
-    void* frame = nullptr;
-    int32_t bytes = 0;
-    if (!Wait_for_head_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
+    std::vector<uint16_t> px;
+    if (!Take_head_frame(o, &px)) {
       printf("    frame %d: none\n", n);
       continue;
     }
-    const auto* px = static_cast<const uint16_t*>(frame);
-    const Frame_stats st = Statistics(std::vector<uint16_t>(px, px + bytes / 2));
+    const Frame_stats st = Statistics(px);
     printf("    frame %d: %zu pixels, min 0x%04X, max 0x%04X, mean %.2f\n", n, st.pixels, st.minimum, st.maximum,
            st.mean);
-    call_slot<int32_t>(o, kUnlock_frame_data);
   }
   call_slot<int32_t>(o, kStop_acquisition);
 }
 
 void Run(Controller_object* o) {
-  int32_t cameras = 0;
-  Gige_devices(&cameras);
-  const int32_t opened = call_slot<int32_t>(o, kSet_interface_type, kInterfaceGige, cameras > 0 ? cameras : 1);
-  if (opened != 1 || call_slot<int32_t>(o, kAttach_port, int32_t{0}) != 1) {
-    printf("  the head could not be opened on the GigE interface (%d)\n", opened);
-    return;
-  }
+  if (!Open_head_on_gige(o)) return;
   const Camera_private_block* p = private_block(o);
   printf("  system id 0x%04X (sensor %d), FPGA revision 0x%04X\n", static_cast<unsigned>(p->system_id),
          o->sensor_type, static_cast<unsigned>(p->fpga_revision));
@@ -75,10 +66,7 @@ void Run(Controller_object* o) {
   call_slot<int32_t>(o, kSet_use_accesspattern_x, int32_t{1});
   call_slot<int32_t>(o, kSet_use_accesspattern_y, int32_t{1});
   std::vector<uint16_t> host(static_cast<size_t>(o->sensor_rows) * o->sensor_columns * (kFrames + 1));
-  auto* dc = static_cast<Datacollect_object*>(o->datacollect);
-  Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
-  Kelda_SetLongParam(dc, kDcUserBuffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.data())));
-  Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(host.size() * 2));
+  Use_host_buffer(o, host);
   call_slot<int32_t>(o, 217, int32_t{2});
   call_slot<int32_t>(o, kSet_exposuretime, kExposureMs);
   call_slot<int32_t>(o, kSet_frame_count, kFrames);

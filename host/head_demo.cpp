@@ -58,10 +58,7 @@ void Run(Controller_object* o, sim::CameraHead& head) {
   call_slot<int32_t>(o, kSet_image_width, kColumns);
   call_slot<int32_t>(o, 217, int32_t{2});
   std::vector<uint16_t> host(static_cast<size_t>(kRows) * kColumns * (kFrames + 1));
-  auto* dc = static_cast<Datacollect_object*>(o->datacollect);
-  Kelda_SetLongParam(dc, kDcUserBufferOn, 1);
-  Kelda_SetLongParam(dc, kDcUserBuffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.data())));
-  Kelda_SetLongParam(dc, kDcUserBufferBytes, static_cast<uint32_t>(host.size() * 2));
+  Use_host_buffer(o, host);
   call_slot<int32_t>(o, kSet_exposuretime, kExposureMs);
   call_slot<int32_t>(o, kSet_frame_count, kFrames);
   call_slot<int32_t>(o, kSet_temperature, kSetPoint);
@@ -78,14 +75,12 @@ void Run(Controller_object* o, sim::CameraHead& head) {
     return;
   }
   for (int n = 1; n <= kFrames; ++n) {
-    void* frame = nullptr;
-    int32_t bytes = 0;
-    if (!Wait_for_head_frame(o) || call_slot<int32_t>(o, kLock_frame_data, &frame, &bytes) != 1 || frame == nullptr) {
+    std::vector<uint16_t> px;
+    if (!Take_head_frame(o, &px)) {
       printf("  frame %d: none\n", n);
       continue;
     }
-    Print_frame(n, static_cast<const uint16_t*>(frame), static_cast<size_t>(bytes) / 2);
-    call_slot<int32_t>(o, kUnlock_frame_data);
+    Print_frame(n, px.data(), px.size());
   }
   call_slot<int32_t>(o, kStop_acquisition);
   os::advance_clock(5000);

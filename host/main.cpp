@@ -22,6 +22,7 @@ int Run_fv131_demo();  // fv131_demo.cpp
 int Run_halden_demo();  // halden_demo.cpp
 int Run_kx120_demo();  // kx120_demo.cpp
 int Run_tessmar_demo();  // tessmar_demo.cpp
+int Run_yarvane_demo();  // yarvane_demo.cpp
 
 namespace {
 
@@ -140,6 +141,7 @@ int main() {
   Run_head_demo();
   Run_gulta_demo();
   Run_dasku_demo();
+  Run_yarvane_demo();
   Run_kx138_demo();
   Run_halden_demo();
   Run_kx120_demo();

@@ -93,13 +93,10 @@ TEST_P(GultaRoad, FramesInTheHostsBufferAreTheFramesOfThePageSent) {
   ASSERT_TRUE(head->streaming());
   for (int32_t n = 0; n < 2; ++n) {
     SCOPED_TRACE(n);
-    Call<int32_t>(kClear_frame_status);
-    Wait_for_frame();
-    void* frame = nullptr;
+    const uint8_t* p = nullptr;
     int32_t count = 0;
-    ASSERT_EQ(Call<int32_t>(kLock_frame_data, &frame, &count), 1);
+    ASSERT_NO_FATAL_FAILURE(Lock_next_frame(&p, &count));
     ASSERT_EQ(count, static_cast<int32_t>(width * height * 2));
-    const auto* p = static_cast<const uint8_t*>(frame);
     for (uint32_t y = 0; y < height; ++y)
       for (uint32_t x = 0; x < width; ++x, p += 2)
         ASSERT_EQ(static_cast<uint16_t>(p[0] | (p[1] << 8)), x < expected[y].size() ? expected[y][x] : 0)

@@ -16,14 +16,24 @@ struct Walk_profile {
   // (neither shifts); null: both are dummies.
   const Words* info = nullptr;
   bool dg_shifts = false;  // the _DG forms 0x11-0x13 of VS_I, VS_S, VS_IS shift rows too
+  // Two outputs: each line also comes through the right output, from the
+  // mirror positions of the register (2 T + 1 - p in a line of T shifts),
+  // sent after the left output's pixels in column order.
+  bool halves = false;
+  // Non-zero: this vertical selector ends a frame; the next pass counts its
+  // rows from 0 and its pixels carry pass_flag (every second pass).
+  uint16_t frame_end = 0;
+  uint16_t pass_flag = 0;
+  uint32_t row_bits = 8;  // the low bits of the row count a conversion carries
 };
 
-// The frame of a page: each H_EN runs the next line program (the same ones
+// The frames of a page: each H_EN runs the next line program (the same ones
 // again on every pass of a vertical loop); a conversion is (rows shifted into
-// the serial register mod 256) << 8 | (pixels shifted since the line began
-// mod 256). Image shifts reach the register unless the mode is frame
-// transfer, where only storage shifts (VS_S, VS_IS) do.
-inline Frame Walk_page(const Words& v, const Words& h, const Walk_profile& profile) {
+// the serial register since the frame began, mod 2^row_bits) << 8 | (pixels
+// shifted since the line began mod 256). Image shifts reach the register
+// unless the mode is frame transfer, where only storage shifts (VS_S, VS_IS)
+// do.
+inline std::vector<Frame> Walk_frames(const Words& v, const Words& h, const Walk_profile& profile) {
   // A loop: the JMP_MARK word runs once, the words after it through the
   // JMP_EXEC word run count times in all (the count word is no instruction).
   std::vector<size_t> starts{0};
@@ -31,12 +41,17 @@ inline Frame Walk_page(const Words& v, const Words& h, const Walk_profile& profi
     if (h[i] & 0x0400) ++i;
     else if ((h[i] & 0x8000) && i + 1 < h.size()) starts.push_back(i + 1);
   }
-  Frame frame;
-  uint32_t rows = 0;
+  std::vector<Frame> frames(1);
+  uint32_t rows = 0, pass = 0;
   size_t next_info = 0;
   const bool frame_transfer = profile.frame_transfer;
+  const uint32_t row_mask = profile.row_bits >= 8 ? 0xFFu : (1u << profile.row_bits) - 1u;
+  auto pixel = [&](uint32_t column) {
+    return static_cast<uint16_t>(((rows & row_mask) << 8) | (column & 0xFF) | (pass % 2 ? profile.pass_flag : 0));
+  };
   auto run_line = [&](size_t from) {
     Words line;
+    std::vector<uint32_t> converted;
     uint32_t pixels = 0;
     size_t body = 0, passes = 0;
     for (size_t i = from; i < h.size(); ++i) {
@@ -51,7 +66,10 @@ inline Frame Walk_page(const Words& v, const Words& h, const Walk_profile& profi
       } else {
         const bool dummy = sel == 0 || sel == 0x18 || sel == 8 || sel == 9;
         if (!dummy) ++pixels;
-        if (sel == 2 || sel == 5) line.push_back(static_cast<uint16_t>(((rows & 0xFF) << 8) | (pixels & 0xFF)));
+        if (sel == 2 || sel == 5) {
+          line.push_back(pixel(pixels));
+          converted.push_back(pixels);
+        }
       }
       if (w & 0x0400) {
         if (passes < h[i + 1]) {
@@ -64,7 +82,9 @@ inline Frame Walk_page(const Words& v, const Words& h, const Walk_profile& profi
       }
       if (w & 0x8000) break;
     }
-    if (!line.empty()) frame.push_back(line);
+    if (profile.halves)
+      for (auto p = converted.rbegin(); p != converted.rend(); ++p) line.push_back(pixel(2 * pixels + 1 - *p));
+    if (!line.empty()) frames.back().push_back(line);
   };
   size_t next_line = 0, line_at_mark = 0, body = 0, passes = 0;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -76,6 +96,10 @@ inline Frame Walk_page(const Words& v, const Words& h, const Walk_profile& profi
     }
     if (sel == 0x80) {
       if (next_line < starts.size()) run_line(starts[next_line++]);
+    } else if (profile.frame_end != 0 && sel == profile.frame_end) {
+      if (!frames.back().empty()) frames.emplace_back();
+      rows = 0;
+      ++pass;
     } else if (sel == 2 || sel == 3 || (sel == 1 && !frame_transfer) ||
                (profile.dg_shifts && sel >= 0x11 && sel <= 0x13)) {
       ++rows;
@@ -92,7 +116,15 @@ inline Frame Walk_page(const Words& v, const Words& h, const Walk_profile& profi
     }
     if (w & 0x8000) break;
   }
-  return frame;
+  if (frames.back().empty()) frames.pop_back();
+  return frames;
+}
+
+// All frames of a page as one.
+inline Frame Walk_page(const Words& v, const Words& h, const Walk_profile& profile) {
+  Frame all;
+  for (const Frame& f : Walk_frames(v, h, profile)) all.insert(all.end(), f.begin(), f.end());
+  return all;
 }
 
 inline Frame Walk_page(const Words& v, const Words& h, bool frame_transfer) {

@@ -70,10 +70,18 @@ const Family_case kFamilies[] = {
      },
      {{0x40000, Uniform_dac_table(35, 135, {{15, 2}, {15, 6}, {12, 8}, {30, 16}, {10, 9}})}},
      0x85F3D, 0x3F, 31, 3, 19, 1, 0x4800, {13, 19, 21}, 21},
-    {"Yarvane", 29, Create_controller_Yarvane, [] { return sim::head_profiles::yarvane(); },
-     {{0x30000, {1, 1, 29, 141, 6, 2047, 2003, 23469, 23817, 0, 'G'}},
-      {0x40000, Uniform_dac_table(29, 141, {{18, 2}, {18, 4}, {18, 2}, {50, 8}})}},
-     0x5F35, 0x1F, 13, 0x7C0, 20, 1, 0x1800, {6, 8, 10}, 10, false},
+    // Sensor 32 with the rates up to 2 MHz: its default rate (the last) is
+    // one of the intrapixel data file.
+    {"Yarvane", 29, Create_controller_Yarvane,
+     [] {
+       sim::YarvaneOptions y;
+       y.chip = 32;
+       y.rates_normal = 0x01F0;
+       return sim::head_profiles::yarvane(y);
+     },
+     {{0x30000, {1, 1, 29, 32, 6, 2047, 2003, 23469, 23817, 0, 'G'}},
+      {0x40000, Uniform_dac_table(29, 32, {{18, 2}, {18, 4}, {18, 2}, {50, 8}})}},
+     0x5F35, 0x1F, 13, 0x7C0, 20, 1, 0x1800, {6, 8, 10}, 10},
     {"Zor1D", 33, Create_controller_Zor1D, [] { return sim::head_profiles::zor1d(); },
      // Camera defaults (the shutter type) and four groups for four rates.
      {{0x30000, {0, 0, 33, 168, 1, 6}}, {0x40000, Uniform_dac_table(33, 168, {{8, 2}, {16, 20}, {8, 1}, {1, 8}})}},

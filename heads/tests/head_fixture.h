@@ -184,6 +184,15 @@ class HeadTest : public ::testing::Test {
     }
   }
 
+  // Waits for the next frame and locks it (the caller unlocks it).
+  void Lock_next_frame(const uint8_t** frame, int32_t* bytes) {
+    Call<int32_t>(kClear_frame_status);
+    ASSERT_NO_FATAL_FAILURE(Wait_for_frame());
+    void* f = nullptr;
+    ASSERT_EQ(Call<int32_t>(kLock_frame_data, &f, bytes), 1);
+    *frame = static_cast<const uint8_t*>(f);
+  }
+
   sim::HeadProfile profile_;
   std::shared_ptr<sim::CameraHead> head;
   Controller_object* o = nullptr;

@@ -158,6 +158,33 @@ TEST_F(DaskuReadout, NewPbcSettingsMarkThePagesAndTheSpeedAgain) {
   EXPECT_EQ(o->Readout_update_mask | o->Hw_update_mask, 0u) << "the same settings change nothing";
 }
 
+TEST_F(DaskuReadout, TheVerticalPrescalerOfTheFirstGoodBuildReachesTheHeadAfterAFailedOne) {
+  // Sensor 136's code has no EM-port scheme at 1 MHz, the only EM rate of
+  // this head: the first programming fails in the intrapixel step while
+  // the CSC update writes the prescaler held before any build.
+  sim::DaskuFixture f;
+  f.chip = 136;
+  f.rates_em = 0x0400;
+  Plug(f);
+  Load_dac_table();
+  Open_dasku();
+  ASSERT_EQ(Set(547, 2), 1);  // the normal port's vertical clock index: the port switch keeps it
+  EXPECT_EQ(Call<int32_t>(kProgram_controller), 0);
+  EXPECT_EQ(o->status & kObjStatusFailure, kObjStatusFailure);
+  EXPECT_EQ(Writes_of(0x60E), Lines{W(0x60E, 0)});
+  EXPECT_FALSE(head->configured());
+  // The normal port has code. The switch marks CSC bits 1 and 4 only; the
+  // head left unconfigured makes the next programming write everything.
+  ASSERT_EQ(Set(228, 4), 1);
+  EXPECT_EQ(Csc()->mask, kDaskuCamCtrl | kDaskuDac);
+  log().clear();
+  EXPECT_EQ(Call<int32_t>(kProgram_controller), 1);
+  const int32_t pv = P()->prescalers[1 + (get_byte(o, kBVClockCurrent) & 3)];
+  EXPECT_GT(pv, 0);
+  EXPECT_EQ(Writes_of(0x60E), Lines{W(0x60E, static_cast<uint32_t>(pv))});
+  EXPECT_TRUE(head->configured());
+}
+
 TEST_F(DaskuReadout, AFailedRequestOrABlockPastTheBufferStopsWithStatus32AndSendsNothing) {
   Plug({});
   Open_dasku();

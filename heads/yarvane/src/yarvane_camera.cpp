@@ -353,7 +353,19 @@ int32_t Mark_all_csc_updates_Yarvane(O* o) {
   if (c == nullptr) return 0;
   c->mask = kCscMarkAll;
   if (o->sensor_type == 32 || o->sensor_type == 143) c->mask |= kYvCscCshtamp;
-  if (Is_em_sensor_Yarvane(o->sensor_type)) c->mask |= kYvCscEmGain;
+  if (Is_em_sensor_Yarvane(o->sensor_type)) {
+    // In single-gain mode the single gain sets both stages: it is marked in
+    // place of the EM gain and the intensifier gain, as switching the mode
+    // on does (else the first programming of a head would write the EM and
+    // intensifier gains over the single gain the host chose).
+    Yarvane_ext_record* x = Yarvane_ext(o);
+    if (c->single_gain_mode != 0) {
+      c->mask |= kYvCscSingleGain;
+      if (x != nullptr) x->ext_update_mask &= ~kYvExtIitGain;
+    } else {
+      c->mask |= kYvCscEmGain;
+    }
+  }
   return 1;
 }
 

@@ -199,6 +199,34 @@ TEST_F(EmGain, SingleGainModeMovesTheUpdateBits) {
   EXPECT_EQ(Ext()->ext_update_mask & kYvExtIitGain, kYvExtIitGain);
 }
 
+TEST_F(EmGain, MarkingAllUpdatesKeepsTheGainsOfTheMode) {
+  // Marking all (every programming of a head not yet configured) marks the
+  // single gain in single-gain mode, the EM and intensifier gains otherwise.
+  Open_em();
+  ASSERT_EQ(Set(357, 1), 1);
+  Mark_all_updates_Family(o);
+  EXPECT_EQ(Csc()->mask & (kYvCscEmGain | kYvCscSingleGain), kYvCscSingleGain);
+  EXPECT_EQ(Ext()->ext_update_mask & kYvExtIitGain, 0u);
+  ASSERT_EQ(Set(357, 0), 1);
+  Mark_all_updates_Family(o);
+  EXPECT_EQ(Csc()->mask & (kYvCscEmGain | kYvCscSingleGain), kYvCscEmGain);
+  EXPECT_EQ(Ext()->ext_update_mask & kYvExtIitGain, kYvExtIitGain);
+  // The first programming of the head writes the single gain's two DACs
+  // (G = 100, SR 0.65) and no intensifier gain after them.
+  ASSERT_EQ(Set(357, 1), 1);
+  ASSERT_EQ(Set(358, 100), 1);
+  Ext()->gpm_enabled = 1;
+  ASSERT_FALSE(head->configured());
+  log().clear();
+  Call<int32_t>(kProgram_controller);
+  EXPECT_EQ(Writes_of(kRegYvCshtamp), (Lines{W(kRegYvCshtamp, 3364)}));
+  // The intensifier DAC (0x1000 form) once; the input voltage (0x5000) may follow.
+  const Lines gpm_dac = Writes_of(776);
+  ASSERT_FALSE(gpm_dac.empty());
+  EXPECT_EQ(gpm_dac.front(), W(776, 0x17FF));
+  for (size_t i = 1; i < gpm_dac.size(); ++i) EXPECT_EQ(gpm_dac[i].rfind("W 0x308=0x5", 0), 0u) << gpm_dac[i];
+}
+
 TEST_F(EmGain, GainParametersByMode) {
   Open_em();
   struct Row {

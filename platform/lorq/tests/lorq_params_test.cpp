@@ -122,6 +122,36 @@ TEST_F(LorqWrites, EmGainGoesToTheHeadAtOnce) {
   EXPECT_EQ(Get<uint16_t>(kLorqParamEmGain), 100);
 }
 
+// The EM gain set programs the camera, which needs the intrapixel code of
+// the head's sensor at its default rate from the product's data file.
+TEST_F(LorqTest, EmGainSetProgramsEverySensorTheCalibrationMeets) {
+  struct Head_case {
+    int32_t type;
+    uint16_t chip;
+  };
+  const Head_case cases[] = {{28, 151}, {28, 136}, {28, 135}, {28, 156}, {35, 135}};
+  for (const Head_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " sensor " << c.chip);
+    sim::InstallDescription d;
+    sim::InstallDaskuHead head;
+    head.type = c.type;
+    head.chip = c.chip;
+    d.dasku.push_back(head);
+    d.cameras.push_back({.name = "dasku0", .type = c.type, .driver = "zygige", .id = head.serial});
+    Install(d);
+    const int16_t h = Open("dasku0");
+    void* object = nullptr;
+    ASSERT_EQ(Lorq_GetCameraObject(h, &object), 1);
+    const size_t before = Head()->port_writes(sim::kDaskuRegEmGainDac).size();
+    uint16_t gain = 100;
+    EXPECT_EQ(Lorq_SetParam(h, kLorqParamEmGain, &gain), 1) << "error " << Lorq_GetErrorCode();
+    EXPECT_NE(static_cast<Controller_object*>(object)->status & kObjStatusProgrammed, 0u);
+    EXPECT_GT(Head()->port_writes(sim::kDaskuRegEmGainDac).size(), before);
+    Lorq_CloseLibrary();
+    install_.reset();
+  }
+}
+
 TEST_F(LorqWrites, SpeedIndexPicksTheRateOfTheEmPortList) {
   struct Step {
     uint16_t index;

@@ -67,15 +67,25 @@ void GigeHead::send_raw_frame(uint32_t bytes) {
 }
 
 void GigeHead::set_frame_pixels(std::vector<uint16_t> pixels) {
+  std::vector<std::vector<uint16_t>> frames;
+  frames.push_back(std::move(pixels));
+  set_frame_sequence(std::move(frames));
+}
+
+void GigeHead::set_frame_sequence(std::vector<std::vector<uint16_t>> frames, uint16_t stamp_mask,
+                                  uint32_t stamp_shift) {
   std::lock_guard<std::mutex> g(lock_);
   own_frames_ = true;
-  frame_pixels_ = std::move(pixels);
+  frame_sequence_ = std::move(frames);
+  stamp_mask_ = stamp_shift < 16 ? stamp_mask : 0;
+  stamp_shift_ = stamp_shift;
+  own_sent_ = 0;
 }
 
 void GigeHead::use_pattern_frames() {
   std::lock_guard<std::mutex> g(lock_);
   own_frames_ = false;
-  frame_pixels_.clear();
+  frame_sequence_.clear();
 }
 
 void GigeHead::overflow() {
@@ -115,11 +125,18 @@ void GigeHead::send_one_locked() {
   gige::ImageFormat f = sink_->format();
   last_format_ = f;
   if (own_frames_) {
-    if (frame_pixels_.empty()) return;
-    std::vector<uint8_t> data(frame_pixels_.size() * 2);
-    for (size_t i = 0; i < frame_pixels_.size(); ++i) {
-      data[2 * i] = static_cast<uint8_t>(frame_pixels_[i]);
-      data[2 * i + 1] = static_cast<uint8_t>(frame_pixels_[i] >> 8);
+    if (frame_sequence_.empty()) return;
+    const size_t turn = own_sent_ / frame_sequence_.size();
+    const std::vector<uint16_t>& pixels = frame_sequence_[own_sent_ % frame_sequence_.size()];
+    ++own_sent_;
+    if (pixels.empty()) return;
+    const uint16_t field = static_cast<uint16_t>(stamp_mask_ << stamp_shift_);
+    const uint16_t stamp = static_cast<uint16_t>((turn & stamp_mask_) << stamp_shift_);
+    std::vector<uint8_t> data(pixels.size() * 2);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint16_t v = static_cast<uint16_t>((pixels[i] & ~field) | stamp);
+      data[2 * i] = static_cast<uint8_t>(v);
+      data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
     sink_->deliver(data.data(), static_cast<uint32_t>(data.size()), 0);
     frames_sent_.fetch_add(1);

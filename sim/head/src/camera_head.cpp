@@ -339,13 +339,14 @@ void CameraHead::control_written(uint32_t value) {
       std::lock_guard<std::mutex> g(lock_);
       scan_frames = scan_frames_;
     }
-    if (scan_frames) {
-      std::vector<uint16_t> pixels;
-      if (run.ok && profile_.frame_pixels)
-        pixels = profile_.frame_pixels(*this, run);
-      else if (run.ok)
-        for (const auto& line : run.lines) pixels.insert(pixels.end(), line.begin(), line.end());
-      set_frame_pixels(std::move(pixels));
+    if (scan_frames && profile_.frame_pixels) {
+      // One frame a run, made by the profile's model of the sensor.
+      std::vector<std::vector<uint16_t>> frames;
+      if (run.ok) frames.push_back(profile_.frame_pixels(*this, run));
+      if (!frames.empty() && frames.front().empty()) frames.clear();
+      set_frame_sequence(std::move(frames), profile_.frame_stamp_mask, profile_.frame_stamp_shift);
+    } else if (scan_frames) {
+      set_frame_sequence(run.frames(), profile_.frame_stamp_mask, profile_.frame_stamp_shift);
     }
     std::lock_guard<std::mutex> g(lock_);
     last_scan_ = std::move(run);
@@ -383,6 +384,8 @@ ScanRun CameraHead::run_readout_page() const {
       t.info_words.push_back(static_cast<uint16_t>(counters_[i]));
     }
   }
+  if (profile_.halves_bit != 0)
+    t.two_halves = (registers().peek(profile_.halves_register) & profile_.halves_bit) != 0;
   return Run_scan_page(t, v, h);
 }
 

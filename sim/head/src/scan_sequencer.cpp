@@ -132,6 +132,17 @@ bool ScanRun::rectangular(uint32_t* width, uint32_t* height) const {
   return true;
 }
 
+std::vector<std::vector<uint16_t>> ScanRun::frames() const {
+  std::vector<std::vector<uint16_t>> out;
+  for (size_t f = 0; f < frame_starts.size(); ++f) {
+    const size_t end = f + 1 < frame_starts.size() ? frame_starts[f + 1] : lines.size();
+    std::vector<uint16_t> pixels;
+    for (size_t i = frame_starts[f]; i < end; ++i) pixels.insert(pixels.end(), lines[i].begin(), lines[i].end());
+    out.push_back(std::move(pixels));
+  }
+  return out;
+}
+
 ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& vertical,
                       const std::vector<uint16_t>& horizontal) {
   Machine m{tables, vertical, horizontal, {}, {}, 0};
@@ -144,6 +155,16 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
   std::vector<PixelSource> line_sources;
   const bool track = tables.track_sources;
   std::vector<uint32_t> register_rows;  // the row in the register at each line program
+  // The pass (frames closed so far) and the row count at its start.
+  uint32_t pass = 0, pass_first_row = 0;
+  bool new_frame = true;
+  std::vector<uint32_t> converted;  // the register positions the line converted (two halves)
+  const uint32_t row_mask = tables.row_bits >= 8 ? 0xFFu : (1u << tables.row_bits) - 1u;
+  auto encode = [&](uint32_t row, uint32_t column) {
+    uint32_t v = ((row & row_mask) << 8) | (column & 0xFF);
+    if (pass & 1) v |= tables.pass_flag;
+    return static_cast<uint16_t>(v);
+  };
 
   auto h_step = [&](uint16_t w, size_t at, bool) -> int {
     if (w & kBusyClear) m.timing = false;
@@ -169,12 +190,12 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       ++m.run.pixel_shifts;
       if (it->second == HorizontalAction::Bias) ++m.run.bias_pixels;
       if (it->second == HorizontalAction::Convert)
-        for (uint32_t j = 1; j <= width; ++j)
-          line.push_back(
-              static_cast<uint16_t>(((line_row & 0xFF) << 8) | (((line_pixels - 1) * width + j) & 0xFF)));
-      if (track && it->second == HorizontalAction::Convert)
-        line_sources.insert(line_sources.end(), width,
-                            PixelSource{well_start + 1, line_pixels});
+        for (uint32_t j = 1; j <= width; ++j) {
+          const uint32_t position = (line_pixels - 1) * width + j;
+          line.push_back(encode(line_row, position));
+          if (tables.two_halves) converted.push_back(position);
+          if (track) line_sources.push_back(PixelSource{well_start + 1, line_pixels});
+        }
       if (it->second != HorizontalAction::Accumulate) well_start = line_pixels;
     }
     return 0;
@@ -191,18 +212,27 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
       if (next_line >= m.line_starts.size()) return m.Fail("H_EN with no line program", at), -1;
       line.clear();
       line_sources.clear();
+      converted.clear();
       line_pixels = 0;
       well_start = 0;
       if (tables.row_per_line) ++m.run.row_shifts;
       register_rows.push_back(m.run.row_shifts);
       const size_t n = register_rows.size();
-      line_row = n > tables.line_lag ? register_rows[n - 1 - tables.line_lag] : 0;
+      line_row = (n > tables.line_lag ? register_rows[n - 1 - tables.line_lag] : 0) - pass_first_row;
       size_t end = 0;
       const bool ok = m.Walk(horizontal, m.line_starts[next_line], true, h_step, &end);
       m.timing = true;
       if (!ok) return -1;
       ++next_line;
+      // The right output read the mirror positions; sent in column order.
+      const uint32_t register_length = line_pixels * (tables.convert_width > 0 ? tables.convert_width : 1);
+      for (auto p = converted.rbegin(); p != converted.rend(); ++p) {
+        line.push_back(encode(line_row, 2 * register_length + 1 - *p));
+        if (track) line_sources.push_back(PixelSource{2 * register_length + 1 - *p, 2 * register_length + 1 - *p});
+      }
       if (!line.empty()) {
+        if (new_frame) m.run.frame_starts.push_back(m.run.lines.size());
+        new_frame = false;
         m.run.lines.push_back(line);
         if (track) {
           m.run.sources.push_back(line_sources);
@@ -220,6 +250,11 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
         break;
       case VerticalAction::ShiftStorage: ++m.run.row_shifts; break;
       case VerticalAction::Return: ++m.run.return_shifts; break;
+      case VerticalAction::EndFrame:
+        ++pass;
+        pass_first_row = m.run.row_shifts;
+        new_frame = true;
+        break;
       case VerticalAction::ShiftBoth:
         ++m.run.image_shifts;
         ++m.run.row_shifts;
@@ -233,6 +268,7 @@ ScanRun Run_scan_page(const ScanTables& tables, const std::vector<uint16_t>& ver
   if (track) m.run.h_en_rows = register_rows;
   if (!m.run.ok) {
     m.run.lines.clear();
+    m.run.frame_starts.clear();
     m.run.sources.clear();
     m.run.line_h_en.clear();
   }

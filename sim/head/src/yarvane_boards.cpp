@@ -1,5 +1,7 @@
 #include "sim/yarvane_boards.h"
 
+#include <cstring>
+
 namespace sim {
 
 namespace {
@@ -7,6 +9,8 @@ constexpr uint32_t kRegTgRevision = 514, kRegTgControl = 518, kRegTgAddress = 57
 constexpr uint32_t kWriteLock = 0x0800, kWriteBusy = 0x8000, kReadBusy = 0x4000;
 constexpr uint16_t kLockRevision = 326;
 constexpr uint32_t kRegGateStatus = 852, kGateBusy = 0x23;
+constexpr uint32_t kRegCameraControl = 1568;
+constexpr uint16_t kTwoHalves = 0x8;
 }  // namespace
 
 namespace head_profiles {
@@ -23,10 +27,65 @@ HeadProfile yarvane(const YarvaneOptions& y) {
                        {774, 0},      {776, 0},    {848, 0x0D04}, {850, 0x0104}, {852, 0}, {896, 0x0D05},
                        {898, 0x0105}, {900, 0},    {1568, 0},    {1570, 0},  {1572, 0},   {1574, 0},
                        {1576, y.rates_normal},     {1578, 0},    {1580, 0},  {1582, y.rates_em}};
-  p.dac_registers = {1572, 1574};
+  // The GPM DAC 776 is decoded like them: channel 1 the intensifier gain
+  // (0x1000), channel 5 the input voltage (0x5000).
+  p.dac_registers = {1572, 1574, 776};
+  p.scan_tables = Yarvane_scan_tables();
+  p.frames_from_scan = true;
+  p.halves_register = kRegCameraControl;
+  p.halves_bit = kTwoHalves;
+  p.frame_stamp_mask = 0x3;
+  p.frame_stamp_shift = 14;
   return p;
 }
+
+ScanTables Yarvane_scan_tables() {
+  using V = VerticalAction;
+  using H = HorizontalAction;
+  ScanTables t;
+  t.vertical = {{0, V::Dummy},        {1, V::ShiftImage},  {2, V::ShiftStorage}, {3, V::ShiftBoth},
+                {4, V::Setup},        {5, V::Dummy},       {6, V::Dummy},        {7, V::Dummy},
+                {8, V::Dummy},        {9, V::Dummy},       {10, V::EndFrame},    {11, V::Dummy},
+                {12, V::Dummy},       {13, V::Dummy},      {0x11, V::ShiftImage}, {0x12, V::ShiftStorage},
+                {0x13, V::ShiftBoth}, {0x80, V::Dummy},    {0xFF, V::Dummy}};
+  t.horizontal = {{0, H::Dummy},     {1, H::Skip},       {2, H::Convert}, {3, H::Accumulate}, {4, H::Accumulate},
+                  {5, H::Convert},   {6, H::Bias},       {7, H::Bias},    {8, H::Dummy},      {9, H::Dummy},
+                  {0x11, H::GroupSkip}, {0x12, H::Bias}, {0x13, H::Bias}, {0x14, H::Bias},    {0x15, H::Bias},
+                  {0x17, H::Bias}};
+  t.row_bits = 5;
+  t.pass_flag = 0x2000;
+  return t;
+}
 }  // namespace head_profiles
+
+namespace {
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put64(std::vector<uint8_t>& b, size_t at, double v) { std::memcpy(&b[at], &v, 8); }
+}  // namespace
+
+std::vector<uint8_t> Yarvane_table371(const YarvaneTable371& t) {
+  std::vector<uint8_t> b(4096, 0);
+  Put64(b, 288, t.dif_delay_us);
+  Put64(b, 296, t.dif_width_us);
+  if (t.em_version != 0) {
+    Put16(b, 512, t.em_version);
+    Put16(b, 514, t.em_law);
+    Put16(b, 516, static_cast<uint16_t>(t.em_points.size()));
+    if (!t.em_points.empty()) {
+      Put64(b, 520, t.em_points[0].first);
+      Put64(b, 528, t.em_points[0].second);
+    }
+    Put64(b, 536, t.split_ratio);
+    for (size_t i = 1; i < t.em_points.size() && i < 4; ++i) {
+      Put64(b, 560 + 16 * (i - 1), t.em_points[i].first);
+      Put64(b, 568 + 16 * (i - 1), t.em_points[i].second);
+    }
+  }
+  return b;
+}
 
 YarvaneTgMemory::YarvaneTgMemory(std::shared_ptr<CameraHead> head) : head_(std::move(head)) {
   RegisterFile& r = head_->registers();

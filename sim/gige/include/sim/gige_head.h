@@ -40,6 +40,7 @@ class GigeHead : public gige::CameraHead {
   static void unplug_all();
 
   RegisterFile& registers() { return registers_; }
+  const RegisterFile& registers() const { return registers_; }
   // Command faults: an operation named by the register it starts at.
   // Error: the command is refused; Timeout: it is taken but never answered.
   FaultPlan& faults() { return faults_; }
@@ -57,6 +58,12 @@ class GigeHead : public gige::CameraHead {
   // grabber expects (none: nothing is sent), until use_pattern_frames()
   // brings back the pattern of pixel_value.
   void set_frame_pixels(std::vector<uint16_t> pixels);
+  // Several frames made by the head, sent in turn from now on (frame k is
+  // frames[k % n]); every pixel carries k / n, the number of the turn, in
+  // the bits stamp_mask << stamp_shift (a mask of 0 leaves the pixels as
+  // they are). A frame without pixels is not sent.
+  void set_frame_sequence(std::vector<std::vector<uint16_t>> frames, uint16_t stamp_mask = 0,
+                          uint32_t stamp_shift = 0);
   void use_pattern_frames();
   // The grabber's FIFO overflowed.
   void overflow();
@@ -112,7 +119,10 @@ class GigeHead : public gige::CameraHead {
   uint32_t frame_number_ = 0;
   gige::ImageFormat last_format_;
   bool own_frames_ = false;
-  std::vector<uint16_t> frame_pixels_;
+  std::vector<std::vector<uint16_t>> frame_sequence_;
+  uint16_t stamp_mask_ = 0;
+  uint32_t stamp_shift_ = 0;
+  uint32_t own_sent_ = 0;  // frames of the sequence sent since it was set
   std::deque<uint8_t> answers_;
   std::vector<std::vector<uint8_t>> commands_;
   std::map<uint32_t, bool> extensions_;

@@ -72,6 +72,14 @@ struct HeadProfile {
   // Frames are the conversions of the readout page the head ran at its start
   // (send_scan_frames on from the start).
   bool frames_from_scan = false;
+  // The two-halves readout: while this bit of this register is set at a
+  // start, every line comes through both outputs (ScanTables::two_halves).
+  uint32_t halves_register = 0;
+  uint16_t halves_bit = 0;
+  // Scan frames carry the number of their exposure since the start (the
+  // turn of the run's frames, one per pass) in these bits of every pixel.
+  uint16_t frame_stamp_mask = 0;
+  uint32_t frame_stamp_shift = 0;
   // With scan frames: makes the frame's pixels from that run (a model of
   // what the sensor saw); empty: the run's conversions as they are.
   std::function<std::vector<uint16_t>(CameraHead& head, const ScanRun& run)> frame_pixels;
@@ -151,8 +159,9 @@ class CameraHead : public GigeHead {
   ScanRun run_readout_page() const;
   ScanRun last_scan() const;
   // With this on, the frames sent after a start are the conversions of the
-  // readout page it ran, line after line (none when the page gave no
-  // frame); off (the default), GigeHead's pattern.
+  // readout page it ran, line after line, each pass of the page one frame
+  // sent in turn (none when the page gave no frame); off (the default),
+  // GigeHead's pattern.
   void send_scan_frames(bool on);
   // The last value of each channel (1..8, index 0 unused) written to a DAC
   // register of the profile.

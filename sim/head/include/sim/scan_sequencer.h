@@ -8,7 +8,8 @@
 // Sensor model: image rows (and storage rows in frame transfer) over a serial
 // register. What each selector does comes from selector tables. A conversion
 // is (row shifts since frame start mod 256) << 8 | (pixel shifts since line
-// start mod 256); the conversions of the lines make the frame. Every executed
+// start mod 256); the conversions of the lines make the frame (a frame-end
+// selector closes one frame and starts the next pass). Every executed
 // word adds its time from a slot table: the larger of its flag part's and
 // its selector's time; a loop end costs its first, intermediate or last
 // pass's time (0x0400, 0x0401, 0x0402).
@@ -22,7 +23,9 @@ namespace sim {
 
 // Return: image rows moved back (Kupfel accumulations), nothing reaches the
 // serial register.
-enum class VerticalAction { Dummy, ShiftImage, ShiftStorage, ShiftBoth, Setup, Return };
+// EndFrame: the lines so far are one frame; the next pass starts a new one
+// (its rows counted from 0 again).
+enum class VerticalAction { Dummy, ShiftImage, ShiftStorage, ShiftBoth, Setup, Return, EndFrame };
 // Bias: a pixel converted for the head's own bias correction (PBC); it
 // shifts the register and takes its time but does not reach the frame.
 // Info: the next word of the frame information (the custom counters) goes
@@ -50,6 +53,17 @@ struct ScanTables {
   // A sensor read row by row without vertical shifts: each H_EN moves the
   // next row into the output (counted as a row shift).
   bool row_per_line = false;
+  // Two outputs, one at each end of the serial register: every conversion
+  // also comes through the right output, from the mirror position of the
+  // register (2 T + 1 - p for the pixel shift p of a line that shifted T
+  // pixels). A line is sent as the left output's conversions followed by
+  // the right output's in column order (the reverse of its reading order),
+  // so a mirror-symmetric pair of half lines makes the whole line.
+  bool two_halves = false;
+  // Low bits of the row count a conversion carries (8: rows mod 256), and
+  // the flag the conversions of every second pass carry (0: none).
+  uint32_t row_bits = 8;
+  uint16_t pass_flag = 0;
   // Time of a word part (horizontal flag, value: a selector or a flag part).
   std::map<std::pair<bool, uint16_t>, double> times;
   // Keep, for each conversion, the sensor cells it summed (ScanRun::sources).
@@ -90,6 +104,11 @@ struct ScanRun {
   uint32_t h_en_count = 0;
   uint32_t return_shifts = 0;                 // image rows moved back
   uint32_t bias_pixels = 0;                   // PBC pixels converted for the head
+  // The first line of each frame in `lines` (a frame-end selector closes a
+  // frame; frames without lines are left out). Empty when no line was made.
+  std::vector<size_t> frame_starts;
+  // The pixels of each frame, its lines one after the other.
+  std::vector<std::vector<uint16_t>> frames() const;
   // The frame as width x height when every line has the same length.
   bool rectangular(uint32_t* width, uint32_t* height) const;
 };

@@ -13,14 +13,28 @@
 //   768/770/772, 576 GPM board id, revision, status (bits 0x18 choose gate
 //                    board 4 or 5) and board control
 //   562/564/566      TG bracket lead, trigger control, trigger source
-//   774, 776         GPM control, GPM DAC (0x1000 gain, 0x5000 input voltage)
+//   774, 776         GPM control, GPM DAC (0x1000 gain, 0x5000 input voltage;
+//                    decoded per channel: dac_channels(776)[1] and [5])
 //   848/850/852, 896/898/900  gate boards 4 and 5 (852 bits 0x23 busy)
 //   1568..1582       camera control, CSHTAMP/EM DAC, bias DACs (decoded per
 //                    channel), rate words 1576 (normal port) and 1582 (EM
 //                    port), FOS pair; 28, 30, 98, 100, 104, 106 offsets
+//
+// Frames come from the readout page the head runs at its start, on the
+// family's selectors (Yarvane_scan_tables). With bit 0x8 of the camera
+// control (1568, the two-halves readout) every line is read through both
+// outputs: the left output's pixels, then the right output's in column
+// order, so the two half lines of a folded full-width region make its whole
+// line. EODFF ends a frame: in the DIF readout each of the two passes is one
+// frame, sent in turn. A pixel is frame << 14 | pass << 13 | row << 8 |
+// column: the exposure since the start (mod 4; both frames of a DIF pair
+// carry the same), the pass (0 first, 1 second), the rows shifted into the
+// register since the pass began (mod 32) and the register position from the
+// left output (mod 256).
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "sim/camera_head.h"
@@ -39,7 +53,29 @@ struct YarvaneOptions {
 
 namespace head_profiles {
 HeadProfile yarvane(const YarvaneOptions& options = {});
+// Vertical 1 VS_I, 2 VS_S, 3 VS_IS shift like the generic ones, 0x11-0x13
+// their _DG forms; 4 VS_SETUP; the DIF words 5-7 (VS_DIF_IS1-3), 8
+// V_C_SHUT, 9 VT_SLW_DMY, 11 VS_IDLE, 12 CLR_SR_DG, 13 VS_PRE_VS and
+// EXSQ_DN move no row into the register; 10 EODFF ends a frame. Horizontal 1
+// SKIP, 2 NORMAL, 3/4 B_GROUP/GROUP accumulate, 5 E_GROUP converts, 0x11
+// E_GROUP_SKIP skips the group; the PBC pixels 6, 7, 0x12-0x15 and 0x17 are
+// bias pixels; FRAME_INFO and PAD_DD send no pixel of the sensor.
+ScanTables Yarvane_scan_tables();
 }  // namespace head_profiles
+
+// What a fixture's table 371 (the timing-generator defaults, board memory
+// 0x0000) holds for the system: the DIF1 delay and width (items 288/296)
+// and the EM constants block (items 512-568: version, law, point count,
+// point 0, split ratio, the further points).
+struct YarvaneTable371 {
+  double dif_delay_us = 0.0;
+  double dif_width_us = 0.0;
+  uint16_t em_version = 0;  // 0: no EM constants block
+  uint16_t em_law = 1;
+  std::vector<std::pair<double, double>> em_points;  // (magnitude, offset), point 0 first
+  double split_ratio = 0.33033;
+};
+std::vector<uint8_t> Yarvane_table371(const YarvaneTable371& table);
 
 class YarvaneTgMemory {
  public:
