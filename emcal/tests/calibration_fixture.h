@@ -37,13 +37,17 @@ struct Head_fixture {
 inline sim::dasku_images::EmgainCurve Low_curve(double top) { return light::Exponential_curve(4095, top); }
 
 // The spot on the diagonal (the frame's rows and columns swap nothing).
-inline Head_fixture Standard_head(int32_t type, uint16_t chip, uint32_t spot, sim::dasku_images::EmgainCurve curve) {
+inline Head_fixture Standard_head(int32_t type, uint16_t chip, uint32_t spot_row, uint32_t spot_column,
+                                  sim::dasku_images::EmgainCurve curve) {
   Head_fixture f;
   f.type = type;
   f.chip = chip;
   f.rates_em = type == 35 ? kRates35 : kRates28;
-  f.light = light::Standard(chip, spot, spot, std::move(curve));
+  f.light = light::Standard(chip, spot_row, spot_column, std::move(curve));
   return f;
+}
+inline Head_fixture Standard_head(int32_t type, uint16_t chip, uint32_t spot, sim::dasku_images::EmgainCurve curve) {
+  return Standard_head(type, chip, spot, spot, std::move(curve));
 }
 
 }  // namespace calfx

@@ -128,15 +128,16 @@ struct Search_case {
   const char* name;
   int32_t type;
   uint16_t chip;
-  uint32_t spot;     // the spot's first column and row
-  int32_t windows;   // per row and column of the grid
+  uint32_t spot_row;     // the spot's first row and column
+  uint32_t spot_column;
+  int32_t windows;  // per row and column of the grid
 };
 
 class RegionSearch : public CalibrationTest, public testing::WithParamInterface<Search_case> {};
 
 TEST_P(RegionSearch, TheBrightWindowOfTheBinnedFrameGivesThe128PixelRegion) {
   const Search_case& c = GetParam();
-  Install_head(Standard_head(c.type, c.chip, c.spot, Low_curve(5.0)));
+  Install_head(Standard_head(c.type, c.chip, c.spot_row, c.spot_column, Low_curve(5.0)));
   ASSERT_TRUE(Wait_for_lock());
   Control_file(" verify = 0\n");
   calvette::Calibration_run run{};
@@ -150,10 +151,10 @@ TEST_P(RegionSearch, TheBrightWindowOfTheBinnedFrameGivesThe128PixelRegion) {
   ASSERT_EQ(calvette::Find_brightest_region(&run), C90_SUCCESS);
   EXPECT_GE(os::tick_count() - before, 1000u) << "a second's wait before the frame";
   calvette::Close_trace_files(&run.traces);
-  EXPECT_EQ(run.region.s1, c.spot);
-  EXPECT_EQ(run.region.s2, c.spot + 127);
-  EXPECT_EQ(run.region.p1, c.spot);
-  EXPECT_EQ(run.region.p2, c.spot + 127);
+  EXPECT_EQ(run.region.s1, c.spot_column);
+  EXPECT_EQ(run.region.s2, c.spot_column + 127);
+  EXPECT_EQ(run.region.p1, c.spot_row);
+  EXPECT_EQ(run.region.p2, c.spot_row + 127);
   EXPECT_EQ(run.region.sbin, 1);
   EXPECT_EQ(run.region.pbin, 1);
   EXPECT_EQ(Lorq_open_blocks(), blocks) << "frame copy and buffer freed";
@@ -167,15 +168,17 @@ TEST_P(RegionSearch, TheBrightWindowOfTheBinnedFrameGivesThe128PixelRegion) {
   ASSERT_EQ(lines.size(), static_cast<size_t>(c.windows) + 1);
   for (int32_t y = 0; y < c.windows; ++y) EXPECT_EQ(lines[y].size(), static_cast<size_t>(9 * c.windows)) << y;
   char region[64];
-  std::snprintf(region, sizeof region, "(%u,%u) - (%u,%u)", c.spot, c.spot, c.spot + 127, c.spot + 127);
+  std::snprintf(region, sizeof region, "(%u,%u) - (%u,%u)", c.spot_column, c.spot_row, c.spot_column + 127,
+                c.spot_row + 127);
   EXPECT_EQ(lines.back(), region);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sensors, RegionSearch,
-    testing::Values(Search_case{"dasku_1024_kind1", 28, light::kChip1024, 384, 28},
-                    Search_case{"daskuhs_512_kind2", 35, light::kChip512, 320, 12},
-                    Search_case{"dasku_512", 28, light::kChip512, 32, 12}),
+    testing::Values(Search_case{"dasku_1024_kind1", 28, light::kChip1024, 384, 384, 28},
+                    Search_case{"daskuhs_512_kind2", 35, light::kChip512, 320, 320, 12},
+                    Search_case{"dasku_512", 28, light::kChip512, 32, 32, 12},
+                    Search_case{"dasku_512_off_diagonal", 28, light::kChip512, 64, 256, 12}),
     [](const testing::TestParamInfo<Search_case>& i) { return std::string(i.param.name); });
 
 TEST_F(CalibrationTest, ASensorTooSmallForTheSearchGridFailsMaxMean) {
