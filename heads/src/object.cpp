@@ -12,6 +12,7 @@
 #include "heads/heads.h"
 #include "heads/intrapixel_db.h"
 #include "heads/nvram_store.h"
+#include "scan/scan_page.h"
 
 namespace {
 
@@ -231,6 +232,10 @@ void Set_defaults_Common(O* o) {
   set_private_byte(o, 245, 1);
   p->pbc_mode = 0;
   p->readout_value68 = 0;
+  // Single-pixel runs are looped one pixel at a time, a whole run as one loop:
+  // a clean line of the whole serial register is then a few words, not one per pixel.
+  Scan_settings(o)->loop_chunk = 1;
+  Scan_settings(o)->loop_no_dummy = 1;
   for (int b = 1088; b <= 1095; ++b) set_private_byte(o, b, 0);
   Set_private_half(o, 1098, -2);
   p->scan_paging = 0;

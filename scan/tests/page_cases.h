@@ -14,6 +14,8 @@ namespace page_cases {
 constexpr int32_t kRows = 40, kColumns = 24, kPreDummy = 3, kPostDummy = 2;
 inline void Set_small_sensor(Controller_object* o) {
   o->sensor_rows = kRows;
+  Scan_settings(o)->loop_chunk = 0;  // word-by-word runs, no pixel loops
+  Scan_settings(o)->loop_no_dummy = 0;
   o->sensor_columns = kColumns;
   o->col_predummy = kPreDummy;
   o->col_postdummy = kPostDummy;

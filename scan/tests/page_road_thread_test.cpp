@@ -62,6 +62,8 @@ class PageRoadTest : public HeadTest {
     Debug().clear();
     head->send_scan_frames(true);
     Create(kFirstHeadType);
+    Scan_settings(o)->loop_chunk = 0;  // word-by-word runs, no pixel loops
+    Scan_settings(o)->loop_no_dummy = 0;
     ASSERT_EQ(Call<int32_t>(kSet_interface_type, kInterfaceGige, int32_t{1}), 1);
     ASSERT_EQ(Call<int32_t>(kAttach_port, int32_t{0}), 1);
     page_cases::Set_small_sensor(o);

@@ -37,6 +37,8 @@ class PageTest : public HeadTest {
     o->col_predummy = 3;
     o->col_postdummy = 2;
     o->controller_speed = 12;
+    Scan_settings(o)->loop_chunk = 0;  // word-by-word runs, no pixel loops
+    Scan_settings(o)->loop_no_dummy = 0;
   }
   Scan_page_settings* S() { return Scan_settings(o); }
 };

@@ -33,6 +33,8 @@ class DaskuPages : public DaskuTest {
     o->sensorMode = 1;
     P()->pbc_mode = 0;
     Scan_settings(o)->idle_count = 0;
+    Scan_settings(o)->loop_chunk = 0;  // word-by-word runs, no pixel loops
+    Scan_settings(o)->loop_no_dummy = 0;
     set_private_byte(o, 352, 1);
   }
   // Regions: rows first..last binned by, columns first..last binned by.
@@ -298,6 +300,34 @@ TEST_F(DaskuPages, CleanPagesPreCleanTwentyRowsAndTheExposureCleanLine) {
   EXPECT_EQ(p.v, (Words{0x0080, 0x8000}));
   EXPECT_EQ(p.h, (Words{0x0001, 0x0001, 0x0001, 0x0001, 0x8000}));
   o->controller_type = kDaskuType;
+}
+
+}  // namespace
+namespace {
+
+// The pre-clean lines run the whole serial register times the speed class
+// (1056 x 6 pixels on a 1024-column type-35 sensor): as pixel loops they fit
+// the clean page limits of 0x10000 horizontal and 256 vertical words.
+TEST_F(DaskuPages, ThePreCleanOfAWideFastSensorFitsTheCleanPage) {
+  sim::DaskuFixture f;
+  f.type = kDaskuHsType;
+  f.chip = 157;
+  Plug(f);
+  Open_dasku();
+  ASSERT_NE(Dasku_ext(o), nullptr);
+  Dasku_ext(o)->speed_class = 6;
+  const int32_t line = o->serial_length * 6;
+  ASSERT_GE(line, 6000);
+  const Page p = Build(kScanPreClean);
+  EXPECT_EQ(Row_shifts(p.v, false), 20);
+  EXPECT_LT(p.h.size(), 0x10000u);
+  EXPECT_LT(p.v.size(), 256u);
+  // Every discard line skips the whole line in one loop.
+  size_t lines = 0;
+  for (size_t i = 0; i + 1 < p.h.size(); ++i)
+    if (p.h[i] == (0x0400 | kHzSkip) && p.h[i + 1] == line - 1) ++lines;
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(p.h.size(), 20 * 8u) << "a few words per line";
 }
 
 }  // namespace

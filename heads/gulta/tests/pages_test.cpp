@@ -25,6 +25,8 @@ class GultaPages : public GultaTest {
     o->serial_length = 5;
     P()->pbc_mode = 0;
     Scan_settings(o)->idle_count = 0;
+    Scan_settings(o)->loop_chunk = 0;  // word-by-word runs, no pixel loops
+    Scan_settings(o)->loop_no_dummy = 0;
     set_private_byte(o, 352, 1);
   }
   using Page = head_pages::Page;

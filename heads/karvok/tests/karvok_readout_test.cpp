@@ -54,6 +54,8 @@ class KarvokFrameInfo : public KarvokReadout, public testing::WithParamInterface
 TEST_P(KarvokFrameInfo, TheCountersLineTakesThePlaceOfTheFirstBinnedLine) {
   const Info_case& c = GetParam();
   Open_karvok();
+  Scan_settings(o)->loop_chunk = 0;  // the pads counted word by word, no pixel loops
+  Scan_settings(o)->loop_no_dummy = 0;
   Counters(c.on, c.sixteen);
   Regions(c.regions);
   const auto [h, v] = Page(Build_readout_scan_Gv10P);

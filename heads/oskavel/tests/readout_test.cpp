@@ -45,6 +45,8 @@ class OskavelReadout : public OskavelTest {
     o->row_postdummy = 0;
     o->h_divisor = 0;
     Set_scan_kind(o, kScanReadout);
+    Scan_settings(o)->loop_chunk = 0;  // word-by-word runs, no pixel loops
+    Scan_settings(o)->loop_no_dummy = 0;
   }
   void Region(int32_t row0, int32_t row1, int32_t row_bin, int32_t col0, int32_t col1, int32_t col_bin = 1) {
     Access_rect_node n{};

@@ -39,6 +39,8 @@ class YarvanePages : public YarvaneTest {
     private_block(o)->pbc_mode = 0;
     Csc()->diag_option13 = 0;
     Ext()->setup_flag = 0;
+    Scan_settings(o)->loop_chunk = 0;  // word-by-word runs, no pixel loops
+    Scan_settings(o)->loop_no_dummy = 0;
   }
   // Regions: rows first..last binned by, columns first..last binned by.
   void Regions(const std::vector<head_pages::Region>& regions) { head_pages::Set_regions(o, nodes_, regions); }

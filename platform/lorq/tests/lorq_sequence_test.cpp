@@ -18,8 +18,11 @@ constexpr uint8_t kUntouched = 0xA5;
 
 class LorqSequence : public LorqTest {
  protected:
-  void Open_type(int32_t type) {
-    Install_dasku({type});
+  // chip 0: the product's default sensor.
+  void Open_type(int32_t type, uint16_t chip = 0) {
+    sim::InstallDescription d = sim::Dasku_installation({type});
+    if (chip != 0) d.dasku[0].chip = chip;
+    Install(d);
     h = Open("dasku0");
     void* object = nullptr;
     ASSERT_EQ(Lorq_GetCameraObject(h, &object), 1);
@@ -58,21 +61,25 @@ struct Sequence_case {
   int32_t type;
   Lorq_region region;
   int16_t frames;
+  uint16_t chip;  // 0: the product's default
 };
 
 const Sequence_case kSequences[] = {
-    {"dasku_binned", 28, {100, 299, 4, 10, 39, 3}, 2},
-    {"dasku_full_frame", 28, {0, 1599, 1, 0, 199, 1}, 2},
-    {"dasku_three_frames", 28, {0, 63, 1, 0, 15, 1}, 3},
-    {"daskuhs_binned", 35, {100, 299, 2, 10, 39, 2}, 2},
-    {"daskuhs_8x8", 35, {0, 511, 8, 0, 511, 8}, 2},
+    {"dasku_binned", 28, {100, 299, 4, 10, 39, 3}, 2, 0},
+    {"dasku_full_frame", 28, {0, 1599, 1, 0, 199, 1}, 2, 0},
+    {"dasku_three_frames", 28, {0, 63, 1, 0, 15, 1}, 3, 0},
+    {"daskuhs_binned", 35, {100, 299, 2, 10, 39, 2}, 2, 0},
+    {"daskuhs_8x8", 35, {0, 511, 8, 0, 511, 8}, 2, 0},
+    // The whole serial register of a 1024-column sensor at the speed class
+    // of the fast rates: the clean lines fit their page as pixel loops.
+    {"daskuhs_1024_8x8", 35, {0, 1023, 8, 0, 1023, 8}, 2, 157},
 };
 
 class LorqSequenceEnd : public LorqSequence, public testing::WithParamInterface<Sequence_case> {};
 
 TEST_P(LorqSequenceEnd, FramesInTheBufferAreTheFramesOfThePageSent) {
   const Sequence_case& c = GetParam();
-  Open_type(c.type);
+  Open_type(c.type, c.chip);
   const Lorq_region& r = c.region;
   const uint32_t width = (r.s2 - r.s1 + 1) / r.sbin, height = (r.p2 - r.p1 + 1) / r.pbin;
   uint32_t size = 0;
