@@ -132,6 +132,8 @@ Head_family_row Gulta_family_row() {
   r.readout_mark_all = 0x3F;
   r.ext_record_bytes = kGultaExtRecordBytes;
   r.ext_mark_all = 3;
+  r.ext_shutter_word = 1;
+  r.ext_aux_mask_word = 9;
   r.program = {kSteps, static_cast<int32_t>(sizeof kSteps / sizeof kSteps[0])};
   r.after_steps = After_steps_Gulta;
   r.csc_result_ignored = true;

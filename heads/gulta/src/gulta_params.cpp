@@ -17,10 +17,20 @@ constexpr int kPWordKupfelRows = 85, kPWordKupfelAccumulations = 86, kPWordKupfe
 
 Gulta_csc_record* Csc(O* o) { return Gulta_csc(o); }
 bool Ttl(const O* o) { return get_private_byte(o, kPByteTtlControl) != 0; }
-int32_t Ext_shutter(O* o) {
-  const Gulta_ext_record* x = Gulta_ext(o);
-  return x != nullptr ? x->shutter_type : 0;
-}
+// Rows the families describe alike, over the row's extension words
+// (shutter type 1, aux mask 9).
+using family_params::Describe_85;
+using family_params::Describe_86;
+using family_params::Describe_91;
+using family_params::Describe_355;
+using family_params::Item_85;
+using family_params::Item_86;
+using family_params::kItems96;
+using family_params::Set_89;
+using family_params::Set_91;
+using family_params::Set_355;
+using family_params::Set_95;
+using family_params::Set_96;
 
 // ---- Default set-up: the amplifier and the readout port ---------------------------------------
 bool Amplifier_code(int32_t code) { return code == 219 || code == 247 || code == 228; }
@@ -52,51 +62,6 @@ bool Describe_61(O* o, int32_t, Parameter_info* i) {
   i->maximum = o->sensor_rows;
   return true;
 }
-bool Describe_85(O* o, int32_t, Parameter_info* i) {
-  i->count = Count_options(o);
-  i->maximum = i->count;
-  i->default_value = Get_chip_flag_code(o, o->sensor_type);
-  return true;
-}
-bool Item_85(O* o, int32_t index, int32_t* value) {
-  const int32_t v = Get_option_code(o, index);
-  if (v < 0) return false;
-  *value = v;
-  return true;
-}
-bool Describe_86(O* o, int32_t, Parameter_info* i) {
-  i->count = Ext_shutter(o) == 6 ? 1 : 2;
-  i->default_value = Ext_shutter(o);
-  return true;
-}
-bool Item_86(O* o, int32_t index, int32_t* value) {
-  if (Ext_shutter(o) == 6) {
-    if (index != 0) return false;
-    *value = o->shutter_type;
-    return true;
-  }
-  if (index < 0 || index > 1) return false;
-  *value = index == 0 ? Ext_shutter(o) : 6;
-  return true;
-}
-int32_t Set_89(O* o, int32_t v) {
-  if (v != 0 && v != 1) return 2;
-  o->param89 = v;
-  return 1;
-}
-bool Describe_91(O* o, int32_t, Parameter_info* i) {
-  if (!Ttl(o)) return false;
-  i->current = call_slot<int32_t>(o, kRead_aux_port);
-  return true;
-}
-int32_t Set_91(O* o, int32_t v) {
-  if (!Ttl(o)) return 0;
-  if (v < 0 || v > 255) return 2;
-  const Gulta_ext_record* x = Gulta_ext(o);
-  if (x != nullptr && x->aux_mask != 0) call_slot<int32_t>(o, kWrite_aux_port, v);
-  return 1;
-}
-constexpr int32_t kItems96[] = {8, 9};
 constexpr int32_t kItems220[] = {1, 2, 3};
 int32_t Set_gain(O* o, int32_t v) {
   Gulta_csc_record* c = Csc(o);
@@ -125,17 +90,6 @@ bool Describe_545(O* o, int32_t, Parameter_info* i) {
   i->minimum = i->maximum = i->default_value = i->current = Nanoseconds_545(o);
   return true;
 }
-bool Describe_355(O* o, int32_t, Parameter_info* i) {
-  if (!Ttl(o) || Gulta_ext(o) == nullptr) return false;
-  i->current = Gulta_ext(o)->aux_mask;
-  return true;
-}
-int32_t Set_355(O* o, int32_t v) {
-  if (!Ttl(o) || Gulta_ext(o) == nullptr) return 0;
-  if (v < 0 || v > 255) return 2;
-  Gulta_ext(o)->aux_mask = v;
-  return 1;
-}
 int32_t Get_355(O* o) { return Ttl(o) && Gulta_ext(o) != nullptr ? Gulta_ext(o)->aux_mask : 0; }
 bool Describe_547(O* o, int32_t, Parameter_info* i) {
   i->default_value = get_byte(o, kBVClockDefault);
@@ -160,10 +114,10 @@ const Param_row kRows[] = {
      .set_fn = Set_91},
     {.code = 95, .place = Obj(kWControllerSpeed), .count = 1, .type = kValueTypeEnum, .increment = 1, .access = 2,
      .describe = Describe_adc_rate_list, .item_fn = Adc_rate_list_item, .get_long = true, .set = Set_kind::Fn,
-     .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_speed, v); }},
+     .set_fn = Set_95},
     {.code = 96, .place = Obj(kWAdConverter), .count = 1, .type = kValueTypeEnum, .maximum = 1, .default_value = 8,
      .increment = 1, .access = 2, .items = Of(kItems96), .get_long = true, .set = Set_kind::Fn,
-     .set_fn = [](O* o, int32_t v) { return call_slot<int32_t>(o, kSet_controller_ad_converter, v); }},
+     .set_fn = Set_96},
     {.code = 219, .get_fn = Amplifier},
     {.code = 247, .get_fn = Amplifier},
     {.code = 228, .get_fn = Port},
